@@ -1,0 +1,106 @@
+#include "tokenizer/SQLTokenizer.h"
+
+TTokenPtr TSQLCommentFactory::GetNextToken(QChar ch, int& column, int& line)
+{
+    TTokenizer& t = *Tokenizer;
+    const qsizetype start = t.Position() - 1;
+    if (ch == u'/') {
+        if (t.AtEnd() || t.PeekChar() != u'*')
+            return GetSymbolFactory()->GetNextToken(ch, column, line);
+        // The '*' right after the opening '/' may already close the comment:
+        // "/*/" is a whole comment.
+        while (!t.AtEnd()) {
+            if (t.ReadChar() == u'*' && !t.AtEnd() && t.PeekChar() == u'/') {
+                t.Skip();
+                break;
+            }
+        }
+        return MakeToken(start, TokenKind::Comment, column, line);
+    }
+    if (ch == u'-') {
+        if (t.AtEnd() || t.PeekChar() != u'-')
+            return GetNumberFactory()->GetNextToken(ch, column, line);
+        // The line end that closes the comment belongs to it.
+        while (!t.AtEnd()) {
+            const QChar c = t.ReadChar();
+            if (c == u'\r' || c == u'\n')
+                break;
+        }
+        return MakeToken(start, TokenKind::Comment, column, line);
+    }
+    throw Exception(QStringLiteral("Unhandled comment case in TSQLCommentFactory.GetNextToken"));
+}
+
+TSQLTokenizer::TSQLTokenizer(const QString& text)
+    : TSQLTokenizer(text, &TTokenizer::CreateWordFactory)
+{
+}
+
+TSQLTokenizer::TSQLTokenizer(const QString& text, TWordFactoryCreator wordCreator)
+    : TTokenizer(text, wordCreator, &TSQLTokenizer::CreateCommentFactory)
+{
+    SymbolFactory()->AddSymbol(QStringLiteral(":="));
+    WordFactory()->SetStopAtDot(true);
+
+    SetFactoryRange(QChar(0), QChar(255), SymbolFactory());
+    SetFactoryRange(QChar(0), QChar(32), WhiteSpaceFactory());
+    SetFactoryRange(u'a', u'z', WordFactory());
+    SetFactoryRange(u'A', u'Z', WordFactory());
+    SetFactory(u'_', WordFactory());
+    SetFactoryRange(QChar(192), QChar(255), WordFactory());
+    SetFactoryRange(u'0', u'9', NumberFactory());
+    SetFactory(u'"', WordFactory());
+    SetFactory(u'\'', QuotedFactory());
+    SetFactory(u'/', CommentFactory());
+    SetFactory(u'-', CommentFactory());
+    RouteWordStarts();
+}
+
+std::unique_ptr<TTokenizer> TSQLTokenizer::NewInstance(const QString& text) const
+{
+    return std::make_unique<TSQLTokenizer>(text);
+}
+
+std::shared_ptr<TCommentFactory> TSQLTokenizer::CreateCommentFactory(TTokenizer* tokenizer)
+{
+    return std::make_shared<TSQLCommentFactory>(tokenizer);
+}
+
+void SetCommentsAsSymbols(TTokenizer& tokenizer, bool asSymbols)
+{
+    tokenizer.SetFactory(u'/', nullptr);
+    tokenizer.SetFactory(u'-', nullptr);
+    std::shared_ptr<TTokenFactory> factory;
+    if (asSymbols)
+        factory = tokenizer.SymbolFactory();
+    else
+        factory = tokenizer.CommentFactory();
+    tokenizer.SetFactory(u'/', factory);
+    tokenizer.SetFactory(u'-', factory);
+}
+
+QString DequoteText(const QString& s)
+{
+    if (s.isEmpty())
+        return s;
+    const QChar q = s.front();
+    if (q != u'\'' && q != u'"')
+        return s;
+    const QString doubled(2, q);
+    if (s == doubled)
+        return QString();
+    QString result = s;
+    result.remove(0, 1);
+    if (result.endsWith(q))
+        result.chop(1);
+    if (s.contains(doubled))
+        result.replace(doubled, QString(q));
+    return result;
+}
+
+QString QuoteText(const QString& s)
+{
+    QString result = s;
+    result.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + result + u'\'';
+}
