@@ -2,8 +2,13 @@
 # Installs what Tamrin needs to build and test, and makes sure a Firebird 3
 # server listens on 127.0.0.1:3050 with the test credentials of test.env.
 # Safe to run again: every step checks before it acts.
+#
+#   scripts/setup.sh              packages and server
+#   scripts/setup.sh --no-server  packages only
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+with_server=1
+[ "${1:-}" != "--no-server" ] || with_server=0
 # shellcheck source=test.env
 . "$here/test.env"
 
@@ -39,6 +44,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
   [ "$created_policy" -eq 0 ] || $SUDO rm -f "$policy"
 fi
+
+[ "$with_server" -eq 1 ] || exit 0
 
 fbconf=/etc/firebird/3.0/firebird.conf
 fbbin=/usr/sbin/fbguard

@@ -1,12 +1,11 @@
 #include "tokenizer/SQLTokenizer.h"
 
-TTokenPtr TSQLCommentFactory::GetNextToken(QChar ch, int& column, int& line)
+const QString& TSQLCommentFactory::Scan(QChar ch)
 {
     TTokenizer& t = *Tokenizer;
-    const qsizetype start = t.Position() - 1;
     if (ch == u'/') {
         if (t.AtEnd() || t.PeekChar() != u'*')
-            return GetSymbolFactory()->GetNextToken(ch, column, line);
+            return GetSymbolFactory()->Scan(ch);
         // The '*' right after the opening '/' may already close the comment:
         // "/*/" is a whole comment.
         while (!t.AtEnd()) {
@@ -15,18 +14,18 @@ TTokenPtr TSQLCommentFactory::GetNextToken(QChar ch, int& column, int& line)
                 break;
             }
         }
-        return MakeToken(start, TokenKind::Comment, column, line);
+        return TokenKind::Comment;
     }
     if (ch == u'-') {
         if (t.AtEnd() || t.PeekChar() != u'-')
-            return GetNumberFactory()->GetNextToken(ch, column, line);
+            return GetNumberFactory()->Scan(ch);
         // The line end that closes the comment belongs to it.
         while (!t.AtEnd()) {
             const QChar c = t.ReadChar();
             if (c == u'\r' || c == u'\n')
                 break;
         }
-        return MakeToken(start, TokenKind::Comment, column, line);
+        return TokenKind::Comment;
     }
     throw Exception(QStringLiteral("Unhandled comment case in TSQLCommentFactory.GetNextToken"));
 }

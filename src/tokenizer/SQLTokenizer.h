@@ -9,7 +9,7 @@ class TSQLCommentFactory : public TCommentFactory
 {
 public:
     using TCommentFactory::TCommentFactory;
-    TTokenPtr GetNextToken(QChar ch, int& column, int& line) override;
+    const QString& Scan(QChar ch) override;
 };
 
 class TSQLTokenizer : public TTokenizer

@@ -102,11 +102,12 @@ TSymbolFactory* TTokenFactory::GetSymbolFactory() const { return Tokenizer->GetS
 TNumberFactory* TTokenFactory::GetNumberFactory() const { return Tokenizer->GetNumberFactory(); }
 TWordFactory* TTokenFactory::GetWordFactory() const { return Tokenizer->GetWordFactory(); }
 
-TTokenPtr TTokenFactory::MakeToken(qsizetype start, const QString& kind, int& column,
-                                   int& line) const
+TTokenPtr TTokenFactory::GetNextToken(QChar ch, int& column, int& line)
 {
+    const qsizetype start = Tokenizer->Position() - 1;
     const int tokenColumn = column;
     const int tokenLine = line;
+    const QString& kind = Scan(ch);
     const qsizetype end = Tokenizer->Position();
     Tokenizer->CountChars(start, end, column, line);
     return TTokenPtr(new TToken(Tokenizer->Text().mid(start, end - start), tokenColumn, tokenLine,
@@ -122,7 +123,7 @@ void TSymbolFactory::AddSymbol(const QString& symbol)
         MaxLength = static_cast<int>(symbol.size());
 }
 
-TTokenPtr TSymbolFactory::GetNextToken(QChar, int& column, int& line)
+const QString& TSymbolFactory::Scan(QChar)
 {
     const qsizetype start = Tokenizer->Position() - 1;
     const QString& text = Tokenizer->Text();
@@ -134,11 +135,11 @@ TTokenPtr TSymbolFactory::GetNextToken(QChar, int& column, int& line)
         for (const QString& symbol : std::as_const(Symbols)) {
             if (symbol.size() == length && candidate == symbol) {
                 Tokenizer->Skip(length - 1);
-                return MakeToken(start, TokenKind::Symbol, column, line);
+                return TokenKind::Symbol;
             }
         }
     }
-    return MakeToken(start, TokenKind::Symbol, column, line);
+    return TokenKind::Symbol;
 }
 
 // --- TWordFactory ---------------------------------------------------------
@@ -198,10 +199,9 @@ void TWordFactory::ReadWord(QChar ch)
     }
 }
 
-TTokenPtr TWordFactory::GetNextToken(QChar ch, int& column, int& line)
+const QString& TWordFactory::Scan(QChar ch)
 {
     TTokenizer& t = *Tokenizer;
-    const qsizetype start = t.Position() - 1;
     bool dotted = IsQuoteOpener(ch);
     ReadWord(ch);
     // A.B.C and "A"."B" become one token each.
@@ -217,12 +217,12 @@ TTokenPtr TWordFactory::GetNextToken(QChar ch, int& column, int& line)
         t.Skip();
         ReadWord(next);
     }
-    return MakeToken(start, dotted ? TokenKind::Ident : TokenKind::Word, column, line);
+    return dotted ? TokenKind::Ident : TokenKind::Word;
 }
 
 // --- TNumberFactory -------------------------------------------------------
 
-TTokenPtr TNumberFactory::GetNextToken(QChar ch, int& column, int& line)
+const QString& TNumberFactory::Scan(QChar ch)
 {
     TTokenizer& t = *Tokenizer;
     const qsizetype start = t.Position() - 1;
@@ -230,7 +230,7 @@ TTokenPtr TNumberFactory::GetNextToken(QChar ch, int& column, int& line)
         t.Skip();
         while (!t.AtEnd() && IsHexDigit(t.PeekChar()))
             t.Skip();
-        return MakeToken(start, TokenKind::Hex, column, line);
+        return TokenKind::Hex;
     }
     bool hasDot = false;
     while (!t.AtEnd()) {
@@ -253,22 +253,21 @@ TTokenPtr TNumberFactory::GetNextToken(QChar ch, int& column, int& line)
                 bool v;
                 ~Restore() { f->StopAtDot = v; }
             } restore{words, stopAtDot};
-            return words->GetNextToken(ch, column, line);
+            return words->Scan(ch);
         } else {
             break;
         }
     }
     if (t.Position() - start == 1 && ch == u'-')
-        return GetSymbolFactory()->GetNextToken(ch, column, line);
-    return MakeToken(start, hasDot ? TokenKind::Float : TokenKind::Int, column, line);
+        return GetSymbolFactory()->Scan(ch);
+    return hasDot ? TokenKind::Float : TokenKind::Int;
 }
 
 // --- TQuotedFactory -------------------------------------------------------
 
-TTokenPtr TQuotedFactory::GetNextToken(QChar quote, int& column, int& line)
+const QString& TQuotedFactory::Scan(QChar quote)
 {
     TTokenizer& t = *Tokenizer;
-    const qsizetype start = t.Position() - 1;
     while (!t.AtEnd()) {
         if (t.ReadChar() != quote)
             continue;
@@ -278,19 +277,18 @@ TTokenPtr TQuotedFactory::GetNextToken(QChar quote, int& column, int& line)
         }
         break;
     }
-    return MakeToken(start, TokenKind::Quoted, column, line);
+    return TokenKind::Quoted;
 }
 
 // --- TPascalComment -------------------------------------------------------
 
-TTokenPtr TPascalComment::GetNextToken(QChar ch, int& column, int& line)
+const QString& TPascalComment::Scan(QChar ch)
 {
     TTokenizer& t = *Tokenizer;
-    const qsizetype start = t.Position() - 1;
     if (ch == u'{') {
         while (!t.AtEnd() && t.ReadChar() != u'}') {
         }
-        return MakeToken(start, TokenKind::Comment, column, line);
+        return TokenKind::Comment;
     }
     if (ch == u'(' && t.PeekChar() == u'*' && !t.AtEnd()) {
         t.Skip();
@@ -300,14 +298,14 @@ TTokenPtr TPascalComment::GetNextToken(QChar ch, int& column, int& line)
                 break;
             }
         }
-        return MakeToken(start, TokenKind::Comment, column, line);
+        return TokenKind::Comment;
     }
     if (ch == u'/' && t.PeekChar() == u'/' && !t.AtEnd()) {
         while (!t.AtEnd() && t.PeekChar() != u'\r' && t.PeekChar() != u'\n')
             t.Skip();
-        return MakeToken(start, TokenKind::Comment, column, line);
+        return TokenKind::Comment;
     }
-    return GetSymbolFactory()->GetNextToken(ch, column, line);
+    return GetSymbolFactory()->Scan(ch);
 }
 
 // --- TWhiteSpaceFactory ---------------------------------------------------
@@ -317,10 +315,9 @@ TWhiteSpaceFactory::TWhiteSpaceFactory(TTokenizer* tokenizer) : TTokenFactory(to
     SetRange(WhiteChars, QChar(0), QChar(32), true);
 }
 
-TTokenPtr TWhiteSpaceFactory::GetNextToken(QChar, int& column, int& line)
+const QString& TWhiteSpaceFactory::Scan(QChar)
 {
     TTokenizer& t = *Tokenizer;
-    const qsizetype start = t.Position() - 1;
     // Characters beyond Latin-1 look up entry 0, which is set: such a
     // character that is no letter or digit continues a run of white space.
     while (!t.AtEnd()) {
@@ -329,7 +326,7 @@ TTokenPtr TWhiteSpaceFactory::GetNextToken(QChar, int& column, int& line)
             break;
         t.Skip();
     }
-    return MakeToken(start, TokenKind::White, column, line);
+    return TokenKind::White;
 }
 
 // --- TTokenizer -----------------------------------------------------------
@@ -440,17 +437,35 @@ void TTokenizer::CountChars(qsizetype from, qsizetype to, int& column, int& line
     }
 }
 
+TTokenFactory* TTokenizer::DispatchFactory(QChar ch) const
+{
+    TTokenFactory* factory = IsLatin1(ch) ? FFactories[ch.unicode()].get() : nullptr;
+    return factory != nullptr ? factory : FSymbolFactory.get();
+}
+
 TTokenPtr TTokenizer::GetNextToken()
 {
     if (AtEnd())
         return TTokenPtr(EndOfTextToken());
     const QChar ch = ReadChar();
-    TTokenFactory* factory = IsLatin1(ch) ? FFactories[ch.unicode()].get() : FSymbolFactory.get();
-    if (factory == nullptr)
-        factory = FSymbolFactory.get();
-    TTokenPtr token = factory->GetNextToken(ch, Column, Line);
-    Assert(token != nullptr, UnitName, QStringLiteral("No token result in TTokenizer.GetNextToken: coding error."));
+    TTokenPtr token = DispatchFactory(ch)->GetNextToken(ch, Column, Line);
+    Assert(token != nullptr, UnitName,
+           QStringLiteral("No token result in TTokenizer.GetNextToken: coding error."));
     return token;
+}
+
+bool TTokenizer::ScanNextToken(TScanned& scanned)
+{
+    if (AtEnd())
+        return false;
+    scanned.Start = FPos;
+    scanned.Column = Column;
+    scanned.Line = Line;
+    const QChar ch = ReadChar();
+    scanned.Kind = &DispatchFactory(ch)->Scan(ch);
+    scanned.Length = FPos - scanned.Start;
+    CountChars(scanned.Start, FPos, Column, Line);
+    return true;
 }
 
 // --- TTokenString ---------------------------------------------------------
@@ -460,15 +475,18 @@ TTokenString::TTokenString(TTokenizer* tokenizer, TTokenOptions options)
 {
     if (tokenizer == nullptr)
         return;
-    for (;;) {
-        TTokenPtr token = tokenizer->GetNextToken();
-        if (IsEndOfText(token.get()))
-            break;
-        if ((options & toIgnoreWhiteSpace) && token->Kind == TokenKind::White)
+    // Dropped tokens are scanned but never made.
+    const bool ignoreWhite = options & toIgnoreWhiteSpace;
+    const bool ignoreComments = options & toIgnoreComments;
+    const QString& text = tokenizer->Text();
+    TTokenizer::TScanned scanned;
+    while (tokenizer->ScanNextToken(scanned)) {
+        if ((ignoreWhite && *scanned.Kind == TokenKind::White) ||
+            (ignoreComments && *scanned.Kind == TokenKind::Comment))
             continue;
-        if ((options & toIgnoreComments) && token->Kind == TokenKind::Comment)
-            continue;
-        FItems.emplace_back(token.release());
+        FItems.push_back(&FStore.Make(text.mid(scanned.Start, scanned.Length), scanned.Column,
+                                      scanned.Line, static_cast<int>(scanned.Start),
+                                      *scanned.Kind));
     }
 }
 
@@ -478,7 +496,7 @@ TToken* TTokenString::Items(int index) const
         throw ETokenIndexOutOfBounds(QStringLiteral("Given index %1 out of bounds, %2 items available.")
                                          .arg(index)
                                          .arg(Count()));
-    return FItems[static_cast<size_t>(index)].get();
+    return FItems[static_cast<size_t>(index)];
 }
 
 bool TTokenString::TokenIs(int index, const QString& text, bool caseSensitive) const
@@ -618,7 +636,7 @@ int TTokenString::IndexAt(int column, int line) const
     else
         candidate = bound - 1;
 
-    const TToken* token = FItems[candidate].get();
+    const TToken* token = FItems[candidate];
     if (token->Line != line || token->Column == column)
         return candidate;
     if (token->Column < column) {
@@ -637,7 +655,7 @@ int TTokenString::IndexAt(int column, int line) const
 TToken* TTokenString::TokenAt(int column, int line) const
 {
     const int index = IndexAt(column, line);
-    return index < 0 ? nullptr : FItems[index].get();
+    return index < 0 ? nullptr : FItems[index];
 }
 
 QString TTokenString::GetText() const
@@ -652,6 +670,13 @@ QString TTokenString::GetText() const
     return result;
 }
 
+void TTokenString::Add(std::unique_ptr<TToken> token)
+{
+    FItems.push_back(token.get());
+    FStore.Adopt(std::move(token));
+}
+
+// A removed token is freed with the list.
 void TTokenString::DeleteFirst()
 {
     if (!FItems.empty())
@@ -662,4 +687,19 @@ void TTokenString::DeleteLast()
 {
     if (!FItems.empty())
         FItems.pop_back();
+}
+
+template <class... Args>
+TToken& TTokenString::TTokenStore::Make(Args&&... args)
+{
+    if (Chunks.empty() || Chunks.back().size() == Chunks.back().capacity()) {
+        Chunks.emplace_back();
+        Chunks.back().reserve(ChunkSize);
+    }
+    return Chunks.back().emplace_back(std::forward<Args>(args)...);
+}
+
+void TTokenString::TTokenStore::Adopt(std::unique_ptr<TToken> token)
+{
+    Adopted.push_back(std::move(token));
 }

@@ -95,12 +95,14 @@ public:
     TNumberFactory* GetNumberFactory() const override;
     TWordFactory* GetWordFactory() const override;
 
-    TTokenizer* Tokenizer;
+    // Scans the token and makes it over the characters consumed.
+    TTokenPtr GetNextToken(QChar ch, int& column, int& line) override;
+    // Consumes the rest of the token that starts with ch (already consumed)
+    // and returns its kind. Token lists that drop white space and comments
+    // scan without making tokens they would throw away.
+    virtual const QString& Scan(QChar ch) = 0;
 
-protected:
-    // Builds the token over the characters consumed since `start`, counting
-    // them into the position counters.
-    TTokenPtr MakeToken(qsizetype start, const QString& kind, int& column, int& line) const;
+    TTokenizer* Tokenizer;
 };
 
 class ISymbolTokenFactory
@@ -125,7 +127,7 @@ class TSymbolFactory : public TTokenFactory, public ISymbolTokenFactory
 {
 public:
     using TTokenFactory::TTokenFactory;
-    TTokenPtr GetNextToken(QChar ch, int& column, int& line) override;
+    const QString& Scan(QChar ch) override;
     void AddSymbol(const QString& symbol) override;
 
     QStringList Symbols;
@@ -143,7 +145,7 @@ class TWordFactory : public TTokenFactory, public IWordTokenFactory
 public:
     explicit TWordFactory(TTokenizer* tokenizer);
 
-    TTokenPtr GetNextToken(QChar ch, int& column, int& line) override;
+    const QString& Scan(QChar ch) override;
     bool IsWordStart(QChar ch) const override;
     bool GetStopAtDot() const override { return StopAtDot; }
     void SetStopAtDot(bool value) override { StopAtDot = value; }
@@ -167,14 +169,14 @@ class TNumberFactory : public TTokenFactory
 {
 public:
     using TTokenFactory::TTokenFactory;
-    TTokenPtr GetNextToken(QChar ch, int& column, int& line) override;
+    const QString& Scan(QChar ch) override;
 };
 
 class TQuotedFactory : public TTokenFactory
 {
 public:
     using TTokenFactory::TTokenFactory;
-    TTokenPtr GetNextToken(QChar ch, int& column, int& line) override;
+    const QString& Scan(QChar ch) override;
 };
 
 class TCommentFactory : public TTokenFactory
@@ -188,14 +190,14 @@ class TPascalComment : public TCommentFactory
 {
 public:
     using TCommentFactory::TCommentFactory;
-    TTokenPtr GetNextToken(QChar ch, int& column, int& line) override;
+    const QString& Scan(QChar ch) override;
 };
 
 class TWhiteSpaceFactory : public TTokenFactory
 {
 public:
     explicit TWhiteSpaceFactory(TTokenizer* tokenizer);
-    TTokenPtr GetNextToken(QChar ch, int& column, int& line) override;
+    const QString& Scan(QChar ch) override;
 
     std::array<bool, 256> WhiteChars{};
 };
@@ -224,6 +226,17 @@ public:
 
     void SetText(const QString& text);
     virtual TTokenPtr GetNextToken();
+    // The next token's kind, position and extent without making it; false at
+    // the end of the text.
+    struct TScanned
+    {
+        const QString* Kind;
+        int Column;
+        int Line;
+        qsizetype Start;
+        qsizetype Length;
+    };
+    bool ScanNextToken(TScanned& scanned);
 
     void SetFactory(QChar ch, std::shared_ptr<TTokenFactory> factory);
     void SetFactoryRange(QChar first, QChar last, const std::shared_ptr<TTokenFactory>& factory);
@@ -244,6 +257,10 @@ public:
 
     static std::shared_ptr<TWordFactory> CreateWordFactory(TTokenizer* tokenizer);
     static std::shared_ptr<TCommentFactory> CreateCommentFactory(TTokenizer* tokenizer);
+
+    // The factory for a token's first character: the table's entry for a
+    // Latin-1 character, the symbol factory for any other (or an empty entry).
+    TTokenFactory* DispatchFactory(QChar ch) const;
 
     // Reading primitives for the factories. Positions are in characters.
     bool AtEnd() const { return FPos >= FText.size(); }
@@ -322,7 +339,7 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     TToken* Items(int index) const;
     TToken* operator[](int index) const { return Items(index); }
-    void Add(std::unique_ptr<TToken> token) { FItems.push_back(std::move(token)); }
+    void Add(std::unique_ptr<TToken> token);
 
     bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
     bool TokenIs(int index, const QString& text, bool caseSensitive = false) const;
@@ -358,5 +375,16 @@ public:
     TTokenizer* Tokenizer = nullptr;
 
 private:
-    std::vector<std::unique_ptr<TToken>> FItems;
+    // Tokens of a source are made by the million: they live in chunks that
+    // are freed together rather than one allocation each.
+    struct TTokenStore
+    {
+        static constexpr size_t ChunkSize = 4096;
+        std::vector<std::vector<TToken>> Chunks;
+        std::vector<std::unique_ptr<TToken>> Adopted;
+        template <class... Args> TToken& Make(Args&&... args);
+        void Adopt(std::unique_ptr<TToken> token);
+    };
+    TTokenStore FStore;
+    std::vector<TToken*> FItems;
 };

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs what is missing, starts the local Firebird server, builds Tamrin,
+# runs every test, runs them again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then runs each fuzz target for a bounded time.
+#
+#   scripts/test.sh            everything
+#   FUZZ_SECONDS=10 scripts/test.sh   shorter fuzzing
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+fuzz_seconds=${FUZZ_SECONDS:-60}
+jobs=$(nproc)
+
+bash scripts/setup.sh
+
+# Tests reach the server with these credentials.
+set -a
+# shellcheck source=test.env
+. scripts/test.env
+set +a
+export QT_QPA_PLATFORM=offscreen
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+step "tests"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMRIN_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+
+step "tests with sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+step "fuzz targets (${fuzz_seconds} s each)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAMRIN_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
+mkdir -p build-fuzz/artifacts
+for target in fuzz_tokenizer fuzz_xml; do
+  seeds="tests/fuzz/corpus/${target#fuzz_}"
+  work="build-fuzz/corpus/$target"
+  mkdir -p "$work"
+  echo "-- $target"
+  # A crash, leak or time-out fails the run (pipefail); the input that
+  # caused it is kept in build-fuzz/artifacts.
+  "build-fuzz/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 "$work" "$seeds" 2>&1 | tail -n 12
+done
+
+step "all tests passed"
