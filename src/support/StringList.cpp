@@ -30,6 +30,7 @@ void TStringList::Put(int index, const QString& s)
     CheckNotSorted();
     CheckIndex(index, Count() - 1);
     FItems[index].String = s;
+    Changed();
 }
 
 QString TStringList::Text() const
@@ -69,11 +70,13 @@ void TStringList::Delete(int index)
 {
     CheckIndex(index, Count() - 1);
     FItems.removeAt(index);
+    Changed();
 }
 
 void TStringList::Clear()
 {
     FItems.clear();
+    Changed();
 }
 
 void TStringList::Exchange(int index1, int index2)
@@ -81,6 +84,7 @@ void TStringList::Exchange(int index1, int index2)
     CheckIndex(index1, Count() - 1);
     CheckIndex(index2, Count() - 1);
     FItems.swapItemsAt(index1, index2);
+    Changed();
 }
 
 int TStringList::IndexOf(const QString& s) const
@@ -112,6 +116,7 @@ void TStringList::Sort()
     std::stable_sort(FItems.begin(), FItems.end(), [this](const TItem& a, const TItem& b) {
         return CompareStrings(a.String, b.String) < 0;
     });
+    Changed();
 }
 
 void TStringList::SetCaseSensitive(bool value)
@@ -189,6 +194,42 @@ void TStringList::SetValue(const QString& name, const QString& value)
 void TStringList::InsertItem(int index, const QString& s, TObject object)
 {
     FItems.insert(index, TItem{s, object});
+    Changed();
+}
+
+void TStringList::SetText(const QString& text)
+{
+    BeginUpdate();
+    Clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        AddObject(text.mid(start, i - start), nullptr);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        AddObject(text.mid(start), nullptr);
+    EndUpdate();
+}
+
+void TStringList::Changed()
+{
+    if (FUpdateCount > 0)
+        FChangedInUpdate = true;
+    else if (OnChange)
+        OnChange();
+}
+
+void TStringList::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0 && FChangedInUpdate) {
+        FChangedInUpdate = false;
+        Changed();
+    }
 }
 
 int TStringList::SortedPosition(const QString& s) const

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Raised by TStringList for index errors, edits a sorted list cannot take and
 // refused duplicates.
 class EStringListError : public Exception
@@ -47,6 +49,9 @@ public:
     // Replaces the string at index, keeping its object. Not on a sorted list.
     void Put(int index, const QString& s);
     QString Text() const;
+    // Replaces the contents by the lines of text (LF, CR LF or CR ends a
+    // line; a final line end adds no empty line).
+    void SetText(const QString& text);
 
     int Add(const QString& s) { return AddObject(s, nullptr); }
     virtual int AddObject(const QString& s, TObject object);
@@ -78,7 +83,15 @@ public:
     // value is empty.
     virtual void SetValue(const QString& name, const QString& value);
 
+    // Called after every change of the strings; a run of changes between
+    // BeginUpdate and EndUpdate calls it once, at the end.
+    std::function<void()> OnChange;
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+
 protected:
+    void Changed();
+
     // Stores s at index without looking at Sorted or Duplicates; the callers
     // have already decided where it goes.
     void InsertItem(int index, const QString& s, TObject object);
@@ -101,6 +114,8 @@ private:
     bool FCaseSensitive = false;
     TDuplicates FDuplicates = TDuplicates::Ignore;
     bool FSorted = false;
+    int FUpdateCount = 0;
+    bool FChangedInUpdate = false;
 };
 
 inline constexpr const char* DuplicateStringText = "String list does not allow duplicates";

@@ -520,3 +520,25 @@ TEST(PvNameValueStringListTest, PlainAdditionsWouldLeaveANameWithoutValue)
         EXPECT_EQ(list.IndexOfName("carol"), -1);
     }
 }
+
+namespace {
+
+TEST(StringListText, SetTextSplitsEveryLineEndAndNotifiesOnce)
+{
+    TStringList list;
+    int changes = 0;
+    list.OnChange = [&changes] { ++changes; };
+    list.SetText(QStringLiteral("a\r\nb\rc\n\nd\n"));
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_EQ(list.Text(), QStringLiteral("a\nb\nc\n\nd"));
+    list.Add(QStringLiteral("e"));
+    list.Delete(0);
+    list.SetValue(QStringLiteral("K"), QStringLiteral("v"));
+    EXPECT_EQ(changes, 4);
+    list.SetText(QString());
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(changes, 5);
+}
+
+} // namespace
