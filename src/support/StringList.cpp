@@ -13,6 +13,24 @@ int CompareNames(const QString& s1, const QString& s2)
 
 } // namespace
 
+TStringList::TStringList(const TStringList& other)
+    : FItems(other.FItems), FCaseSensitive(other.FCaseSensitive), FDuplicates(other.FDuplicates),
+      FSorted(other.FSorted)
+{
+}
+
+TStringList& TStringList::operator=(const TStringList& other)
+{
+    if (this != &other) {
+        FItems = other.FItems;
+        FCaseSensitive = other.FCaseSensitive;
+        FDuplicates = other.FDuplicates;
+        FSorted = other.FSorted;
+        Changed();
+    }
+    return *this;
+}
+
 const QString& TStringList::Strings(int index) const
 {
     CheckIndex(index, Count() - 1);

@@ -39,8 +39,9 @@ public:
     using TObject = void*;
 
     TStringList() = default;
-    TStringList(const TStringList&) = default;
-    TStringList& operator=(const TStringList&) = default;
+    // A copy takes the strings and settings, never the owner's OnChange.
+    TStringList(const TStringList& other);
+    TStringList& operator=(const TStringList& other);
     virtual ~TStringList() = default;
 
     int Count() const { return static_cast<int>(FItems.size()); }
