@@ -385,7 +385,7 @@ void TTokenizer::RouteWordStarts()
 {
     for (int c = 0; c < 256; ++c)
         if (FWordFactory->IsWordStart(QChar(c)))
-            FFactories[c] = FWordFactory;
+            FFactories[c] = FWordFactory.get();
 }
 
 void TTokenizer::SetText(const QString& text)
@@ -397,17 +397,38 @@ void TTokenizer::SetText(const QString& text)
     Column = 1;
 }
 
+void TTokenizer::KeepFactory(const std::shared_ptr<TTokenFactory>& factory)
+{
+    if (!factory)
+        return;
+    for (const auto* own : {static_cast<TTokenFactory*>(FSymbolFactory.get()),
+                            static_cast<TTokenFactory*>(FWordFactory.get()),
+                            static_cast<TTokenFactory*>(FCommentFactory.get()),
+                            static_cast<TTokenFactory*>(FNumberFactory.get()),
+                            static_cast<TTokenFactory*>(FQuotedFactory.get()),
+                            static_cast<TTokenFactory*>(FWhiteSpaceFactory.get())})
+        if (own == factory.get())
+            return;
+    for (const auto& kept : FKeptFactories)
+        if (kept == factory)
+            return;
+    FKeptFactories.push_back(factory);
+}
+
 void TTokenizer::SetFactory(QChar ch, std::shared_ptr<TTokenFactory> factory)
 {
-    if (IsLatin1(ch))
-        FFactories[ch.unicode()] = std::move(factory);
+    if (!IsLatin1(ch))
+        return;
+    KeepFactory(factory);
+    FFactories[ch.unicode()] = factory.get();
 }
 
 void TTokenizer::SetFactoryRange(QChar first, QChar last,
                                  const std::shared_ptr<TTokenFactory>& factory)
 {
+    KeepFactory(factory);
     for (int c = first.unicode(); c <= last.unicode() && c < 256; ++c)
-        FFactories[c] = factory;
+        FFactories[c] = factory.get();
 }
 
 void TTokenizer::SetDotIsSeparator(bool flag)
@@ -439,7 +460,7 @@ void TTokenizer::CountChars(qsizetype from, qsizetype to, int& column, int& line
 
 TTokenFactory* TTokenizer::DispatchFactory(QChar ch) const
 {
-    TTokenFactory* factory = IsLatin1(ch) ? FFactories[ch.unicode()].get() : nullptr;
+    TTokenFactory* factory = IsLatin1(ch) ? FFactories[ch.unicode()] : nullptr;
     return factory != nullptr ? factory : FSymbolFactory.get();
 }
 

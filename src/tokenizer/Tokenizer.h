@@ -240,7 +240,7 @@ public:
 
     void SetFactory(QChar ch, std::shared_ptr<TTokenFactory> factory);
     void SetFactoryRange(QChar first, QChar last, const std::shared_ptr<TTokenFactory>& factory);
-    TTokenFactory* Factory(QChar ch) const { return FFactories[TableIndex(ch)].get(); }
+    TTokenFactory* Factory(QChar ch) const { return FFactories[TableIndex(ch)]; }
 
     void SetDotIsSeparator(bool flag);
     bool DotIsSeparator() const { return FDotIsSeparator; }
@@ -294,11 +294,17 @@ protected:
     void RouteWordStarts();
 
 private:
+    void KeepFactory(const std::shared_ptr<TTokenFactory>& factory);
+
     QString FText;
     qsizetype FPos = 0;
     bool FAfterCR = false;
     bool FDotIsSeparator = false;
-    std::array<std::shared_ptr<TTokenFactory>, 256> FFactories;
+    // The dispatch table holds plain pointers, so that configuring it (which
+    // every tokenizer does in its constructor) costs no reference counting;
+    // FKeptFactories keeps factories alive that came from outside.
+    std::array<TTokenFactory*, 256> FFactories{};
+    std::vector<std::shared_ptr<TTokenFactory>> FKeptFactories;
     std::shared_ptr<TSymbolFactory> FSymbolFactory;
     std::shared_ptr<TWordFactory> FWordFactory;
     std::shared_ptr<TCommentFactory> FCommentFactory;
