@@ -1,0 +1,238 @@
+#include "engine/DebugBase.h"
+
+#include "db/DB.h"
+#include "engine/DebugProcedure.h"
+
+#include <QStringList>
+
+namespace {
+
+bool IsQuoted(const QString& name)
+{
+    return name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'));
+}
+
+QString WithoutQuotes(const QString& name)
+{
+    return IsQuoted(name) ? name.mid(1, name.size() - 2) : name;
+}
+
+// How a value stands in the call stack view.
+QString ValueToDisplayText(const Variant& value)
+{
+    if (value.IsEmpty())
+        return QStringLiteral("<null>");
+    if (const QString* text = value.IfString())
+        return QLatin1Char('\'') + *text + QLatin1Char('\'');
+    return value.AsString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Variables
+
+void CopyVariable(const TDebugVariable& source, TDebugVariable& target)
+{
+    target.Value = source.Value;
+    target.InitialValue = source.InitialValue;
+    target.DataType = source.DataType;
+    target.Name = source.Name;
+    target.TypeText = source.TypeText;
+    target.Size = source.Size;
+    target.Scale = source.Scale;
+}
+
+bool VariableNameMatches(const QString& declaredName, const QString& searchedName)
+{
+    const QString searched = searchedName.trimmed();
+    if (IsQuoted(searched))
+        return declaredName == searched ||
+               QLatin1Char('"') + declaredName + QLatin1Char('"') == searched;
+    return declaredName.compare(searched, Qt::CaseInsensitive) == 0 ||
+           (IsQuoted(declaredName) &&
+            WithoutQuotes(declaredName).compare(searched, Qt::CaseInsensitive) == 0);
+}
+
+TDebugVariable* FindVariableIn(const TDebugVariableList& list, const QString& name,
+                               TVariableKinds kinds)
+{
+    for (const auto& variable : list)
+        if (kinds.Contains(variable->Kind) && VariableNameMatches(variable->Name, name))
+            return variable.get();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+TCursorInfo::TCursorInfo() = default;
+TCursorInfo::~TCursorInfo() = default;
+
+// ---------------------------------------------------------------------------
+// TDebugStatement
+
+TDebugStatement::TDebugStatement(SourcePosition* position, QString name, QString text)
+    : FText(std::move(text)), FName(std::move(name)), FPosition(position)
+{}
+
+TDebugStatement::~TDebugStatement() = default;
+
+void TDebugStatement::Initialize()
+{
+    // Nodes reach their routine only through this link, so a runtime copy's
+    // nodes see that copy's variables and pending exception, never a global.
+    for (TDebugStatement* node = this; node; node = node->ParentStatement()) {
+        if (auto* routine = dynamic_cast<TDebugProcedure*>(node)) {
+            FRoutine = routine;
+            return;
+        }
+    }
+    throw EDebuggerInternalError(QStringLiteral("No debug procedure found"));
+}
+
+void TDebugStatement::Execute() {}
+
+void TDebugStatement::Reset() {}
+
+// ---------------------------------------------------------------------------
+// TCallStackItem
+
+void TCallStackItem::CopyVariablesFrom(const TDebugVariableList& list)
+{
+    for (const auto& source : list) {
+        auto copy = std::make_unique<TDebugVariable>();
+        CopyVariable(*source, *copy);
+        copy->Kind = source->Kind;
+        copy->Value = copy->InitialValue;
+        FVariables.push_back(std::move(copy));
+    }
+}
+
+void TCallStackItem::StoreFrom(const TDebugVariableList& list)
+{
+    for (const auto& source : list) {
+        TDebugVariable* own = FindOwnVariable(source->Name, {source->Kind});
+        if (!own) {
+            // A new record would otherwise be a local variable and never be
+            // found again under the kind it was stored for.
+            FVariables.push_back(std::make_unique<TDebugVariable>());
+            own = FVariables.back().get();
+            own->Kind = source->Kind;
+        }
+        CopyVariable(*source, *own);
+    }
+}
+
+void TCallStackItem::RestoreInto(TDebugVariableList& list) const
+{
+    for (auto& target : list)
+        if (const TDebugVariable* own = FindOwnVariable(target->Name, {target->Kind}))
+            CopyVariable(*own, *target);
+}
+
+TDebugVariableList& TCallStackItem::GetRuntimeVariables()
+{
+    if (RuntimeRoutine)
+        return RuntimeRoutine->Variables();
+    if (OwnsValues)
+        return FVariables;
+    throw EDebuggerError(QStringLiteral("No runtime variables for this callstack item."));
+}
+
+TDebugVariable* TCallStackItem::FindRuntimeVariable(const QString& name, TVariableKinds kinds)
+{
+    return FindVariableIn(GetRuntimeVariables(), name, kinds);
+}
+
+TDebugVariable* TCallStackItem::FindOwnVariable(const QString& name, TVariableKinds kinds) const
+{
+    return FindVariableIn(FVariables, name, kinds);
+}
+
+QString TCallStackItem::GetSpecialVariable(const QString& name) const
+{
+    if (!RuntimeRoutine)
+        throw EDebuggerError(
+            QStringLiteral("No runtime special variables for this callstack item."));
+    return QString::number(RuntimeRoutine->GetSpecialVariable(name));
+}
+
+QString TCallStackItem::GetDisplayName() const
+{
+    Assert(DesignRoutine != nullptr, DebugBaseUnit);
+    QString name = DesignRoutine->RoutineName;
+    if (!DesignRoutine->ModuleName.isEmpty())
+        name = DesignRoutine->ModuleName + QLatin1Char('.') + name;
+    if (DesignRoutine->UsesSchemaQualifiedNames())
+        name = DesignRoutine->SchemaName + QLatin1Char('.') + name;
+    return name;
+}
+
+QString TCallStackItem::GetCaption() const
+{
+    QStringList arguments;
+    for (const auto& variable : FVariables)
+        if (variable->Kind == DebugVariableKind::Input ||
+            variable->Kind == DebugVariableKind::InputOutput)
+            arguments << ValueToDisplayText(variable->Value);
+    if (arguments.isEmpty())
+        return GetDisplayName();
+    return GetDisplayName() + QLatin1Char('(') + arguments.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
+// ---------------------------------------------------------------------------
+// TCallStack
+
+TCallStackItem* TCallStack::Items(int index) const
+{
+    Assert(index >= 0 && index < Count(), DebugBaseUnit);
+    return FItems[static_cast<std::size_t>(index)].get();
+}
+
+TCallStackItem* TCallStack::CurrentStackItem() const
+{
+    Assert(!FItems.empty(), DebugBaseUnit,
+           QStringLiteral("No CurrentStackItem if there's no call-stack."));
+    return FItems.front().get();
+}
+
+TCallStackItem* TCallStack::FindByRoutine(const TDebugProcedure* routine) const
+{
+    for (const auto& item : FItems)
+        if (item->DesignRoutine == routine)
+            return item.get();
+    return nullptr;
+}
+
+TCallStackItem* TCallStack::Push(TDebugProcedure* routine)
+{
+    Assert(routine != nullptr, DebugBaseUnit);
+    auto item = std::make_unique<TCallStackItem>();
+    item->DesignRoutine = routine;
+    item->CallLine = 0;
+    if (routine->ModuleName.isEmpty() || FItems.empty())
+        item->CopyVariablesFrom(routine->Variables());
+    FItems.insert(FItems.begin(), std::move(item));
+    FPopped.clear();
+    return FItems.front().get();
+}
+
+void TCallStack::Pop()
+{
+    Assert(!FItems.empty(), DebugBaseUnit);
+    FPopped.push_back(std::move(FItems.front()));
+    FItems.erase(FItems.begin());
+}
+
+void TCallStack::Clear()
+{
+    FItems.clear();
+}
+
+TCallStackItem* TCallStack::Popped(int index) const
+{
+    Assert(index >= 0 && index < PoppedCount(), DebugBaseUnit);
+    return FPopped[static_cast<std::size_t>(index)].get();
+}

@@ -1,0 +1,342 @@
+#include "engine/DebugBaseInterpreted.h"
+
+#include "engine/DebugProcedure.h"
+
+#include <algorithm>
+
+namespace {
+
+// The first handler that may cover an error raised below `from`, searching
+// from `from` upwards. An error that leaves the body of a WHEN handler is not
+// caught by the handlers of that handler's own block (the server does not do
+// that either): trying them again would select the running handler, which
+// would take its body-finished path and silently drop the error. The handler
+// it leaves is made ready to be selected afresh.
+TInterpretedDebugStatement* HandlerAbove(TInterpretedDebugStatement* from)
+{
+    bool leftHandler = false;
+    for (TInterpretedDebugStatement* node = from; node; node = node->Parent()) {
+        if (auto* handler = dynamic_cast<TDebugExceptionHandler*>(node)) {
+            handler->Abandon();
+            leftHandler = true;
+        } else if (auto* block = dynamic_cast<TDebugBeginEndBlock*>(node)) {
+            if (!leftHandler)
+                return block->FindHandler(nullptr);
+            leftHandler = false;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TInterpretedDebugStatement
+
+TInterpretedDebugStatement::TInterpretedDebugStatement(TDebugMultiStatement* parent, QString name,
+                                                       QString text, SourcePosition* position)
+    : TDebugStatement(position, std::move(name), std::move(text)), FParent(parent)
+{}
+
+TDebugStatement* TInterpretedDebugStatement::ParentStatement() const
+{
+    return FParent;
+}
+
+TDebugBeginEndBlock* TInterpretedDebugStatement::EnclosingBlock()
+{
+    if (auto* routine = dynamic_cast<TDebugProcedure*>(this))
+        return routine;
+    for (TInterpretedDebugStatement* node = FParent; node; node = node->Parent())
+        if (auto* block = dynamic_cast<TDebugBeginEndBlock*>(node))
+            return block;
+    return nullptr;
+}
+
+TInterpretedDebugStatement* TInterpretedDebugStatement::FindHandlerForError()
+{
+    if (auto* routine = dynamic_cast<TDebugProcedure*>(this))
+        return routine->FindHandler(nullptr);
+    return HandlerAbove(FParent);
+}
+
+// ---------------------------------------------------------------------------
+// TDebugSingleStatement
+
+TInterpretedDebugStatement* TDebugSingleStatement::Step()
+{
+    NextStatement = nullptr;
+    try {
+        Execute();
+    } catch (const std::exception& error) {
+        // Whatever Execute raised, the server's errors and the engine's own,
+        // belongs to the debugged routine now: it goes to the WHEN handlers.
+        Routine()->HandleException(error, this);
+        return FindHandlerForError();
+    }
+    if (NextStatement)
+        return NextStatement;
+    return Parent() ? Parent()->Step() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TDebugRowCountStatement
+
+void TDebugRowCountStatement::Reset()
+{
+    TDebugSingleStatement::Reset();
+    RowCount = -1;
+}
+
+// ---------------------------------------------------------------------------
+// TDebugMultiStatement
+
+void TDebugMultiStatement::Reset()
+{
+    TInterpretedDebugStatement::Reset();
+    for (const auto& child : FStatements)
+        child->Reset();
+}
+
+TInterpretedDebugStatement*
+TDebugMultiStatement::AddStatement(std::unique_ptr<TInterpretedDebugStatement> child)
+{
+    Assert(child != nullptr && child->Parent() == this, DebugBaseInterpretedUnit);
+    TInterpretedDebugStatement* added = child.get();
+    FStatements.push_back(std::move(child));
+    Routine()->RegisterStatement(added);
+    return added;
+}
+
+int TDebugMultiStatement::IndexOfStatement(const TDebugStatement* child) const
+{
+    for (std::size_t i = 0; i < FStatements.size(); ++i)
+        if (FStatements[i].get() == child)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// TDebugCompoundStatement
+
+void TDebugCompoundStatement::Reset()
+{
+    TDebugMultiStatement::Reset();
+    CurrentChild = nullptr;
+    State = 0;
+    CurrentIndex = 0;
+}
+
+// ---------------------------------------------------------------------------
+// TDebugStatementBlock
+
+TInterpretedDebugStatement* TDebugStatementBlock::Step()
+{
+    const auto isHandler = [](const TInterpretedDebugStatement* node) {
+        return dynamic_cast<const TDebugExceptionHandler*>(node) != nullptr;
+    };
+
+    if (CurrentChild) {
+        // A child has finished. Handlers are skipped in normal flow, and as
+        // they come last, reaching one leaves the block.
+        do {
+            ++CurrentIndex;
+            if (CurrentIndex >= StatementCount())
+                return LeaveBlock();
+            CurrentChild = Statements(CurrentIndex);
+        } while (isHandler(CurrentChild));
+        return CurrentChild;
+    }
+
+    CurrentIndex = 0;
+    while (CurrentIndex < StatementCount() && isHandler(Statements(CurrentIndex)))
+        ++CurrentIndex;
+    if (CurrentIndex >= StatementCount())
+        return LeaveBlock();
+    CurrentChild = Statements(CurrentIndex);
+    // Entering a BEGIN..END block is a step of its own: the debugger pauses
+    // at the first statement before anything has run.
+    if (dynamic_cast<TDebugBeginEndBlock*>(this))
+        return CurrentChild;
+    return CurrentChild->Step();
+}
+
+TInterpretedDebugStatement* TDebugStatementBlock::LeaveBlock()
+{
+    return Parent() ? Parent()->Step() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TDebugBeginEndBlock
+
+void TDebugBeginEndBlock::Reset()
+{
+    TDebugStatementBlock::Reset();
+    for (const auto& variable : FVariables)
+        if (variable->Kind == DebugVariableKind::Local ||
+            variable->Kind == DebugVariableKind::Output)
+            variable->Value = variable->InitialValue;
+    for (const auto& cursor : FCursors)
+        cursor->FetchCount = 0;
+}
+
+TDebugVariable* TDebugBeginEndBlock::GetVariableByKind(std::uint8_t kind)
+{
+    Assert(kind == DebugVariableKind::Result, DebugBaseInterpretedUnit);
+    for (const auto& variable : FVariables)
+        if (variable->Kind == kind)
+            return variable.get();
+    return nullptr;
+}
+
+TDebugVariable* TDebugBeginEndBlock::FindVariable(const QString& name)
+{
+    TDebugVariable* variable = FindVariableIn(FVariables, name);
+    if (variable)
+        ++variable->UseCount;
+    return variable;
+}
+
+TDebugVariable* TDebugBeginEndBlock::AddVariable()
+{
+    FVariables.push_back(std::make_unique<TDebugVariable>());
+    return FVariables.back().get();
+}
+
+TCursorInfo* TDebugBeginEndBlock::AddCursor()
+{
+    FCursors.push_back(std::make_unique<TCursorInfo>());
+    return FCursors.back().get();
+}
+
+void TDebugBeginEndBlock::AddHandler(TDebugExceptionHandler* handler)
+{
+    Assert(handler != nullptr, DebugBaseInterpretedUnit);
+    FHandlersInSourceOrder.push_back(handler);
+    SortHandlers();
+}
+
+const std::vector<TDebugExceptionHandler*>& TDebugBeginEndBlock::Handlers()
+{
+    SortHandlers();
+    return FHandlers;
+}
+
+void TDebugBeginEndBlock::SortHandlers()
+{
+    // A handler joins the block before the parser has read its WHEN list, so
+    // sorting only when it is added would order it by empty lists; the order
+    // is therefore established again whenever it is used, always from the
+    // source order, so handlers with as many codes as each other are tried
+    // in the order they were written.
+    FHandlers = FHandlersInSourceOrder;
+    std::stable_sort(FHandlers.begin(), FHandlers.end(),
+                     [](const TDebugExceptionHandler* a, const TDebugExceptionHandler* b) {
+                         if (a->GDSCodes.Count() != b->GDSCodes.Count())
+                             return a->GDSCodes.Count() < b->GDSCodes.Count();
+                         return a->SQLCodes.Count() < b->SQLCodes.Count();
+                     });
+}
+
+bool TDebugBeginEndBlock::UsesBlockUndoModel() const
+{
+    const int model = Routine()->GetExceptionModel();
+    return model == 1 || model == 3;
+}
+
+void TDebugBeginEndBlock::EnterHandler(TDebugExceptionHandler* handler)
+{
+    if (!UsesBlockUndoModel())
+        return;
+    const int index = IndexOfStatement(handler);
+    if (index < 0)
+        throw EDebuggerInternalError(
+            QStringLiteral("Exception handler not found in BEGIN..END block."));
+    // The rest of the block is abandoned: once the handler's body is done,
+    // the block continues after the handler, which leaves it.
+    CurrentIndex = index;
+    CurrentChild = handler;
+}
+
+TInterpretedDebugStatement* TDebugBeginEndBlock::FindHandler(TDebugExceptionHandler* after)
+{
+    SortHandlers();
+    auto next = FHandlers.begin();
+    if (after) {
+        next = std::find(FHandlers.begin(), FHandlers.end(), after);
+        if (next != FHandlers.end())
+            ++next;
+    }
+    if (next != FHandlers.end())
+        return *next;
+    return HandlerAbove(Parent());
+}
+
+// ---------------------------------------------------------------------------
+// TDebugExceptionHandler
+
+void TDebugExceptionHandler::Initialize()
+{
+    TDebugMultiStatement::Initialize();
+    TDebugBeginEndBlock* block = EnclosingBlock();
+    Assert(block != nullptr, DebugBaseInterpretedUnit);
+    block->AddHandler(this);
+}
+
+void TDebugExceptionHandler::Reset()
+{
+    TDebugMultiStatement::Reset();
+    Entered = false;
+}
+
+TInterpretedDebugStatement* TDebugExceptionHandler::Body() const
+{
+    return StatementCount() > 0 ? Statements(0) : nullptr;
+}
+
+bool TDebugExceptionHandler::Matches() const
+{
+    const TExceptionInfo& pending = Routine()->PendingException();
+    if (!pending.IsPending())
+        throw EDebuggerInternalError(
+            QStringLiteral("Cannot reach exception block if no exception happened."));
+    if (IsAny)
+        return true;
+    return GDSCodes.IndexOf(pending.GDSCODE) >= 0 || SQLCodes.IndexOf(pending.SQLCODE) >= 0 ||
+           ExceptionNames.IndexOf(pending.ExceptionName) >= 0;
+}
+
+TInterpretedDebugStatement* TDebugExceptionHandler::Step()
+{
+    if (!Entered) {
+        // Selected by FindHandler: the debugger paused at the WHEN line.
+        TDebugBeginEndBlock* block = EnclosingBlock();
+        block->EnterHandler(this);
+        if (!Matches())
+            // Entered stays false: a later selection must test again rather
+            // than take the body-finished path below.
+            return block->FindHandler(this);
+        Entered = true;
+        if (TInterpretedDebugStatement* body = Body())
+            return body;
+    }
+
+    // The body has finished and asks for what comes next: the block goes on
+    // after this handler, which leaves it.
+    TInterpretedDebugStatement* next = Parent() ? Parent()->Step() : nullptr;
+    Entered = false;
+    if (TInterpretedDebugStatement* body = Body())
+        body->Reset();
+    // The body may have handled an error of its own, which leaves nothing
+    // pending; only an exception this handler covers is done with.
+    if (Routine()->HasPendingException() && Matches())
+        Routine()->ClearException();
+    return next;
+}
+
+void TDebugExceptionHandler::Abandon()
+{
+    Entered = false;
+    if (TInterpretedDebugStatement* body = Body())
+        body->Reset();
+}
