@@ -35,7 +35,10 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMRIN_SANITIZE=ON 
 cmake --build build-asan -j "$jobs"
 
 step "tests with sanitizers"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# The client library loads and unloads its plugins; without
+# intercept_tls_get_addr=0 the leak checker sometimes crashes walking their
+# thread-local blocks at exit.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 step "fuzz targets (${fuzz_seconds} s each)"
