@@ -69,16 +69,14 @@ bool SkipQuotedOrComment(TCursor& c)
     return false;
 }
 
-// The text of a statement without leading comments and blanks, for
-// recognising SET TERM.
-QString WithoutLeadingComments(const QString& text)
+} // namespace
+
+QString StripLeadingComments(const QString& text)
 {
     static const QRegularExpression leading(QStringLiteral(R"(^(\s+|--[^\r\n]*|/\*.*?\*/)*)"),
                                             QRegularExpression::DotMatchesEverythingOption);
     return text.mid(leading.match(text).capturedLength());
 }
-
-} // namespace
 
 std::vector<TScriptStatement> SplitScript(const QString& script)
 {
@@ -122,12 +120,12 @@ std::vector<TScriptStatement> SplitScript(const QString& script)
         if (terminated)
             c.AdvanceBy(terminator.size());
         const QString text = script.mid(start, end - start).trimmed();
-        const QRegularExpressionMatch term = setTerm.match(WithoutLeadingComments(text));
+        const QRegularExpressionMatch term = setTerm.match(StripLeadingComments(text));
         if (term.hasMatch()) {
             terminator = term.captured(1);
             continue;
         }
-        if (WithoutLeadingComments(text).trimmed().isEmpty())
+        if (StripLeadingComments(text).trimmed().isEmpty())
             continue;
         statement.Text = text;
         statement.EndLine = endLine;

@@ -20,3 +20,7 @@ struct TScriptStatement
 };
 
 std::vector<TScriptStatement> SplitScript(const QString& script);
+
+// The statement without the comments and blanks in front of it, for telling
+// what kind of statement it is.
+QString StripLeadingComments(const QString& text);

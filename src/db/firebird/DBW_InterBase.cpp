@@ -1209,6 +1209,8 @@ void TDBW_InterBaseScript::Execute()
 
 bool TDBW_InterBaseScript::RunStatement(const QString& text, int& dialect, bool& autoDDL)
 {
+    // isql commands are recognised after any comment written before them.
+    const QString command = StripLeadingComments(text).trimmed();
     static const QRegularExpression setDialect(QStringLiteral(R"(^SET\s+SQL\s+DIALECT\s+(\d)$)"),
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression setAutoDDL(QStringLiteral(R"(^SET\s+AUTO(DDL)?\s+(ON|OFF)$)"),
@@ -1220,20 +1222,20 @@ bool TDBW_InterBaseScript::RunStatement(const QString& text, int& dialect, bool&
     static const QRegularExpression createDatabase(
         QStringLiteral(R"(^CREATE\s+(DATABASE|SCHEMA)\b)"), QRegularExpression::CaseInsensitiveOption);
     try {
-        if (const auto m = setDialect.match(text); m.hasMatch()) {
+        if (const auto m = setDialect.match(command); m.hasMatch()) {
             dialect = m.captured(1).toInt();
             FConnection->SetSQLDialect(dialect);
-        } else if (const auto m2 = setAutoDDL.match(text); m2.hasMatch()) {
+        } else if (const auto m2 = setAutoDDL.match(command); m2.hasMatch()) {
             autoDDL = m2.captured(2).compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
-        } else if (commit.match(text).hasMatch()) {
+        } else if (commit.match(command).hasMatch()) {
             FTransaction->Commit();
             if (!FTransaction->GetAutoCommit())
                 FTransaction->StartTransaction();
-        } else if (rollback.match(text).hasMatch()) {
+        } else if (rollback.match(command).hasMatch()) {
             FTransaction->Rollback();
             if (!FTransaction->GetAutoCommit())
                 FTransaction->StartTransaction();
-        } else if (createDatabase.match(text).hasMatch()) {
+        } else if (createDatabase.match(command).hasMatch()) {
             const QString library = FConnection->Params.Values(QStringLiteral("CLIENT_LIBRARY"));
             FConnection->Attachment().ExecuteCreateDatabase(
                 text, dialect, QFileInfo::exists(library) ? library : QString());

@@ -412,7 +412,7 @@ TEST_P(InterBaseAdapter, ScriptRunsStatementsAndReportsErrors)
         doContinue = true;
     };
     script->SetSQL(QStringLiteral(
-        "create table t2 (x integer);\ncommit;\ninsert into t2 values (1);\n"
+        "create table t2 (x integer);\n/* keep it */ commit;\ninsert into t2 values (1);\n"
         "insert into item (id) values (1);\n"
         "set term ^ ;\ncreate procedure p2 returns (y integer) as begin y = 2; suspend; end ^\n"
         "set term ; ^\ncommit;"));
