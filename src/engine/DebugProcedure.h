@@ -1,36 +1,122 @@
 #pragma once
 
 // The routine object: root of a routine's execution tree and the holder of
-// what one call of the routine needs while its tree is interpreted.
+// what one call of the routine needs while its tree is interpreted: identity,
+// variables, special variables, breakpoints, the pending exception, the parser
+// messages and the events through which it reports to its debugger.
 //
-// For now the class carries what the tree and the call stack use: identity,
-// the pending exception, special variables, message reporting and the
-// schema's answers. Operations that need the schema model or the server are
-// abstract, so the concrete routine classes supply them.
+// The routine learns about its parameters through IDebugRoutineSource, a
+// narrow view of the schema object it was made from, so the engine does not
+// depend on how the schema model is built. Server evaluation and parsing are
+// supplied by the concrete routine classes.
 
 #include "engine/DebugBaseInterpreted.h"
 
 #include "support/StringList.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <vector>
+
+class TDebugger;
+class TDBW_Transaction;
+
+inline constexpr const char* DebugProcedureUnit = "Classes/uDebugProcedure";
+
+// Object kinds of the schema model that the engine debugs.
+namespace DebugObjectKind {
+inline constexpr int Trigger = 8;
+inline constexpr int StoredProcedure = 9;
+inline constexpr int StoredFunction = 10;
+inline constexpr int Module = 20;
+} // namespace DebugObjectKind
+
+enum class TDebugParameterDirection : std::uint8_t
+{
+    Input,
+    Output,
+    InputOutput,
+    Result
+};
+
+// One parameter as the schema model describes it.
+struct TDebugParameterInfo
+{
+    QString Name;
+    TDebugParameterDirection Direction = TDebugParameterDirection::Input;
+    std::uint8_t DataType = 0; // generic data type code
+    std::int32_t Size = 0;     // 0 for types without a length
+    std::int16_t Scale = 0;
+    QString TypeText;
+};
+
+// What the engine needs of a schema object to debug it. Not owned by the
+// engine; the schema model keeps its objects alive while they are debugged.
+class IDebugRoutineSource
+{
+public:
+    virtual ~IDebugRoutineSource() = default;
+    virtual int ObjectKind() const = 0; // DebugObjectKind
+    virtual QString Name() const = 0;
+    virtual QString SchemaName() const = 0;
+    // Input parameters in declaration order, then output parameters, then a
+    // function's result.
+    virtual std::vector<TDebugParameterInfo> Parameters() const = 0;
+    // The routine's dependency list names the routine itself.
+    virtual bool CallsItself() const = 0;
+    virtual QString DebugSource() const = 0;
+};
+
+struct TBreakPointInfo
+{
+    int Line = -1;
+    int Hits = 0;
+    int PassCount = 0; // 0 stops on every arrival, N on every N-th
+    TDebugStatement* Statement = nullptr;
+    bool Disabled = false;
+    QString Condition;
+};
+
+// Generic data type codes that hold numbers.
+bool IsNumericDataType(std::uint8_t dataType);
 
 class TDebugProcedure : public TDebugBeginEndBlock
 {
 public:
     using TMessageEvent = std::function<void(TDebugProcedure* routine, TDebugStatement* statement,
                                              const QString& category, const QString& text)>;
+    using TExecuteDMLEvent =
+        std::function<void(TDebugProcedure* routine, TDebugStatement* statement)>;
+    using TOutputResultsEvent =
+        std::function<void(TDebugProcedure* routine, const QStringList& values)>;
 
     // A routine object is the root of its tree: it has no parent.
     TDebugProcedure(QString name, QString text, SourcePosition* position);
+    ~TDebugProcedure() override;
 
     // Identity.
     QString RoutineName;
     QString ModuleName; // empty unless a module routine
     QString SchemaName; // empty for InterBase
+
+    TDBW_Transaction* Transaction = nullptr; // not owned
+    TDebugger* Debugger = nullptr;
+    bool IsRecursive = false;
+    bool TreeGenerated = false;
+    // Set on a runtime copy made by trace into.
+    TDebugProcedure* Caller = nullptr;
+    TDebugStatement* CallingStatement = nullptr;
+
+    IDebugRoutineSource* GetSourceObject() const;
+    bool HasSourceObject() const { return FSourceObject != nullptr; }
+    void SetSourceObject(IDebugRoutineSource* source);
+    QString GetDebugSource() const;
 
     // The pending exception.
     TExceptionInfo& PendingException() { return FPendingException; }
@@ -38,9 +124,9 @@ public:
     bool HasPendingException() const { return FPendingException.IsPending(); }
     void ClearException();
     // Records error, raised by statement, as the pending exception.
-    virtual void HandleException(const std::exception& error, TDebugStatement* statement) = 0;
+    virtual void HandleException(const std::exception& error, TDebugStatement* statement);
     virtual void SetException(const QString& name, const QString& message,
-                              TDebugStatement* statement) = 0;
+                              TDebugStatement* statement);
 
     // The schema's answers.
     // Exception-handling model number; 1 and 3 undo a block's work on error.
@@ -50,16 +136,146 @@ public:
     // Called for every node added anywhere in the tree.
     virtual void RegisterStatement(TDebugStatement* statement);
 
+    void Reset() override;
+
+    // Variables from the source object's parameters.
+    virtual void LoadRoutineVariables(IDebugRoutineSource* routine);
+
+    // Builds the tree under this object; sets TreeGenerated.
+    virtual void GenerateExecutionTree() = 0;
+
+    // Evaluates text without a server; value is left unchanged when text is
+    // not something this class can answer. status is always set.
+    virtual void EvaluateExpression(const QString& text, Variant& value, std::uint8_t dataType,
+                                    int& status);
+    virtual bool IsInterpreted() const = 0;
+
+    // A fresh object of the same class with its own variables and tree.
+    std::unique_ptr<TDebugProcedure> CreateRuntimeCopy();
+
     // Runtime special variables (SQLCODE, GDSCODE, ROW_COUNT, ...), names in
     // upper case, values decimal integers.
     std::int64_t GetSpecialVariable(const QString& name) const;
     void SetSpecialVariable(const QString& name, std::int64_t value);
     bool HasSpecialVariable(const QString& name) const;
 
+    // Every node of the tree in pre-order, built on first use.
+    const std::vector<TInterpretedDebugStatement*>& GetAllStatements();
+    TInterpretedDebugStatement* FindStatementAtLine(int line);
+
+    // Breakpoints: at most one per line, only on lines where a statement begins.
+    const std::vector<std::unique_ptr<TBreakPointInfo>>& Breakpoints() const
+    {
+        return FBreakpoints;
+    }
+    TBreakPointInfo* FindBreakpoint(int line) const;
+    virtual TBreakPointInfo* AddBreakpoint(int line);
+    // Hands the record back to the caller, which frees it.
+    virtual std::unique_ptr<TBreakPointInfo> RemoveBreakpointFromList(TBreakPointInfo* breakpoint);
+    virtual void BreakpointEnabledChanged(TBreakPointInfo* breakpoint, bool enabled);
+
+    // Source positions, one per token, made by the parser.
+    SourcePosition* AddPosition(const SourcePosition& position);
+    void ClearPositions() { FPositions.clear(); }
+    int PositionCount() const { return static_cast<int>(FPositions.size()); }
+
     TMessageEvent OnMessage;
+    TExecuteDMLEvent OnExecuteDML;
+    TOutputResultsEvent OnOutputResults;
     void ReportMessage(TDebugStatement* statement, const QString& category, const QString& text);
+    void OutputResults(const QStringList& values);
+    virtual void NotifyExecuteDML(TDebugStatement* statement);
+
+protected:
+    // The virtual constructor of runtime copies.
+    virtual std::unique_ptr<TDebugProcedure> CreateInstance() const = 0;
+    // Hands class-specific state to a fresh runtime copy.
+    virtual void AssignStateTo(TDebugProcedure& copy) const;
+    // The codes and text an error carries; the database classes read them
+    // from the connection's error information.
+    virtual void ReadErrorInfo(const std::exception& error, QString& sqlcode, QString& gdscode,
+                               QString& message) const;
 
 private:
+    void CollectStatements(TInterpretedDebugStatement* node);
+
     TExceptionInfo FPendingException;
     TStringList FSpecialVariables;
+    IDebugRoutineSource* FSourceObject = nullptr;
+    std::vector<std::unique_ptr<TBreakPointInfo>> FBreakpoints;
+    std::vector<TInterpretedDebugStatement*> FAllStatements;
+    bool FAllStatementsBuilt = false;
+    std::deque<SourcePosition> FPositions; // a deque keeps their addresses
+};
+
+// What the interpreting debugger and the parser need of a routine object
+// beyond TDebugProcedure; ask for it with dynamic_cast.
+class IInterpretedDebugRoutine
+{
+public:
+    virtual ~IInterpretedDebugRoutine() = default;
+    virtual TStringList& GetKnownNames() = 0;
+    virtual bool IsPrepared() const = 0;
+    virtual TStringList& GetMessages() = 0;
+    // Some message refers to a position whose level is one of levels.
+    virtual bool HasMessages(std::initializer_list<std::uint8_t> levels) const = 0;
+};
+
+// What procedures and triggers that are interpreted on the client keep
+// beyond the routine object: parser messages, the prepared flag and the names
+// the server knows. Both classes hold one and answer IInterpretedDebugRoutine
+// through it.
+class TInterpretedRoutineState
+{
+public:
+    TStringList& GetKnownNames(const std::function<void()>& load);
+    TStringList& Messages() { return FMessages; }
+    bool HasMessages(std::initializer_list<std::uint8_t> levels) const;
+    // A parser message; raises position's level when it is lower.
+    void AddMessage(std::uint8_t level, SourcePosition* position, const QString& text);
+    bool IsPrepared = false;
+
+private:
+    TStringList FMessages; // each with its SourcePosition as object
+    std::unique_ptr<TStringList> FKnownNames;
+};
+
+// The literal evaluation of interpreted routines: NULL, string literals and
+// numbers; anything else leaves value unchanged for the server to answer.
+void EvaluateLiteral(const QString& text, Variant& value, std::uint8_t dataType);
+
+class TInterpretedDebugProcedure : public TDebugProcedure, public IInterpretedDebugRoutine
+{
+public:
+    using TDebugProcedure::TDebugProcedure;
+
+    void LoadRoutineVariables(IDebugRoutineSource* routine) override;
+    void EvaluateExpression(const QString& text, Variant& value, std::uint8_t dataType,
+                            int& status) override;
+    bool IsInterpreted() const override { return true; }
+
+    virtual void LoadKnownNames() {}
+    virtual bool IsKnownName(const QString&) const { return false; }
+
+    TStringList& GetKnownNames() override
+    {
+        return FState.GetKnownNames([this] { LoadKnownNames(); });
+    }
+    bool IsPrepared() const override { return FState.IsPrepared; }
+    void SetPrepared(bool value) { FState.IsPrepared = value; }
+    TStringList& GetMessages() override { return FState.Messages(); }
+    bool HasMessages(std::initializer_list<std::uint8_t> levels) const override
+    {
+        return FState.HasMessages(levels);
+    }
+    void AddMessage(std::uint8_t level, SourcePosition* position, const QString& text)
+    {
+        FState.AddMessage(level, position, text);
+    }
+
+protected:
+    void AssignStateTo(TDebugProcedure& copy) const override;
+
+private:
+    TInterpretedRoutineState FState;
 };

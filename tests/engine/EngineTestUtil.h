@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <ostream>
 
@@ -47,10 +48,11 @@ struct TTestFailure
     QString GDSCODE;
 };
 
-class TTestRoutine : public TDebugProcedure
+class TTestRoutine : public TInterpretedDebugProcedure
 {
 public:
-    TTestRoutine() : TDebugProcedure(QStringLiteral("BEGIN..END BLOCK"), QString(), nullptr)
+    TTestRoutine()
+        : TInterpretedDebugProcedure(QStringLiteral("BEGIN..END BLOCK"), QString(), nullptr)
     {
         OnMessage = [this](TDebugProcedure* routine, TDebugStatement*, const QString& category,
                            const QString& text) {
@@ -118,7 +120,57 @@ public:
 
     int GetExceptionModel() const override { return ExceptionModel; }
     bool UsesSchemaQualifiedNames() const override { return QualifiedNames; }
-    void RegisterStatement(TDebugStatement* statement) override { Registered.push_back(statement); }
+    void RegisterStatement(TDebugStatement* statement) override
+    {
+        TInterpretedDebugProcedure::RegisterStatement(statement);
+        Registered.push_back(statement);
+    }
+
+    // Builds this routine's tree (and every runtime copy's): the test's stand-in
+    // for the parser. Runtime copies share it and the answer tables.
+    std::function<void(TTestRoutine&)> Builder;
+
+    void GenerateExecutionTree() override
+    {
+        if (Builder)
+            Builder(*this);
+        TreeGenerated = true;
+    }
+
+    // Answers computed from the routine's own state at the time of asking;
+    // runtime copies share them.
+    std::map<QString, std::function<Variant(TTestRoutine&)>> Computed;
+
+    // The computed answers and the table first, then the literals every
+    // interpreted routine knows.
+    void EvaluateExpression(const QString& text, Variant& value, std::uint8_t dataType,
+                            int& status) override
+    {
+        status = 0;
+        if (auto computed = Computed.find(text); computed != Computed.end()) {
+            Evaluated << text;
+            value = computed->second(*this);
+            return;
+        }
+        if (Answers.count(text) || Failures.count(text)) {
+            value = Evaluate(text);
+            return;
+        }
+        TInterpretedDebugProcedure::EvaluateExpression(text, value, dataType, status);
+    }
+
+protected:
+    std::unique_ptr<TDebugProcedure> CreateInstance() const override
+    {
+        auto copy = TDebugProcedure::CreateRoot<TTestRoutine>();
+        copy->Answers = Answers;
+        copy->Failures = Failures;
+        copy->ExceptionModel = ExceptionModel;
+        copy->QualifiedNames = QualifiedNames;
+        copy->Builder = Builder;
+        copy->Computed = Computed;
+        return copy;
+    }
 };
 
 inline TTestRoutine* TestRoutineOf(TDebugStatement* statement)
@@ -140,7 +192,13 @@ public:
     void Execute() override
     {
         TTestRoutine* routine = TestRoutineOf(this);
-        const Variant value = routine->Evaluate(Text());
+        Variant value = Variant::Null();
+        if (routine->Computed.count(Text())) {
+            int status = 0;
+            routine->EvaluateExpression(Text(), value, 0, status);
+        } else {
+            value = routine->Evaluate(Text());
+        }
         TDebugVariable* variable = routine->FindVariable(Target);
         if (!variable)
             throw EDebuggerInternalError(QStringLiteral("no variable ") + Target);

@@ -594,9 +594,10 @@ TEST(InterBaseAdapterRules, WrongPasswordAndMissingFile)
 {
     RegisterInterBaseConnectivity();
     TTempFolder folder;
+    // The listener outlives the connection, which tells it of its end.
+    Listener listener;
     std::unique_ptr<TDBW_Connection> connection =
         TDBW_ConnectivityFactory::CreateConnection(TDBW_ConnectivityType::InterBase);
-    Listener listener;
     connection->AddListener(&listener);
     connection->SetUserName(User());
     connection->SetPassword(Password());

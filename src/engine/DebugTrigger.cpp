@@ -1,0 +1,46 @@
+#include "engine/DebugTrigger.h"
+
+void TDebugTrigger::CreateContextVariables(const IDebugTriggerSource& trigger)
+{
+    const auto add = [this](const QString& prefix, const TDebugColumnInfo& column) {
+        TDebugVariable* variable = AddVariable();
+        variable->Name = prefix + QLatin1Char('.') + column.Name;
+        variable->Kind = DebugVariableKind::Input;
+        variable->IsContextField = true;
+        variable->DataType = column.DataType;
+        variable->Size = column.Size;
+        variable->Scale = column.Scale;
+        variable->TypeText = column.TypeText;
+    };
+    for (const TDebugColumnInfo& column : trigger.Columns()) {
+        add(trigger.OldPrefix(), column);
+        if (!column.Computed)
+            add(trigger.NewPrefix(), column);
+    }
+}
+
+void TDebugTrigger::AssignStateTo(TDebugProcedure& copy) const
+{
+    TDebugProcedure::AssignStateTo(copy);
+    if (!HasSourceObject() || GetSourceObject()->ObjectKind() != DebugObjectKind::Trigger)
+        return;
+    auto* trigger = dynamic_cast<const IDebugTriggerSource*>(GetSourceObject());
+    auto* target = dynamic_cast<TDebugTrigger*>(&copy);
+    Assert(trigger != nullptr && target != nullptr, DebugTriggerUnit);
+    target->CreateContextVariables(*trigger);
+}
+
+void TInterpretedDebugTrigger::EvaluateExpression(const QString& text, Variant& value,
+                                                  std::uint8_t dataType, int& status)
+{
+    status = 0;
+    EvaluateLiteral(text, value, dataType);
+}
+
+void TInterpretedDebugTrigger::AssignStateTo(TDebugProcedure& copy) const
+{
+    TDebugTrigger::AssignStateTo(copy);
+    auto* interpreted = dynamic_cast<TInterpretedDebugTrigger*>(&copy);
+    Assert(interpreted != nullptr, DebugTriggerUnit);
+    interpreted->SetPrepared(IsPrepared());
+}

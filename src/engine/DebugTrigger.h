@@ -1,0 +1,80 @@
+#pragma once
+
+// Triggers debugged like procedures. A trigger has no parameters; its body
+// sees the row being changed through the context variables OLD.column and
+// NEW.column, made here from the columns of the trigger's table or view.
+
+#include "engine/DebugProcedure.h"
+
+#include <vector>
+
+inline constexpr const char* DebugTriggerUnit = "Classes/uDebugTrigger";
+
+// One column of the trigger's relation as the schema model describes it.
+struct TDebugColumnInfo
+{
+    QString Name;
+    std::uint8_t DataType = 0;
+    std::int32_t Size = 0; // 0 for types without a length
+    std::int16_t Scale = 0;
+    QString TypeText;
+    bool Computed = false; // a computed column has no NEW value
+};
+
+// What the engine needs of a trigger beyond IDebugRoutineSource; a trigger's
+// source object offers both.
+class IDebugTriggerSource
+{
+public:
+    virtual ~IDebugTriggerSource() = default;
+    virtual std::vector<TDebugColumnInfo> Columns() const = 0; // in column order
+    virtual QString OldPrefix() const = 0;                     // "OLD" for InterBase
+    virtual QString NewPrefix() const = 0;                     // "NEW" for InterBase
+};
+
+class TDebugTrigger : public TDebugProcedure
+{
+public:
+    using TDebugProcedure::TDebugProcedure;
+
+    // OLD.column for every column, NEW.column for those not computed.
+    void CreateContextVariables(const IDebugTriggerSource& trigger);
+
+protected:
+    void AssignStateTo(TDebugProcedure& copy) const override;
+};
+
+class TInterpretedDebugTrigger : public TDebugTrigger, public IInterpretedDebugRoutine
+{
+public:
+    using TDebugTrigger::TDebugTrigger;
+
+    void EvaluateExpression(const QString& text, Variant& value, std::uint8_t dataType,
+                            int& status) override;
+    bool IsInterpreted() const override { return true; }
+
+    virtual void LoadKnownNames() {}
+    virtual bool IsKnownName(const QString&) const { return false; }
+
+    TStringList& GetKnownNames() override
+    {
+        return FState.GetKnownNames([this] { LoadKnownNames(); });
+    }
+    bool IsPrepared() const override { return FState.IsPrepared; }
+    void SetPrepared(bool value) { FState.IsPrepared = value; }
+    TStringList& GetMessages() override { return FState.Messages(); }
+    bool HasMessages(std::initializer_list<std::uint8_t> levels) const override
+    {
+        return FState.HasMessages(levels);
+    }
+    void AddMessage(std::uint8_t level, SourcePosition* position, const QString& text)
+    {
+        FState.AddMessage(level, position, text);
+    }
+
+protected:
+    void AssignStateTo(TDebugProcedure& copy) const override;
+
+private:
+    TInterpretedRoutineState FState;
+};

@@ -1,0 +1,660 @@
+#include "engine/Debugger.h"
+
+#include "db/DB.h"
+#include "engine/DebugCallStatements.h"
+#include "engine/DebugTrigger.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace {
+
+bool SameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDebugger: setting up
+
+TDebugger::TDebugger() = default;
+TDebugger::~TDebugger() = default;
+
+void TDebugger::SetDebuggedRoutine(IDebugRoutineSource* routine)
+{
+    if (!routine || (routine->ObjectKind() != DebugObjectKind::StoredProcedure &&
+                     routine->ObjectKind() != DebugObjectKind::StoredFunction))
+        throw EDebuggerError(QStringLiteral("Unknown routine type in SetDebuggedRoutine"));
+    FDebuggedRoutine = routine;
+}
+
+void TDebugger::SetDebuggedModuleRoutine(IDebugRoutineSource* routine)
+{
+    if (!routine)
+        throw EDebuggerError(QStringLiteral("Unknown routine type in SetDebuggedModuleRoutine"));
+    FDebuggedModuleRoutine = routine;
+}
+
+void TDebugger::SetDebuggedTrigger(IDebugRoutineSource* trigger)
+{
+    FDebuggedTrigger = trigger;
+}
+
+IDebugRoutineSource* TDebugger::GetDebuggedRoutine() const
+{
+    if (!FDebuggedRoutine)
+        throw EDebuggerError(QStringLiteral("Unknown routine type in GetDebuggedRoutine"));
+    return FDebuggedRoutine;
+}
+
+IDebugRoutineSource* TDebugger::GetDebuggedObject() const
+{
+    if (FDebuggedRoutine)
+        return FDebuggedRoutine;
+    if (FDebuggedModuleRoutine)
+        return FDebuggedModuleRoutine;
+    if (FDebuggedTrigger)
+        return FDebuggedTrigger;
+    throw EDebuggerInternalError(QStringLiteral("No debugged object?"));
+}
+
+bool TDebugger::HasOption(const QString& name) const
+{
+    return FOptions.IndexOfName(name) >= 0 || FOptions.IndexOf(name) >= 0;
+}
+
+void TDebugger::AddOption(const QString& name, const QString& value)
+{
+    if (!HasOption(name))
+        FOptions.Add(value.isEmpty() ? name : name + QLatin1Char('=') + value);
+}
+
+// ---------------------------------------------------------------------------
+// TDebugger: session control
+
+std::unique_ptr<TDebugProcedure> TDebugger::CreateDebugProcedure(IDebugRoutineSource* object)
+{
+    std::unique_ptr<TDebugProcedure> routine =
+        DoCreateDebugProcedure(object->ObjectKind() == DebugObjectKind::Trigger);
+    Assert(routine != nullptr, DebuggerUnit);
+    routine->Debugger = this;
+    // Routed through the debugger's handlers of the moment, so a run thread
+    // can replace them while it runs.
+    routine->OnMessage = [this](TDebugProcedure* sender, TDebugStatement* statement,
+                                const QString& category, const QString& text) {
+        if (OnMessage)
+            OnMessage(sender, statement, category, text);
+    };
+    routine->OnExecuteDML = [this](TDebugProcedure* sender, TDebugStatement* statement) {
+        if (OnExecuteDML)
+            OnExecuteDML(sender, statement);
+    };
+    routine->OnOutputResults = [this](TDebugProcedure*, const QStringList& values) {
+        if (OnOutputResults)
+            OnOutputResults(CurrentProcedure, GetCurrentRoutine(), values);
+    };
+    return routine;
+}
+
+void TDebugger::PrepareInternals()
+{
+    Assert(Transaction != nullptr, DebuggerUnit,
+           QStringLiteral("Cannot prepare debugger internals, no Transaction assigned."));
+    Assert(OuterProcedure == nullptr, DebuggerUnit,
+           QStringLiteral("OuterProcedure assigned, has PrepareInternals already been called?"));
+    IDebugRoutineSource* object = GetDebuggedObject();
+    FOpenObjects.push_back(CreateDebugProcedure(object));
+    OuterProcedure = FOpenObjects.back().get();
+    OuterProcedure->SetSourceObject(object);
+    OuterProcedure->SchemaName = object->SchemaName();
+    OuterProcedure->RoutineName = object->Name();
+    if (object == FDebuggedTrigger) {
+        auto* trigger = dynamic_cast<TDebugTrigger*>(OuterProcedure);
+        auto* columns = dynamic_cast<IDebugTriggerSource*>(object);
+        Assert(trigger != nullptr && columns != nullptr, DebuggerUnit);
+        trigger->CreateContextVariables(*columns);
+    } else if (object != FDebuggedModuleRoutine) {
+        OuterProcedure->LoadRoutineVariables(object);
+    }
+    OuterProcedure->Transaction = Transaction;
+    FInitialValues = std::make_unique<TCallStackItem>();
+    FInitialValues->CopyVariablesFrom(OuterProcedure->Variables());
+    FInitialValues->OwnsValues = true;
+    FInitialValues->DesignRoutine = OuterProcedure;
+    DoPrepareInternals();
+    if (!OuterProcedure->TreeGenerated)
+        OuterProcedure->GenerateExecutionTree();
+    CurrentProcedure = OuterProcedure;
+}
+
+void TDebugger::StartExecute()
+{
+    Running = true;
+}
+
+void TDebugger::StepOver()
+{
+    DoStepOver();
+    AfterStepOver();
+}
+
+void TDebugger::TraceInto()
+{
+    DoTraceInto();
+    AfterTraceInto();
+}
+
+void TDebugger::ResetExecute()
+{
+    CurrentStatement = nullptr;
+    CurrentProcedure = OuterProcedure;
+    FCallStack.Clear();
+    Running = false;
+}
+
+void TDebugger::StopDebugger()
+{
+    Assert(!Running, DebuggerUnit,
+           QStringLiteral("Cannot call \"StopDebugger\" before calling ResetExecute or before it "
+                          "has finished the current routine."));
+    FAllBreakpoints.clear();
+    FInitialValues.reset();
+    CurrentProcedure = nullptr;
+    OuterProcedure = nullptr;
+    FOpenObjects.clear();
+    FDebuggedRoutine = nullptr;
+    FDebuggedModuleRoutine = nullptr;
+    FDebuggedTrigger = nullptr;
+    Transaction = nullptr;
+}
+
+bool TDebugger::EndedWithException() const
+{
+    return CurrentProcedure && CurrentProcedure->HasPendingException();
+}
+
+TExceptionInfo TDebugger::GetExceptionInfo() const
+{
+    return CurrentProcedure ? CurrentProcedure->PendingException() : TExceptionInfo{};
+}
+
+TCallStackItem* TDebugger::GetCurrentCallStackItem() const
+{
+    return FCallStack.Count() > 0 ? FCallStack.CurrentStackItem() : FInitialValues.get();
+}
+
+TCallStackItem* TDebugger::FindCallStackItem(const TDebugProcedure* routine) const
+{
+    return FCallStack.FindByRoutine(routine);
+}
+
+// ---------------------------------------------------------------------------
+// TDebugger: open routines
+
+TDebugProcedure* TDebugger::OpenObject(IDebugRoutineSource* object)
+{
+    Assert(object != nullptr, DebuggerUnit);
+    const int kind = object->ObjectKind();
+    const bool isRoutine =
+        kind == DebugObjectKind::StoredProcedure || kind == DebugObjectKind::StoredFunction;
+    TDebugProcedure* open = isRoutine
+                                ? FindOpenRoutine(object->Name(), object->SchemaName(), QString())
+                                : FindOpenRoutine(QString(), object->SchemaName(), object->Name());
+    if (open)
+        throw EDebuggerObjectAlreadyOpenError(QStringLiteral("Object is already opened."), open);
+    std::unique_ptr<TDebugProcedure> routine = CreateDebugProcedure(object);
+    routine->SetSourceObject(object);
+    if (kind == DebugObjectKind::Module)
+        routine->ModuleName = object->Name();
+    else
+        routine->RoutineName = object->Name();
+    routine->SchemaName = object->SchemaName();
+    if (isRoutine)
+        routine->LoadRoutineVariables(object);
+    if (!routine->TreeGenerated)
+        routine->GenerateExecutionTree();
+    FOpenObjects.push_back(std::move(routine));
+    return FOpenObjects.back().get();
+}
+
+TDebugProcedure* TDebugger::FindOpenRoutine(const QString& name, const QString& schemaName,
+                                            const QString& moduleName) const
+{
+    for (const auto& routine : FOpenObjects) {
+        bool matches;
+        if (routine->UsesSchemaQualifiedNames()) {
+            matches = SameText(routine->SchemaName, schemaName) &&
+                      (moduleName.isEmpty() ? SameText(routine->RoutineName, name)
+                                            : SameText(routine->ModuleName, moduleName));
+        } else {
+            matches =
+                SameText(routine->ModuleName, moduleName) && SameText(routine->RoutineName, name);
+        }
+        if (matches)
+            return routine.get();
+    }
+    return nullptr;
+}
+
+TDebugProcedure* TDebugger::FindOrOpenRoutine(const QString& name, const QString& schemaName,
+                                              int kind)
+{
+    if (!Catalog)
+        return nullptr;
+    const QString searchName = schemaName.isEmpty() ? name : schemaName + QLatin1Char('.') + name;
+    IDebugRoutineSource* found = nullptr;
+    if (kind == 0 || kind == DebugObjectKind::StoredProcedure)
+        found = Catalog->FindRoutine(searchName, DebugObjectKind::StoredProcedure);
+    if (!found && (kind == 0 || kind == DebugObjectKind::StoredFunction))
+        found = Catalog->FindRoutine(searchName, DebugObjectKind::StoredFunction);
+    if (!found)
+        found = Catalog->FindRoutine(searchName, DebugObjectKind::Module);
+    if (!found)
+        return nullptr;
+    try {
+        return OpenObject(found);
+    } catch (const EDebuggerObjectAlreadyOpenError&) {
+        if (found->ObjectKind() == DebugObjectKind::Module)
+            return FindOpenRoutine(QString(), schemaName, name);
+        return FindOpenRoutine(name, schemaName, QString());
+    }
+}
+
+void TDebugger::CheckObjectOpen(const TDebugProcedure* routine) const
+{
+    for (const auto& open : FOpenObjects)
+        if (open.get() == routine)
+            return;
+    throw EDebuggerError(QStringLiteral("Object not found in list of open objects."));
+}
+
+// ---------------------------------------------------------------------------
+// TDebugger: breakpoints
+
+TBreakPointInfo* TDebugger::ToggleBreakpoint(TDebugProcedure* routine, int line)
+{
+    Assert(routine != nullptr, DebuggerUnit);
+    if (!routine->FindStatementAtLine(line))
+        return nullptr;
+    if (TBreakPointInfo* existing = routine->FindBreakpoint(line)) {
+        RemoveBreakpoint(existing);
+        return nullptr;
+    }
+    TBreakPointInfo* added = routine->AddBreakpoint(line);
+    if (added && OnBreakpointAdded)
+        OnBreakpointAdded(added);
+    return added;
+}
+
+void TDebugger::RemoveBreakpoint(TBreakPointInfo* breakpoint)
+{
+    Assert(breakpoint != nullptr && breakpoint->Statement != nullptr, DebuggerUnit);
+    TDebugProcedure* routine = breakpoint->Statement->Routine();
+    const std::size_t before = routine->Breakpoints().size();
+    std::unique_ptr<TBreakPointInfo> removed = routine->RemoveBreakpointFromList(breakpoint);
+    Assert(removed != nullptr && routine->Breakpoints().size() + 1 == before, DebuggerUnit,
+           QStringLiteral("Breakpoint hasn't been removed from TDebugProcedure.Breakpoints, no "
+                          "inherited call?"));
+    if (OnBreakpointDeleted)
+        OnBreakpointDeleted(removed.get());
+}
+
+void TDebugger::RemoveAllBreakpoints()
+{
+    const std::vector<TBreakPointInfo*> all = GetAllBreakpoints();
+    for (auto breakpoint = all.rbegin(); breakpoint != all.rend(); ++breakpoint)
+        RemoveBreakpoint(*breakpoint);
+    FAllBreakpoints.clear();
+}
+
+void TDebugger::SetBreakpointEnabled(TBreakPointInfo* breakpoint, bool enabled)
+{
+    Assert(breakpoint != nullptr && breakpoint->Statement != nullptr, DebuggerUnit);
+    breakpoint->Disabled = !enabled;
+    breakpoint->Statement->Routine()->BreakpointEnabledChanged(breakpoint, enabled);
+    if (OnBreakpointChanged)
+        OnBreakpointChanged(breakpoint);
+}
+
+const std::vector<TBreakPointInfo*>& TDebugger::GetAllBreakpoints()
+{
+    FAllBreakpoints.clear();
+    for (const auto& routine : FOpenObjects)
+        for (const auto& breakpoint : routine->Breakpoints())
+            FAllBreakpoints.push_back(breakpoint.get());
+    return FAllBreakpoints;
+}
+
+TBreakPointInfo* TDebugger::BreakpointAtCurrentStatement() const
+{
+    if (!CurrentStatement || !CurrentProcedure)
+        return nullptr;
+    return CurrentProcedure->FindBreakpoint(CurrentStatement->Line());
+}
+
+void TDebugger::CountArrival()
+{
+    if (TBreakPointInfo* breakpoint = BreakpointAtCurrentStatement())
+        ++breakpoint->Hits;
+}
+
+void TDebugger::RaiseRoutineFinished(TDebugProcedure* runtime)
+{
+    if (OnRoutineFinished)
+        OnRoutineFinished(CurrentProcedure, runtime);
+}
+
+TDebugVariable* TDebugger::AddVariable(TDebugProcedure* routine, const QString& name)
+{
+    Assert(routine != nullptr, DebuggerUnit);
+    if (routine->FindVariable(name))
+        throw EDebuggerError(
+            QStringLiteral("Variable with name \"%1\" already exists in this routine.").arg(name));
+    TDebugVariable* variable = routine->TDebugBeginEndBlock::AddVariable();
+    variable->Name = name;
+    variable->Kind = DebugVariableKind::Local;
+    int status = 0;
+    routine->EvaluateExpression(name, variable->Value, 0, status);
+    return variable;
+}
+
+// ---------------------------------------------------------------------------
+// TInterpretedDebugger
+
+void TInterpretedDebugger::DoPrepareInternals()
+{
+    if (auto* procedure = dynamic_cast<TInterpretedDebugProcedure*>(OuterProcedure))
+        procedure->SetPrepared(true);
+    else if (auto* trigger = dynamic_cast<TInterpretedDebugTrigger*>(OuterProcedure))
+        trigger->SetPrepared(true);
+    else
+        throw EDebuggerError(
+            QStringLiteral(
+                "Unknown debugging class: %1 in TInterpretedDebugger.DoPrepareInternals.")
+                .arg(QString::fromLatin1(typeid(*OuterProcedure).name())));
+}
+
+TDebugProcedure* TInterpretedDebugger::OpenObject(IDebugRoutineSource* object)
+{
+    Assert(object != nullptr && object->ObjectKind() != DebugObjectKind::Trigger, DebuggerUnit,
+           QStringLiteral("Additional objects should be routines, no triggers."));
+    TDebugProcedure* routine = TDebugger::OpenObject(object);
+    auto* interpreted = dynamic_cast<TInterpretedDebugProcedure*>(routine);
+    Assert(interpreted != nullptr, DebuggerUnit,
+           QStringLiteral("Additional objects should be routines, no triggers."));
+    routine->Transaction = OuterProcedure ? OuterProcedure->Transaction : Transaction;
+    interpreted->SetPrepared(true);
+    return routine;
+}
+
+bool TInterpretedDebugger::IsFinished() const
+{
+    return CurrentStatement == nullptr && CurrentRuntime == OutermostRuntime;
+}
+
+bool TInterpretedDebugger::CanTraceInto() const
+{
+    return dynamic_cast<TDebugExecuteProcedureStatement*>(CurrentStatement) != nullptr;
+}
+
+TDebugProcedure* TInterpretedDebugger::AddRuntimeCopy(TDebugProcedure* design)
+{
+    FRuntimeRoutines.push_back(design->CreateRuntimeCopy());
+    return FRuntimeRoutines.back().get();
+}
+
+void TInterpretedDebugger::StartExecute()
+{
+    Assert(OuterProcedure != nullptr && OuterProcedure->TreeGenerated, DebuggerUnit,
+           QStringLiteral("No Execution Tree generated."));
+    TDebugger::StartExecute();
+    OutermostRuntime = AddRuntimeCopy(OuterProcedure);
+    CurrentStatement = OutermostRuntime;
+    CurrentRuntime = OutermostRuntime;
+    CurrentProcedure = OuterProcedure;
+    TCallStackItem* item = CallStack().Push(OuterProcedure);
+    item->RuntimeRoutine = OutermostRuntime;
+    InitialValues()->RestoreInto(OutermostRuntime->Variables());
+    for (const auto& variable : item->Variables())
+        if (const TDebugVariable* initial =
+                InitialValues()->FindOwnVariable(variable->Name, {variable->Kind}))
+            CopyVariable(*initial, *variable);
+    if (Transaction) {
+        Transaction->SetAutoCommit(false);
+        if (!Transaction->GetActive())
+            Transaction->StartTransaction();
+    }
+}
+
+void TInterpretedDebugger::DoStepOver()
+{
+    if (IsFinished())
+        return;
+    if (!CurrentStatement) {
+        ReturnToCaller();
+        return;
+    }
+    if (dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) && OnSuspend)
+        OnSuspend(CurrentProcedure, CurrentRuntime);
+    CurrentStatement = CurrentStatement->Step();
+    if (!CurrentStatement && CurrentRuntime == OutermostRuntime)
+        RaiseRoutineFinished(OutermostRuntime);
+    CountArrival();
+}
+
+void TInterpretedDebugger::ReturnToCaller()
+{
+    TDebugProcedure* callee = CurrentRuntime;
+    TDebugProcedure* caller = callee->Caller;
+    auto* call = dynamic_cast<TInterpretedDebugStatement*>(callee->CallingStatement);
+    Assert(caller != nullptr && call != nullptr, DebuggerUnit);
+    const bool failed = callee->HasPendingException();
+    if (failed) {
+        caller->PendingException() = callee->PendingException();
+    } else if (auto* results = dynamic_cast<IDebugProcedureCallResults*>(call)) {
+        const QStringList targets = results->GetOutputTargets();
+        int index = 0;
+        for (const auto& variable : callee->Variables()) {
+            if (index >= targets.size())
+                break;
+            if (variable->Kind != DebugVariableKind::Output &&
+                variable->Kind != DebugVariableKind::InputOutput &&
+                variable->Kind != DebugVariableKind::Result)
+                continue;
+            QString target = targets[index++].trimmed();
+            if (target.startsWith(QLatin1Char(':')))
+                target.remove(0, 1);
+            TDebugVariable* into = caller->FindVariable(target);
+            if (!into)
+                throw EDebuggerInternalError(
+                    QStringLiteral("Variable \"%1\" not found in the calling routine.")
+                        .arg(target));
+            into->Value = variable->Value;
+        }
+    }
+    RaiseRoutineFinished(callee);
+    CurrentProcedure = FindOpenRoutine(caller->RoutineName, caller->SchemaName, caller->ModuleName);
+    Assert(CurrentProcedure != nullptr, DebuggerUnit,
+           QStringLiteral("Cannot find procedure in list of open routines."));
+    CurrentRuntime = caller;
+    if (failed) {
+        // The call failed as a statement of the caller: its handlers decide.
+        CurrentStatement = call->FindHandlerForError();
+    } else {
+        CurrentStatement = call->Parent() ? call->Parent()->Step() : nullptr;
+    }
+    CallStack().Pop();
+    if (!CurrentStatement)
+        RaiseRoutineFinished(CurrentRuntime);
+}
+
+void TInterpretedDebugger::DoTraceInto()
+{
+    if (!CanTraceInto()) {
+        DoStepOver();
+        return;
+    }
+    TInterpretedDebugStatement* call = CurrentStatement;
+    auto* arguments = dynamic_cast<IDebugProcedureCall*>(call);
+    if (!arguments)
+        throw EDebuggerInternalError(
+            QStringLiteral("Trace Into not supported for statement of class \"%1\".")
+                .arg(QString::fromLatin1(typeid(*call).name())));
+    TDebugProcedure* routine = FindOrOpenRoutine(call->Name(), QString(), 0);
+    Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
+    TCallStackItem* callerItem = CallStack().CurrentStackItem();
+    TDebugProcedure* copy = AddRuntimeCopy(routine);
+    copy->Caller = call->Routine();
+    copy->CallingStatement = call;
+
+    const QStringList expressions = arguments->GetInputExpressions();
+    const int count = std::min<int>(expressions.size(), static_cast<int>(copy->Variables().size()));
+    for (int i = 0; i < count; ++i) {
+        TDebugVariable* parameter = copy->Variables()[static_cast<std::size_t>(i)].get();
+        if (parameter->Kind == DebugVariableKind::Output ||
+            parameter->Kind == DebugVariableKind::Result)
+            continue;
+        const QString expression = expressions[i].trimmed();
+        const QString bare =
+            expression.startsWith(QLatin1Char(':')) ? expression.mid(1) : expression;
+        Variant value = Variant::Null();
+        if (TDebugVariable* source = FindVariableIn(CurrentRuntime->Variables(), bare)) {
+            value = source->Value;
+        } else {
+            int status = 0;
+            call->Routine()->EvaluateExpression(expression, value, parameter->DataType, status);
+        }
+        parameter->Value = value;
+    }
+
+    TCallStackItem* item = CallStack().Push(routine);
+    item->RuntimeRoutine = copy;
+    item->CallLine = call->Line();
+    callerItem->PausedLine = call->Line();
+    item->Variables().clear();
+    item->CopyVariablesFrom(copy->Variables());
+    item->StoreFrom(copy->Variables());
+
+    CurrentProcedure = routine;
+    CurrentRuntime = copy;
+    CurrentStatement = copy->Step();
+    CountArrival();
+}
+
+void TInterpretedDebugger::AfterStepOver()
+{
+    if (TBreakPointInfo* breakpoint = BreakpointAtCurrentStatement())
+        if (breakpoint->Hits >= breakpoint->PassCount)
+            breakpoint->Hits = 0;
+    if (CallStack().Count() > 0)
+        CallStack().CurrentStackItem()->PausedLine = -1;
+}
+
+bool TInterpretedDebugger::BreakpointHit(TBreakPointInfo* breakpoint)
+{
+    if (breakpoint->Disabled)
+        return false;
+    const bool due = breakpoint->PassCount == 0 || breakpoint->Hits >= breakpoint->PassCount;
+    bool result = due;
+    const QString condition = breakpoint->Condition.trimmed();
+    if (!condition.isEmpty()) {
+        Variant value = Variant::Null();
+        int status = 0;
+        CurrentRuntime->EvaluateExpression(QLatin1Char('?') + condition, value, 0, status);
+        result = due && !value.IsEmpty() && value.AsInt64() == 1;
+    }
+    if (breakpoint->Hits >= breakpoint->PassCount)
+        breakpoint->Hits = 0;
+    return result;
+}
+
+bool TInterpretedDebugger::Run(int target)
+{
+    FPauseRequested.store(false);
+    TDebugProcedure* const startRoutine = CurrentProcedure;
+    bool steppedOnce = CurrentStatement != nullptr;
+    const bool startedAtEnd = CurrentStatement == nullptr;
+    TBreakPointInfo* breakpoint = nullptr;
+    // The cursor line is only tested once this run has moved: a run to a
+    // line before the current one must not stop where it starts.
+    bool moved = false;
+
+    bool useTrace = CurrentProcedure && CurrentProcedure->IsRecursive &&
+                    !CurrentProcedure->Breakpoints().empty();
+    for (const auto& routine : OpenObjects())
+        if (routine.get() != OuterProcedure && !routine->Breakpoints().empty())
+            useTrace = true;
+
+    const auto stop = [&]() {
+        if (IsFinished() || (breakpoint && BreakpointHit(breakpoint)) || FPauseRequested.load())
+            return true;
+        if (target >= 0)
+            return moved && CurrentStatement != nullptr && CurrentStatement->Line() >= target;
+        if (target == RunTarget::StepOut)
+            return (CurrentStatement == nullptr && CurrentProcedure == startRoutine &&
+                    steppedOnce) ||
+                   (CurrentProcedure != startRoutine && startedAtEnd);
+        return false;
+    };
+
+    while (!stop()) {
+        if (useTrace)
+            DoTraceInto();
+        else
+            DoStepOver();
+        steppedOnce = true;
+        moved = true;
+        breakpoint = BreakpointAtCurrentStatement();
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+void TInterpretedDebugger::ResetExecute()
+{
+    if (OutermostRuntime) {
+        if (OutermostRuntime->Transaction) {
+            try {
+                OutermostRuntime->Transaction->Rollback();
+            } catch (const std::exception&) {
+                // Resetting must succeed whatever state the transaction is in.
+            }
+        }
+        OutermostRuntime->Reset();
+    }
+    CurrentRuntime = nullptr;
+    OutermostRuntime = nullptr;
+    FRuntimeRoutines.clear();
+    TDebugger::ResetExecute();
+}
+
+TDebugVariable* TInterpretedDebugger::AddVariable(TDebugProcedure* routine, const QString& name)
+{
+    TDebugVariable* variable = TDebugger::AddVariable(routine, name);
+    for (int i = 0; i < CallStack().Count(); ++i) {
+        TCallStackItem* item = CallStack().Items(i);
+        if (item->DesignRoutine != routine || !item->RuntimeRoutine)
+            continue;
+        TDebugProcedure* runtime = item->RuntimeRoutine;
+        if (FindVariableIn(runtime->Variables(), name, {variable->Kind}))
+            continue;
+        TDebugVariable* copy = runtime->TDebugBeginEndBlock::AddVariable();
+        CopyVariable(*variable, *copy);
+        copy->Kind = variable->Kind;
+    }
+    return variable;
+}
+
+bool TInterpretedDebugger::EndedWithException() const
+{
+    return CurrentRuntime && CurrentRuntime->HasPendingException();
+}
+
+TExceptionInfo TInterpretedDebugger::GetExceptionInfo() const
+{
+    return CurrentRuntime ? CurrentRuntime->PendingException() : TExceptionInfo{};
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+// The debugger: the object through which the shell debugs one stored routine.
+// TDebugger holds the control that does not depend on how statements run
+// (open routines, breakpoints, options, events, states); TInterpretedDebugger
+// executes by walking the execution trees of runtime copies, one per call.
+
+#include "engine/DebugBase.h"
+#include "engine/DebugProcedure.h"
+
+#include "support/StringList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDBW_Transaction;
+
+inline constexpr const char* DebuggerUnit = "Classes/uDebugger";
+
+// The routines of the schema, as far as the debugger looks them up: the
+// schema model answers; tests answer from a table.
+class IDebugRoutineCatalog
+{
+public:
+    virtual ~IDebugRoutineCatalog() = default;
+    // kind is DebugObjectKind::StoredProcedure, StoredFunction or Module;
+    // name may be schema-qualified. Null when there is none.
+    virtual IDebugRoutineSource* FindRoutine(const QString& name, int kind) const = 0;
+};
+
+namespace RunTarget {
+inline constexpr int Run = -1;
+inline constexpr int StepOut = -2;
+} // namespace RunTarget
+
+class TDebugger
+{
+public:
+    using TMessageEvent = TDebugProcedure::TMessageEvent;
+    using TExecuteDMLEvent = TDebugProcedure::TExecuteDMLEvent;
+    using TOutputResultsEvent = std::function<void(
+        TDebugProcedure* procedure, TDebugProcedure* routine, const QStringList& values)>;
+    using TRoutineEvent = std::function<void(TDebugProcedure* procedure, TDebugProcedure* runtime)>;
+    using TBreakpointEvent = std::function<void(TBreakPointInfo* breakpoint)>;
+
+    TDebugger();
+    virtual ~TDebugger();
+    TDebugger(const TDebugger&) = delete;
+    TDebugger& operator=(const TDebugger&) = delete;
+
+    // Setting up.
+    void SetDebuggedRoutine(IDebugRoutineSource* routine);
+    void SetDebuggedModuleRoutine(IDebugRoutineSource* routine);
+    void SetDebuggedTrigger(IDebugRoutineSource* trigger);
+    IDebugRoutineSource* GetDebuggedRoutine() const;
+    IDebugRoutineSource* GetDebuggedTrigger() const { return FDebuggedTrigger; }
+    IDebugRoutineSource* GetDebuggedObject() const;
+    IDebugRoutineCatalog* Catalog = nullptr; // the schema's routines, not owned
+    TDBW_Transaction* Transaction = nullptr; // not owned
+
+    bool HasOption(const QString& name) const;
+    void AddOption(const QString& name, const QString& value = QString());
+    const TStringList& Options() const { return FOptions; }
+    virtual bool HasFeature(int) const { return true; }
+
+    // Session control.
+    virtual void PrepareInternals();
+    virtual void StartExecute();
+    void StepOver();
+    void TraceInto();
+    virtual bool Run(int target) = 0;
+    virtual void Pause() {}
+    bool StepOut() { return Run(RunTarget::StepOut); }
+    virtual void ResetExecute();
+    virtual void StopDebugger();
+
+    // Queries.
+    virtual bool IsFinished() const = 0;
+    virtual bool CanTraceInto() const = 0;
+    virtual TDebugProcedure* GetCurrentRoutine() const { return CurrentProcedure; }
+    virtual bool EndedWithException() const;
+    virtual TExceptionInfo GetExceptionInfo() const;
+    TCallStackItem* GetCurrentCallStackItem() const;
+    TCallStackItem* FindCallStackItem(const TDebugProcedure* routine) const;
+
+    TDebugProcedure* OuterProcedure = nullptr;
+    TDebugProcedure* CurrentProcedure = nullptr;
+    TInterpretedDebugStatement* CurrentStatement = nullptr;
+    bool Running = false;
+    TCallStack& CallStack() { return FCallStack; }
+    TCallStackItem* InitialValues() const { return FInitialValues.get(); }
+    const std::vector<std::unique_ptr<TDebugProcedure>>& OpenObjects() const
+    {
+        return FOpenObjects;
+    }
+
+    // Open routines.
+    virtual TDebugProcedure* OpenObject(IDebugRoutineSource* object);
+    TDebugProcedure* FindOpenRoutine(const QString& name, const QString& schemaName,
+                                     const QString& moduleName) const;
+    TDebugProcedure* FindOrOpenRoutine(const QString& name, const QString& schemaName, int kind);
+    void CheckObjectOpen(const TDebugProcedure* routine) const;
+
+    // Breakpoints.
+    TBreakPointInfo* ToggleBreakpoint(TDebugProcedure* routine, int line);
+    void RemoveBreakpoint(TBreakPointInfo* breakpoint);
+    void RemoveAllBreakpoints();
+    void SetBreakpointEnabled(TBreakPointInfo* breakpoint, bool enabled);
+    const std::vector<TBreakPointInfo*>& GetAllBreakpoints();
+
+    virtual TDebugVariable* AddVariable(TDebugProcedure* routine, const QString& name);
+
+    // Events; empty ones are skipped. Routine objects reach them only through
+    // the debugger, so replacing a handler takes effect at the next event.
+    TMessageEvent OnMessage;
+    TExecuteDMLEvent OnExecuteDML;
+    TOutputResultsEvent OnOutputResults;
+    TRoutineEvent OnSuspend;
+    TRoutineEvent OnRoutineFinished;
+    TBreakpointEvent OnBreakpointAdded;
+    TBreakpointEvent OnBreakpointDeleted;
+    TBreakpointEvent OnBreakpointChanged;
+
+protected:
+    virtual std::unique_ptr<TDebugProcedure> DoCreateDebugProcedure(bool isTrigger) = 0;
+    virtual void DoStepOver() = 0;
+    virtual void DoTraceInto() = 0;
+    virtual void AfterStepOver() {}
+    virtual void AfterTraceInto() {}
+    virtual void DoPrepareInternals() {}
+
+    std::unique_ptr<TDebugProcedure> CreateDebugProcedure(IDebugRoutineSource* object);
+    // Counts an arrival at CurrentStatement's line.
+    void CountArrival();
+    TBreakPointInfo* BreakpointAtCurrentStatement() const;
+    void RaiseRoutineFinished(TDebugProcedure* runtime);
+
+private:
+    IDebugRoutineSource* FDebuggedRoutine = nullptr;
+    IDebugRoutineSource* FDebuggedModuleRoutine = nullptr;
+    IDebugRoutineSource* FDebuggedTrigger = nullptr;
+    TStringList FOptions;
+    TCallStack FCallStack;
+    std::unique_ptr<TCallStackItem> FInitialValues;
+    std::vector<std::unique_ptr<TDebugProcedure>> FOpenObjects;
+    std::vector<TBreakPointInfo*> FAllBreakpoints;
+};
+
+class TInterpretedDebugger : public TDebugger
+{
+public:
+    TDebugProcedure* GetCurrentRoutine() const override { return CurrentRuntime; }
+    bool IsFinished() const override;
+    bool CanTraceInto() const override;
+    void StartExecute() override;
+    void ResetExecute() override;
+    // May be called from another thread while Run works.
+    void Pause() override { FPauseRequested.store(true); }
+    bool Run(int target) override;
+    TDebugProcedure* OpenObject(IDebugRoutineSource* object) override;
+    TDebugVariable* AddVariable(TDebugProcedure* routine, const QString& name) override;
+    bool EndedWithException() const override;
+    TExceptionInfo GetExceptionInfo() const override;
+
+    bool PauseRequested() const { return FPauseRequested.load(); }
+    TDebugProcedure* OutermostRuntime = nullptr;
+    TDebugProcedure* CurrentRuntime = nullptr;
+    const std::vector<std::unique_ptr<TDebugProcedure>>& RuntimeRoutines() const
+    {
+        return FRuntimeRoutines;
+    }
+
+protected:
+    void DoStepOver() override;
+    void DoTraceInto() override;
+    void AfterStepOver() override;
+    void AfterTraceInto() override { AfterStepOver(); }
+    void DoPrepareInternals() override;
+
+    bool BreakpointHit(TBreakPointInfo* breakpoint);
+
+private:
+    void ReturnToCaller();
+    TDebugProcedure* AddRuntimeCopy(TDebugProcedure* design);
+
+    std::vector<std::unique_ptr<TDebugProcedure>> FRuntimeRoutines;
+    std::atomic<bool> FPauseRequested{false};
+};
