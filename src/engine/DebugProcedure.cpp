@@ -1,5 +1,7 @@
 #include "engine/DebugProcedure.h"
 
+#include "db/DB.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -64,6 +66,20 @@ TDebugProcedure::TDebugProcedure(QString name, QString text, SourcePosition* pos
 {}
 
 TDebugProcedure::~TDebugProcedure() = default;
+
+TDBW_Dataset& TDebugProcedure::GetEvalQuery()
+{
+    if (!FEvalQuery) {
+        Assert(Transaction != nullptr, DebugProcedureUnit,
+               QStringLiteral("No transaction assigned to TDebugProcedure, cannot get EvalQuery"));
+        TDBW_Connection* connection = GetSourceObject()->Connection();
+        Assert(connection != nullptr, DebugProcedureUnit,
+               QStringLiteral("No connection assigned to the routine's schema, cannot get EvalQuery"));
+        FEvalQuery = connection->CreateDataset();
+        FEvalQuery->SetTransaction(Transaction);
+    }
+    return *FEvalQuery;
+}
 
 IDebugRoutineSource* TDebugProcedure::GetSourceObject() const
 {

@@ -25,6 +25,8 @@
 #include <vector>
 
 class TDebugger;
+class TDBW_Connection;
+class TDBW_Dataset;
 class TDBW_Transaction;
 
 inline constexpr const char* DebugProcedureUnit = "Classes/uDebugProcedure";
@@ -71,6 +73,9 @@ public:
     // The routine's dependency list names the routine itself.
     virtual bool CallsItself() const = 0;
     virtual QString DebugSource() const = 0;
+    // The connection of the schema the routine belongs to; the routine's
+    // evaluation query runs on it.
+    virtual TDBW_Connection* Connection() const { return nullptr; }
 };
 
 struct TBreakPointInfo
@@ -112,6 +117,10 @@ public:
     // Set on a runtime copy made by trace into.
     TDebugProcedure* Caller = nullptr;
     TDebugStatement* CallingStatement = nullptr;
+
+    // The dataset expressions are evaluated through: made on first use on
+    // the source object's connection and bound to Transaction.
+    TDBW_Dataset& GetEvalQuery();
 
     IDebugRoutineSource* GetSourceObject() const;
     bool HasSourceObject() const { return FSourceObject != nullptr; }
@@ -202,6 +211,7 @@ private:
     TExceptionInfo FPendingException;
     TStringList FSpecialVariables;
     IDebugRoutineSource* FSourceObject = nullptr;
+    std::unique_ptr<TDBW_Dataset> FEvalQuery;
     std::vector<std::unique_ptr<TBreakPointInfo>> FBreakpoints;
     std::vector<TInterpretedDebugStatement*> FAllStatements;
     bool FAllStatementsBuilt = false;
