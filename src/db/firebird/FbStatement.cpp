@@ -1,5 +1,7 @@
 #include "db/firebird/FbStatement.h"
 
+#include <QRegularExpression>
+
 #include "db/firebird/FbAttachment.h"
 #include "db/firebird/FbBlob.h"
 #include "db/firebird/FbCharsets.h"
@@ -45,6 +47,27 @@ void TFbStatement::SetTransaction(TFbTransaction& transaction)
     if (FCursorOpen)
         Close();
     FTransaction = transaction.State();
+}
+
+int TFbStatement::StatementType() const
+{
+    if (FStatementType < 0 && FPrepared && HandleAlive()) {
+        FStatementType = 0;
+        const auto typeInfo = FbParseInfo(SqlInfo(isc_info_sql_stmt_type), isc_info_sql_stmt_type);
+        for (const TFbInfoItem& item : typeInfo)
+            if (item.Tag == isc_info_sql_stmt_type)
+                FStatementType =
+                    static_cast<int>(FbInfoNumber(item.Data.constData(), item.Data.size()));
+    }
+    return std::max(FStatementType, 0);
+}
+
+bool TFbStatement::StartsAsQuery(const QString& sql)
+{
+    static const QRegularExpression query(
+        QStringLiteral(R"(^(\s+|--[^\r\n]*|/\*.*?\*/)*(SELECT|WITH)\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return query.match(sql).hasMatch();
 }
 
 bool TFbStatement::HandleAlive() const
@@ -110,7 +133,7 @@ void TFbStatement::Forget()
     FHasRow = false;
     FSql.clear();
     FServerSql.clear();
-    FStatementType = 0;
+    FStatementType = -1;
     FParams.clear();
     FParamValues.clear();
     FBlobContents.clear();
@@ -182,9 +205,15 @@ void TFbStatement::Describe(std::vector<QString> markers)
     FOutput.Bind(false);
 
     FInput.Resize(16);
-    TFbTrace::Call("isc_dsql_describe_bind");
-    api.isc_dsql_describe_bind(status.Get(), &handle, SQLDA_VERSION1, FInput.Get());
-    FAttachment->Check(status);
+    // A text without markers has no parameters: the server is not asked to
+    // describe them, which saves a call on every evaluation the debugger
+    // sends (those carry their values as literals).
+    const bool withoutMarkers = FParamCheck && markers.empty();
+    if (!withoutMarkers) {
+        TFbTrace::Call("isc_dsql_describe_bind");
+        api.isc_dsql_describe_bind(status.Get(), &handle, SQLDA_VERSION1, FInput.Get());
+        FAttachment->Check(status);
+    }
     if (!FInput.Fits()) {
         FInput.Resize(FInput.Count());
         TFbTrace::Call("isc_dsql_describe_bind");
@@ -193,11 +222,8 @@ void TFbStatement::Describe(std::vector<QString> markers)
     }
     FInput.Bind(true);
 
-    const auto typeInfo = FbParseInfo(SqlInfo(isc_info_sql_stmt_type), isc_info_sql_stmt_type);
-    for (const TFbInfoItem& item : typeInfo)
-        if (item.Tag == isc_info_sql_stmt_type)
-            FStatementType =
-                static_cast<int>(FbInfoNumber(item.Data.constData(), item.Data.size()));
+    // The statement type is asked for when it is first needed.
+    FStatementType = -1;
 
     const int positions = FInput.Count();
     if (FParamCheck && static_cast<int>(markers.size()) != positions)
@@ -333,12 +359,13 @@ void TFbStatement::WriteBlobs()
 void TFbStatement::Execute()
 {
     CheckPrepared();
-    if (IsSelect(FStatementType)) {
+    if (IsSelect(StatementType())) {
         Open();
         return;
     }
-    if (FStatementType == FbStatementType::StartTransaction ||
-        FStatementType == FbStatementType::Commit || FStatementType == FbStatementType::Rollback)
+    const int type = StatementType();
+    if (type == FbStatementType::StartTransaction || type == FbStatementType::Commit ||
+        type == FbStatementType::Rollback)
         throw EFbError(QStringLiteral("Transactions are started and ended through the "
                                       "transaction object, not by a statement"));
     const TFbTransactionState& transaction = ActiveTransaction();
@@ -348,7 +375,7 @@ void TFbStatement::Execute()
     isc_tr_handle tr = transaction.Handle;
     isc_stmt_handle handle = FHandle;
     XSQLDA* input = FInput.Count() > 0 ? FInput.Get() : nullptr;
-    const bool procedure = FStatementType == FbStatementType::ExecProcedure;
+    const bool procedure = StatementType() == FbStatementType::ExecProcedure;
     const std::int64_t changedBefore = procedure ? FbChangedRows(*FAttachment) : 0;
     TFbStatus status;
     if (FOutput.Count() > 0) {
@@ -367,7 +394,9 @@ void TFbStatement::Execute()
 void TFbStatement::Open()
 {
     CheckPrepared();
-    if (!IsSelect(FStatementType))
+    // A text that starts with SELECT or WITH is a query, which spares the
+    // server a question on every evaluation.
+    if (!StartsAsQuery(FServerSql) && !IsSelect(StatementType()))
         throw EFbError(QStringLiteral("The statement returns no cursor"));
     if (FCursorOpen)
         Close();
@@ -485,7 +514,7 @@ Variant TFbStatement::Value(const QString& name) const
 std::int64_t TFbStatement::RowsAffected() const
 {
     CheckPrepared();
-    switch (FStatementType) {
+    switch (StatementType()) {
     case FbStatementType::Select:
     case FbStatementType::SelectForUpdate:
         return FFetched;
@@ -498,8 +527,9 @@ std::int64_t TFbStatement::RowsAffected() const
     default:
         return 0;
     }
-    const int wanted = FStatementType == FbStatementType::Insert   ? isc_info_req_insert_count
-                       : FStatementType == FbStatementType::Update ? isc_info_req_update_count
+    const int type = StatementType();
+    const int wanted = type == FbStatementType::Insert   ? isc_info_req_insert_count
+                       : type == FbStatementType::Update ? isc_info_req_update_count
                                                                    : isc_info_req_delete_count;
     for (const TFbInfoItem& item :
          FbParseInfo(SqlInfo(isc_info_sql_records), isc_info_sql_records)) {

@@ -82,7 +82,7 @@ public:
     const QString& ServerSql() const { return FServerSql; }
 
     // isc_info_sql_stmt_type of the prepared statement (FbStatementType).
-    int StatementType() const { return FStatementType; }
+    int StatementType() const;
     // The access plan as the server words it, without surrounding blank lines;
     // empty when the statement has none.
     QString Plan() const;
@@ -136,6 +136,7 @@ public:
     std::uint32_t NativeHandle() const { return FHandle; }
 
 private:
+    static bool StartsAsQuery(const QString& sql);
     bool HandleAlive() const;
     const TFbClientLibrary& Api() const;
     const TFbTransactionState& ActiveTransaction() const;
@@ -161,7 +162,8 @@ private:
     QString FSql;
     QString FServerSql;
     bool FPrepared = false;
-    int FStatementType = 0;
+    // -1 until asked for: reading it costs a call to the server.
+    mutable int FStatementType = -1;
     bool FCursorOpen = false;
     bool FEof = false;
     bool FHasRow = false;
