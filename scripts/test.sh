@@ -48,13 +48,15 @@ cmake --build build-fuzz -j "$jobs"
 mkdir -p build-fuzz/artifacts
 for target in fuzz_tokenizer fuzz_xml; do
   seeds="tests/fuzz/corpus/${target#fuzz_}"
+  # The sample routines seed the tokenizer too, without a copy of them.
+  [ "$target" != fuzz_tokenizer ] || seeds="$seeds samples"
   work="build-fuzz/corpus/$target"
   mkdir -p "$work"
   echo "-- $target"
   # A crash, leak or time-out fails the run (pipefail); the input that
   # caused it is kept in build-fuzz/artifacts.
   "build-fuzz/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
-    -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 "$work" "$seeds" 2>&1 | tail -n 12
+    -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 "$work" $seeds 2>&1 | tail -n 12
 done
 
 step "all tests passed"
