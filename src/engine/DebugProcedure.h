@@ -28,6 +28,7 @@ class TDebugger;
 class TDBW_Connection;
 class TDBW_Dataset;
 class TDBW_Transaction;
+class IDBW_SchemaEx;
 
 inline constexpr const char* DebugProcedureUnit = "Classes/uDebugProcedure";
 
@@ -76,6 +77,10 @@ public:
     // The connection of the schema the routine belongs to; the routine's
     // evaluation query runs on it.
     virtual TDBW_Connection* Connection() const { return nullptr; }
+    // The schema of the routine's database; null when there is none.
+    virtual IDBW_SchemaEx* Schema() const { return nullptr; }
+    // False for a dialect 1 database, whose DATE type carries a time part.
+    virtual bool DialectFlag() const { return true; }
 };
 
 struct TBreakPointInfo
@@ -114,6 +119,8 @@ public:
     TDebugger* Debugger = nullptr;
     bool IsRecursive = false;
     bool TreeGenerated = false;
+    // 0-based line of the routine's final END, set by the parser; -1 unknown.
+    int EndLine = -1;
     // Set on a runtime copy made by trace into.
     TDebugProcedure* Caller = nullptr;
     TDebugStatement* CallingStatement = nullptr;

@@ -1,7 +1,8 @@
 #include "engine/Debugger.h"
 
 #include "db/DB.h"
-#include "engine/DebugCallStatements.h"
+#include "engine/DebugMiscStatements.h"
+#include "engine/DebugProceduralStatements.h"
 #include "engine/DebugTrigger.h"
 
 #include <QThread>

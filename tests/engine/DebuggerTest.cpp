@@ -5,7 +5,8 @@
 #include "EngineTestUtil.h"
 
 #include "db/DB.h"
-#include "engine/DebugCallStatements.h"
+#include "engine/DebugMiscStatements.h"
+#include "engine/DebugProceduralStatements.h"
 #include "engine/DebugRunThread.h"
 #include "engine/Debugger.h"
 
@@ -134,8 +135,13 @@ TTestCall* Call(TTestRoutine& routine, int line, const QString& callee, QStringL
 {
     auto* call =
         TInterpretedDebugStatement::Create<TTestCall>(&routine, callee, callee, At(routine, line));
-    call->InputExpressions = std::move(inputs);
-    call->OutputTargets = std::move(outputs);
+    call->InputParams = std::move(inputs);
+    for (const QString& output : outputs) {
+        TDebugVariable* target = routine.FindVariable(output);
+        if (!target)
+            target = routine.Declare(output, DebugVariableKind::Local);
+        call->AddOutputVariable(target);
+    }
     routine.Answers.emplace(callee, Variant(0));
     return call;
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+// EXECUTE STATEMENT and FOR EXECUTE STATEMENT: the statement expression is
+// evaluated on the server to give the SQL text, which then runs like a
+// singleton select or a DML statement, or is looped over like FOR SELECT.
+
+#include "engine/DebugLoopStatements.h"
+#include "engine/DebugStatementInterfaces.h"
+
+#include "support/StringList.h"
+
+#include <memory>
+
+class TDBW_Dataset;
+
+inline constexpr const char* DebugDynamicStatementsUnit = "Classes/uDebugDynamicStatements";
+
+// Where and how a dynamic statement runs. The parser sets nothing, so it runs
+// on the routine's own connection and transaction with positional parameters
+// from the (empty) Parameters list.
+class IDynamicDebugStatementOptions
+{
+public:
+    virtual ~IDynamicDebugStatementOptions() = default;
+    virtual std::unique_ptr<TDBW_Dataset> CreateQuery() = 0;
+    // Parameter i of query is set as a string to entry i of Parameters.
+    virtual void BindParameters(TDBW_Dataset& query) = 0;
+    virtual TStringList& GetParameters() = 0;
+};
+
+class TDynamicDebugStatementOptions : public IDynamicDebugStatementOptions
+{
+public:
+    explicit TDynamicDebugStatementOptions(TInterpretedDebugStatement* statement)
+        : Statement(statement)
+    {}
+    std::unique_ptr<TDBW_Dataset> CreateQuery() override;
+    void BindParameters(TDBW_Dataset& query) override;
+    TStringList& GetParameters() override { return Parameters; }
+
+    TInterpretedDebugStatement* Statement; // the owning node
+    TStringList Parameters;
+};
+
+// EXECUTE STATEMENT expression [INTO targets]; Text() is the expression.
+class TDebugExecuteStatement : public TDebugRowCountStatement,
+                               public IDebugStatementOutputVariables,
+                               public IDebugStatementInfo
+{
+public:
+    using TDebugRowCountStatement::TDebugRowCountStatement;
+    ~TDebugExecuteStatement() override;
+
+    void Initialize() override;
+    void Execute() override;
+
+    TDebugVariableRefs& GetOutputVariables() override { return OutputVariables; }
+    void AddOutputVariable(TDebugVariable* variable) override { OutputVariables.push_back(variable); }
+    void GetStatementSQL(QString& text) override { text = ExecutedSQL; }
+    void GetStatementPlan(QString& text) override { text = Plan; }
+    IDynamicDebugStatementOptions* GetOptions() const { return Options.get(); }
+
+    TDebugVariableRefs OutputVariables;
+    QString ExecutedSQL;
+    QString Plan;
+    std::unique_ptr<TDynamicDebugStatementOptions> Options;
+};
+
+// FOR EXECUTE STATEMENT expression INTO targets DO.
+class TDebugForExecuteDoStatement : public TDebugForSelectDoStatement
+{
+public:
+    using TDebugForSelectDoStatement::TDebugForSelectDoStatement;
+    ~TDebugForExecuteDoStatement() override;
+
+    void Initialize() override;
+    IDynamicDebugStatementOptions* GetOptions() const { return Options.get(); }
+
+    QString ExecutedSQL;
+    std::unique_ptr<TDynamicDebugStatementOptions> Options;
+
+protected:
+    std::unique_ptr<TDBW_Dataset> CreateQuery() override;
+    void GetCursorSQL(QString& text) override;
+    void OnLoopFinished() override;
+    void HandleCursorError(const std::exception& error) override;
+    void BindParameters() override;
+    void GetSQLText(QString& text) override;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+// Loops: WHILE, FOR SELECT (and FOR EXECUTE STATEMENT, which builds on FOR
+// SELECT). A loop keeps its body as its only child and counts its iterations
+// in State; between iterations the debugger pauses at the body, not at the
+// loop, because the body hands back to the loop when it has run.
+
+#include "engine/DebugBaseInterpreted.h"
+#include "engine/DebugStatementInterfaces.h"
+
+#include <memory>
+
+class TDBW_Dataset;
+
+inline constexpr const char* DebugLoopStatementsUnit = "Classes/uDebugLoopStatements";
+
+class TDebugLoopingStatement : public TDebugCompoundStatement
+{
+public:
+    using TDebugCompoundStatement::TDebugCompoundStatement;
+
+    void Reset() override;
+    TInterpretedDebugStatement* Step() override;
+    // A loop accepts its body only.
+    TInterpretedDebugStatement* AddStatement(std::unique_ptr<TInterpretedDebugStatement> child) override;
+
+protected:
+    virtual bool IsLoopFinished() = 0;
+};
+
+// WHILE (condition) DO; Text() is "?" followed by the condition.
+class TDebugWhileDoStatement : public TDebugLoopingStatement
+{
+public:
+    using TDebugLoopingStatement::TDebugLoopingStatement;
+
+protected:
+    bool IsLoopFinished() override;
+};
+
+// FOR SELECT ... INTO ... DO; Text() is the select without its INTO part.
+class TDebugForSelectDoStatement : public TDebugLoopingStatement,
+                                   public IDebugStatementOutputVariables,
+                                   public IDebugStatementInfo
+{
+public:
+    using TDebugLoopingStatement::TDebugLoopingStatement;
+    ~TDebugForSelectDoStatement() override;
+
+    // Stores the cursor's current row in the INTO variables.
+    void Execute() override;
+    void Reset() override;
+
+    TDebugVariableRefs& GetOutputVariables() override { return OutputVariables; }
+    void AddOutputVariable(TDebugVariable* variable) override { OutputVariables.push_back(variable); }
+    void GetStatementSQL(QString& text) override { GetCursorSQL(text); }
+    void GetStatementPlan(QString& text) override { text = Plan; }
+
+    TDebugVariableRefs OutputVariables;
+    QString Plan;
+
+protected:
+    bool IsLoopFinished() override;
+
+    // The cursor, opened on first use.
+    TDBW_Dataset& GetCursor();
+    virtual std::unique_ptr<TDBW_Dataset> CreateQuery();
+    virtual void GetCursorSQL(QString& text);
+    virtual void OnLoopFinished() {}
+    virtual void HandleCursorError(const std::exception&) {}
+    virtual void BindParameters();
+    virtual void GetSQLText(QString& text);
+
+    std::unique_ptr<TDBW_Dataset> FCursor;
+};

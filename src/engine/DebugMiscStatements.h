@@ -1,0 +1,64 @@
+#pragma once
+
+// Statements that need nothing of the server beyond evaluating an expression:
+// assignment, POST_EVENT, EXCEPTION, SUSPEND and EXIT.
+
+#include "engine/DebugBaseInterpreted.h"
+
+inline constexpr const char* DebugMiscStatementsUnit = "Classes/uDebugMiscStatements";
+
+// variable = expression; Text() is the expression.
+class TDebugAssignmentStatement : public TDebugSingleStatement
+{
+public:
+    TDebugAssignmentStatement(TDebugMultiStatement* parent, QString name, QString text,
+                              SourcePosition* position, TDebugVariable* variable = nullptr)
+        : TDebugSingleStatement(parent, std::move(name), std::move(text), position),
+          Variable(variable)
+    {}
+    void Execute() override;
+
+    TDebugVariable* Variable; // the target, not owned; null when undeclared
+};
+
+// POST_EVENT expression; reported, not sent to the server.
+class TDebugPostEventStatement : public TDebugSingleStatement
+{
+public:
+    using TDebugSingleStatement::TDebugSingleStatement;
+    void Execute() override;
+};
+
+class TDebugBaseExceptionStatement : public TDebugSingleStatement
+{
+public:
+    using TDebugSingleStatement::TDebugSingleStatement;
+};
+
+// EXCEPTION name; Text() is the exception's name without quotes.
+class TDebugRaiseExceptionStatement : public TDebugBaseExceptionStatement
+{
+public:
+    using TDebugBaseExceptionStatement::TDebugBaseExceptionStatement;
+    void Execute() override;
+    TInterpretedDebugStatement* Step() override;
+
+    QString ExceptionMessage = QStringLiteral("user-defined exception");
+    QString MessageExpression; // evaluated for the message when not empty
+};
+
+// SUSPEND: the debugger raises OnSuspend before the statement runs.
+class TDebugSuspendStatement : public TDebugSingleStatement
+{
+public:
+    using TDebugSingleStatement::TDebugSingleStatement;
+    void Execute() override;
+};
+
+// EXIT: the routine ends at once.
+class TDebugExitStatement : public TDebugSingleStatement
+{
+public:
+    using TDebugSingleStatement::TDebugSingleStatement;
+    TInterpretedDebugStatement* Step() override;
+};

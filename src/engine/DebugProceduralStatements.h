@@ -1,0 +1,76 @@
+#pragma once
+
+// EXECUTE PROCEDURE. Stepping over it runs the called procedure on the server
+// with the current argument values and copies its outputs into the
+// RETURNING_VALUES variables; tracing into it is done by the debugger, which
+// reads the argument lists the parser stored here.
+
+#include "engine/DebugBaseInterpreted.h"
+#include "engine/DebugStatementInterfaces.h"
+
+#include <QStringList>
+
+inline constexpr const char* DebugProceduralStatementsUnit = "Classes/uDebugProceduralStatements";
+
+// A call whose arguments the debugger can pass itself on trace into.
+class IDebugProcedureCall
+{
+public:
+    virtual ~IDebugProcedureCall() = default;
+    // The argument expressions, in parameter order, as the parser stored them.
+    virtual QStringList GetInputExpressions() const = 0;
+};
+
+// A call whose results go into variables of the caller.
+class IDebugProcedureCallResults
+{
+public:
+    virtual ~IDebugProcedureCallResults() = default;
+    // The names of the variables after RETURNING_VALUES.
+    virtual QStringList GetOutputTargets() const = 0;
+};
+
+// A call of a routine. Name() is the called procedure's name as written.
+class TDebugProceduralStatement : public TDebugSingleStatement,
+                                  public IDebugStatementOutputVariables,
+                                  public IDebugStatementInputParams,
+                                  public IDebugStatementInputVariables,
+                                  public IDebugProcedureCall,
+                                  public IDebugProcedureCallResults
+{
+public:
+    using TDebugSingleStatement::TDebugSingleStatement;
+
+    TDebugVariableRefs& GetOutputVariables() override { return OutputVariables; }
+    void AddOutputVariable(TDebugVariable* variable) override { OutputVariables.push_back(variable); }
+    QStringList& GetInputParams() override { return InputParams; }
+    void AddInputParam(const QString& text) override { InputParams << text; }
+    void AddInputVariable(TDebugVariable* variable) override { InputVariables.push_back(variable); }
+    QStringList GetInputExpressions() const override { return InputParams; }
+    QStringList GetOutputTargets() const override;
+
+    // Among InputVariables, the first named text, or text without a leading
+    // ":" (names compared ignoring case); null when none.
+    TDebugVariable* FindInputVariable(const QString& text) const;
+
+    TDebugVariableRefs InputVariables;
+    QStringList InputParams;
+    TDebugVariableRefs OutputVariables;
+};
+
+// The class the debugger recognises for trace into.
+class TDebugExecuteProcedureStatement : public TDebugProceduralStatement
+{
+public:
+    using TDebugProceduralStatement::TDebugProceduralStatement;
+};
+
+// EXECUTE PROCEDURE name [(args)] [RETURNING_VALUES targets]: the step-over
+// execution through the database layer's stored procedure object.
+class TDebugExecuteProcedureStatementWithSpecifiedOutputParams
+    : public TDebugExecuteProcedureStatement
+{
+public:
+    using TDebugExecuteProcedureStatement::TDebugExecuteProcedureStatement;
+    void Execute() override;
+};

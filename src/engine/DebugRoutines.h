@@ -1,0 +1,138 @@
+#pragma once
+
+// Expression rewriting and value conversion. The server knows nothing of the
+// variables of a routine interpreted on the client, so every expression,
+// condition and SQL statement is rewritten to carry their current values;
+// values move between variables, SQL literals and display texts here. Also
+// the texts of the parser's messages and a few small text helpers.
+//
+// Every text meant for a server uses '.' as the decimal separator whatever
+// the user's locale; numbers are formatted without touching process-wide
+// settings, so these routines may run on any thread.
+
+#include "engine/DebugBase.h"
+
+#include "support/Variant.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TDebugProcedure;
+class TInterpretedDebugStatement;
+class TIBSQLTokenizer;
+
+inline constexpr const char* DebugRoutinesUnit = "Classes/uDebugRoutines";
+
+// The rewriting of one server family. The active one is reached through
+// DebugRoutinesClass() so that another family could plug in its own.
+class TDebugRoutines
+{
+public:
+    virtual ~TDebugRoutines() = default;
+
+    // expression with every variable reference resolved: left as a
+    // parameter (":NAME") or, with substituteValues, replaced by its value as
+    // a typed literal; special names (SQLCODE, ROW_COUNT, INSERTING...) are
+    // replaced by their values. Stops before a token equal to stopAt (any
+    // case) when stopAt is not empty. Clears AssignedNotRead of every
+    // variable met. routine must be interpreted.
+    virtual void ReplaceVariables(TDebugProcedure* routine, const QString& expression,
+                                  bool substituteValues, QString& result,
+                                  const QString& stopAt = QString()) const = 0;
+    // The SQL text of a DML or SELECT statement ready to be prepared:
+    // variables in select lists, VALUES and SET clauses inlined as casts,
+    // those after FROM or WHERE (and every BLOB) left as ":NAME" parameters.
+    virtual void PrepareStatementText(TDebugProcedure* routine, const QString& statement,
+                                      QString& result) const = 0;
+    // text as a value of variable's type: here unchanged.
+    virtual void FormatValueForType(const QString& text, const TDebugVariable& variable,
+                                    QString& result) const;
+
+    // A tokenizer over text that keeps dotted names (NEW.PRICE) as one token.
+    static std::unique_ptr<TIBSQLTokenizer> CreateTokenizer(const QString& text);
+};
+
+// InterBase and Firebird.
+class TGDSDebugRoutines : public TDebugRoutines
+{
+public:
+    void ReplaceVariables(TDebugProcedure* routine, const QString& expression,
+                          bool substituteValues, QString& result,
+                          const QString& stopAt = QString()) const override;
+    void PrepareStatementText(TDebugProcedure* routine, const QString& statement,
+                              QString& result) const override;
+    // CHAR and NCHAR variables with a positive Size: padded with blanks.
+    void FormatValueForType(const QString& text, const TDebugVariable& variable,
+                            QString& result) const override;
+};
+
+const TDebugRoutines& DebugRoutinesClass();
+
+// Forwarders through DebugRoutinesClass().
+void ReplaceVariables(TDebugProcedure* routine, const QString& expression, bool substituteValues,
+                      QString& result, const QString& stopAt = QString());
+void PrepareStatementText(TDebugProcedure* routine, const QString& statement, QString& result);
+void FormatValueForType(const QString& text, const TDebugVariable& variable, QString& result);
+
+// Reads (assign false) or assigns (assign true) a variable with conversion to
+// its type. variable may be null: the routine's variable called name is
+// used. Returns the variable, or null when there is none. Reading gives the
+// value, or the text NULL for a NULL or unassigned one. Assigning converts
+// value to the variable's type (may raise EConvertError or
+// EDebuggerServerRuntimeError; truncation warnings go to the routine's
+// messages with the category "Warning"); dates are normalised by the server
+// through the routine's evaluation query.
+TDebugVariable* AssignVariable(TDebugProcedure* routine, const QString& name, Variant& value,
+                               TDebugVariable* variable, bool assign);
+
+// The variable's value as an SQL literal: NULL, 'quoted text', '2004/01/31',
+// '13:05:00', '2004/01/31 13:05:00' or the plain number/Boolean text.
+QString ValueToSQLLiteral(const TDebugVariable& variable);
+// "<null>" for NULL or unassigned, strings in single quotes (inner quotes not
+// doubled), anything else its plain text.
+QString ValueToDisplayText(const Variant& value);
+
+// The text of a number with '.' as decimal separator, at most 12 decimals,
+// no exponent, no trailing zeros ("#0.############").
+QString FormatFloatForSQL(double value);
+
+// A date-time from one of yyyy.mm.dd, yyyy-mm-dd, yyyy/mm/dd, mm/dd/yyyy,
+// mm-dd-yyyy, dd.mm.yyyy, each optionally followed by a time; enclosing
+// quotes are removed first. ok tells whether one matched.
+QDateTime StrToDateTimeMultiFormat(const QString& text, bool& ok);
+bool IsDateTimeText(const QString& text);
+// One complete quoted literal, '...' or "...", inner quotes doubled.
+bool IsStringLiteral(const QString& text);
+// False for the built-in words (AVG, CAST, COUNT, ...) unless the routine
+// knows the word as one of its names. routine must be interpreted.
+bool IsPlainWord(TDebugProcedure* routine, const QString& name);
+// Whether a stored procedure or function has input (output) parameters;
+// any other routine kind raises "Unknown routine type in HasInputParams.".
+bool HasInputParams(TDebugProcedure* routine);
+bool HasOutputParams(TDebugProcedure* routine);
+// statement and every statement below it, parents before their children.
+std::vector<TInterpretedDebugStatement*> GetAllStatements(TInterpretedDebugStatement* statement);
+// The integer whose big-endian bytes are bytes (at most 8).
+std::int64_t BytesToInt64(const QByteArray& bytes);
+QString StripEnclosing(const QString& text, QChar ch);
+bool StartsAndEndsWith(const QString& text, QChar ch);
+int CountChar(QChar ch, const QString& text);
+
+// Message texts of the parser and the usage analysis.
+namespace DebugMessages {
+QString Expected(const QString& what, const QString& found);
+QString SavepointNotDefined(const QString& name);
+QString UndeclaredIdentifier(const QString& name);
+QString IdentifierRedeclared(const QString& name);
+QString NotRecommended(const QString& construct, const QString& reason);
+QString UnexpectedEndOfFile();
+QString NotAllowedAfter(const QString& token, const QString& keyword);
+QString NotDefinedInDatabase(const QString& objectKind, const QString& name);
+QString DeclaredButNeverUsed(const QString& kind, const QString& name);
+QString AssignedButNeverUsed(const QString& name);
+QString UsedButNeverInitialized(const QString& name);
+} // namespace DebugMessages

@@ -1,0 +1,59 @@
+#pragma once
+
+// The routine parser: turns the body of a stored procedure or trigger (the
+// declarations and the outermost BEGIN ... END that follow the header) into
+// the execution tree the engine interprets. It never stops at the first
+// problem: errors, warnings and hints go into the message list with the
+// source position they concern.
+
+#include "engine/DebugBase.h"
+
+#include "schema/DBW_DBDatatypeStrings.h"
+
+#include <QString>
+
+#include <deque>
+
+class TDebugProcedure;
+class TStringList;
+class IDBW_SchemaEx;
+
+// What the parser needs of the routine's database.
+class IDebugParserSchema
+{
+public:
+    virtual ~IDebugParserSchema() = default;
+    // 2 BOOLEAN variables, 3 savepoints, 15 EXECUTE STATEMENT, -1 dialect 3.
+    virtual bool SupportsFeature(int feature) const = 0;
+    // The data type code of a type name such as "INTEGER" or "DOUBLE PRECISION".
+    virtual TDBW_DataType DataTypeOfName(const QString& name) const = 0;
+    // A quoted name ("Name") is compared exactly, a plain one ignoring case.
+    virtual bool StoredProcedureExists(const QString& name) const = 0;
+    // The message of the database exception called name (any case); false
+    // when there is none.
+    virtual bool FindException(const QString& name, QString& message) const = 0;
+};
+
+// The schema model's answers.
+class TIBDebugParserSchema : public IDebugParserSchema
+{
+public:
+    explicit TIBDebugParserSchema(IDBW_SchemaEx& schema) : FSchema(schema) {}
+    bool SupportsFeature(int feature) const override;
+    TDBW_DataType DataTypeOfName(const QString& name) const override;
+    bool StoredProcedureExists(const QString& name) const override;
+    bool FindException(const QString& name, QString& message) const override;
+
+private:
+    IDBW_SchemaEx& FSchema;
+};
+
+// Parses source into routine, which must be an interpreted routine object
+// whose parameters (or trigger context variables) are already loaded and
+// whose tree, local variables and positions are empty. Adds one source
+// position per token to routine (in token order), the statements below it,
+// its local variables and the messages (each with its position as object)
+// to messages. Problems of the source are messages; only broken
+// preconditions and a WHILE without "(" raise.
+void IBDebug_ParseExecutionTree(const IDebugParserSchema& schema, const QString& source,
+                                TStringList& messages, TDebugProcedure& routine);
