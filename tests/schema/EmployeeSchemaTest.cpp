@@ -58,8 +58,11 @@ TEST_P(EmployeeSchema, SessionYieldsInterBaseClassesAndVersionRecord)
     EXPECT_EQ(Db->Database->GetKnownNames(), known);
     EXPECT_TRUE(Db->Database->IsReservedWord(QStringLiteral("FROM")));
     EXPECT_FALSE(Db->Database->IsReservedWord(QStringLiteral("From")));
-    EXPECT_TRUE(Db->Schema->GetSchemaOptions().SupportsFeature(2));
-    EXPECT_TRUE(Db->Schema->GetSchemaOptions().SupportsFeature(-1));
+    EXPECT_EQ(version.FirebirdMajor, 3);
+    // Firebird's own thresholds: the InterBase table would refuse EXECUTE
+    // STATEMENT on ODS 12.
+    for (int feature : {2, 3, 15, -1})
+        EXPECT_TRUE(Db->Schema->GetSchemaOptions().SupportsFeature(feature)) << feature;
     EXPECT_THROW(Db->Schema->GetSchemaOptions().SupportsFeature(4), EDBW);
 }
 

@@ -311,6 +311,32 @@ TEST(Versions, IbTypesFileIsInstalledAndRead)
     EXPECT_EQ(FindDBTypeInfo(QStringLiteral("Unheard of")), nullptr);
 }
 
+TEST(Versions, FirebirdReleaseIsReadFromTheVersionText)
+{
+    const struct
+    {
+        const char* Text;
+        bool Found;
+        int Major;
+        int Minor;
+    } cases[] = {{"LI-V3.0.11.33703 Firebird 3.0", true, 3, 0},
+                 {"WI-V2.1.7.18553 Firebird 2.1", true, 2, 1},
+                 {"LI-V6.3.11.33703 Firebird 1.5", true, 1, 5},
+                 {"LI-V5.0.0.1306 Firebird 5.0", true, 5, 0},
+                 {"WI-V7.1.0.131", false, 0, 0},
+                 {"Firebird", false, 0, 0},
+                 {"", false, 0, 0}};
+    for (const auto& c : cases) {
+        int major = 0;
+        int minor = 0;
+        EXPECT_EQ(FirebirdVersionOf(QString::fromLatin1(c.Text), major, minor), c.Found) << c.Text;
+        if (c.Found) {
+            EXPECT_EQ(major, c.Major) << c.Text;
+            EXPECT_EQ(minor, c.Minor) << c.Text;
+        }
+    }
+}
+
 TEST(Versions, MissingFileClassifiesEveryServerAsXE)
 {
     const QString saved = ApplicationDataFolder();

@@ -94,13 +94,19 @@ void RegisterInterBaseSchema()
 bool TIBSSchemaOptions::SupportsFeature(int feature) const
 {
     const TIBVersionRecord version = FSchema.VersionRecord();
+    // Firebird has had EXECUTE STATEMENT and savepoints since 1.5 and BOOLEAN
+    // since 3.0, whatever InterBase release its build stamp names.
+    const bool firebird = version.IsFirebird();
     switch (feature) {
     case 2:
-        return version.ODSLevel >= 3 && version.ServerVersion >= ServerVersions::V7;
+        return firebird ? version.FirebirdAtLeast(3, 0)
+                        : version.ODSLevel >= 3 && version.ServerVersion >= ServerVersions::V7;
     case 3:
-        return version.ServerVersion >= ServerVersions::V71;
+        return firebird ? version.FirebirdAtLeast(1, 5)
+                        : version.ServerVersion >= ServerVersions::V71;
     case 15:
-        return version.ODSLevel >= 7 && version.ServerVersion == ServerVersions::V10;
+        return firebird ? version.FirebirdAtLeast(1, 5)
+                        : version.ODSLevel >= 7 && version.ServerVersion == ServerVersions::V10;
     case -1:
         return version.DialectFlag != 0;
     default:

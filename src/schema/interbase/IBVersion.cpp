@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -208,6 +209,18 @@ std::uint8_t ODSLevelOf(const QString& odsText)
     return 7;
 }
 
+bool FirebirdVersionOf(const QString& versionText, int& major, int& minor)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\bFirebird\\s+(\\d+)\\.(\\d+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(versionText);
+    if (!match.hasMatch())
+        return false;
+    major = match.captured(1).toInt();
+    minor = match.captured(2).toInt();
+    return major > 0 && major < 256 && minor >= 0 && minor < 256;
+}
+
 TIBVersionRecord GetServerVersionRecord(const QString& versionText, const QString& dialectText,
                                         const TDBW_Connection& connection)
 {
@@ -220,5 +233,11 @@ TIBVersionRecord GetServerVersionRecord(const QString& versionText, const QStrin
         dialect = 3;
     record.DialectFlag = dialect == 1 ? 0 : 1;
     record.ODSLevel = ODSLevelOf(connection.DatabaseInfo.Values(QStringLiteral("ODS")));
+    int major = 0;
+    int minor = 0;
+    if (FirebirdVersionOf(versionText, major, minor)) {
+        record.FirebirdMajor = static_cast<std::uint8_t>(major);
+        record.FirebirdMinor = static_cast<std::uint8_t>(minor);
+    }
     return record;
 }

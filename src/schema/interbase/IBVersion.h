@@ -34,6 +34,18 @@ struct TIBVersionRecord
     // 0 for a dialect 1 database, 1 otherwise.
     std::uint8_t DialectFlag = 1;
     std::uint8_t ODSLevel = 7;
+    // Firebird's own release ("Firebird 3.0" in the version text); 0.0 for
+    // an InterBase server. The version table above rates every Firebird by
+    // the InterBase release its build stamp names, which says nothing about
+    // what it can do.
+    std::uint8_t FirebirdMajor = 0;
+    std::uint8_t FirebirdMinor = 0;
+    bool IsFirebird() const { return FirebirdMajor != 0; }
+    // Firebird major.minor or later.
+    bool FirebirdAtLeast(int major, int minor) const
+    {
+        return FirebirdMajor > major || (FirebirdMajor == major && FirebirdMinor >= minor);
+    }
     bool operator==(const TIBVersionRecord&) const = default;
 };
 
@@ -73,6 +85,10 @@ std::uint8_t VersionCodeOfName(const QString& displayName);
 QString VersionName(std::uint8_t code);
 // From the ODS as major * 10 + minor; an empty text is a programming error.
 std::uint8_t ODSLevelOf(const QString& odsText);
+
+// The release of "Firebird X.Y" in a server's version text; false when the
+// text names no Firebird release.
+bool FirebirdVersionOf(const QString& versionText, int& major, int& minor);
 
 TIBVersionRecord GetServerVersionRecord(const QString& versionText, const QString& dialectText,
                                         const TDBW_Connection& connection);
