@@ -56,20 +56,30 @@ public:
     void GetStatementSQL(QString& text) override { GetCursorSQL(text); }
     void GetStatementPlan(QString& text) override { text = Plan; }
 
+    // The plan of the statement as written, prepared apart from the loop;
+    // kept in Plan without a debugger or with "AUTO_SHOWPLAN".
+    void GetPlan(QString& text);
+
     TDebugVariableRefs OutputVariables;
     QString Plan;
 
 protected:
+    // Stores the current row, then moves on: finished when there was none.
     bool IsLoopFinished() override;
 
     // The cursor, opened on first use.
     TDBW_Dataset& GetCursor();
     virtual std::unique_ptr<TDBW_Dataset> CreateQuery();
+    // The SQL text the cursor was opened with.
     virtual void GetCursorSQL(QString& text);
     virtual void OnLoopFinished() {}
     virtual void HandleCursorError(const std::exception&) {}
     virtual void BindParameters();
     virtual void GetSQLText(QString& text);
+    // The text of GetSQLText made ready for the server: variables of the
+    // routine inlined or left as parameters.
+    virtual void PrepareCursorText(const QString& text, QString& result);
 
     std::unique_ptr<TDBW_Dataset> FCursor;
+    QString FCursorSQL;
 };

@@ -1,9 +1,87 @@
 #include "engine/DebugMiscStatements.h"
 
 #include "engine/DebugProcedure.h"
+#include "engine/DebugRoutines.h"
+
+// ---------------------------------------------------------------------------
+// TDebugAssignmentStatement
+
+void TDebugAssignmentStatement::Execute()
+{
+    TDebugSingleStatement::Execute();
+    Assert(Variable != nullptr, DebugMiscStatementsUnit);
+    Variant value;
+    int status = 0;
+    Routine()->EvaluateExpression(Text(), value, Variable->DataType, status);
+    AssignVariable(Routine(), Variable->Name, value, Variable, true);
+}
+
+// ---------------------------------------------------------------------------
+// TDebugPostEventStatement
+
+void TDebugPostEventStatement::Execute()
+{
+    TDebugSingleStatement::Execute();
+    Variant value;
+    int status = 0;
+    Routine()->EvaluateExpression(Text(), value, 0, status);
+    Routine()->ReportMessage(this, QStringLiteral("Event"),
+                             QStringLiteral("Event posted: %1").arg(value.AsString()));
+}
+
+// ---------------------------------------------------------------------------
+// TDebugRaiseExceptionStatement
+
+namespace {
+constexpr std::int64_t UserExceptionSQLCODE = -836;
+constexpr std::int64_t UserExceptionGDSCODE = 335544517; // isc_except
+} // namespace
+
+void TDebugRaiseExceptionStatement::Execute()
+{
+    TDebugSingleStatement::Execute();
+    QString message = ExceptionMessage;
+    if (!MessageExpression.isEmpty()) {
+        Variant value;
+        int status = 0;
+        Routine()->EvaluateExpression(MessageExpression, value, 0, status);
+        message = value.AsString();
+    }
+    TDebugProcedure* routine = Routine();
+    routine->ReportMessage(this, QStringLiteral("Exception"),
+                           QStringLiteral("Exception %1 raised: %2").arg(Text(), message));
+    // The codes the server gives a user exception, so that SQLCODE and
+    // GDSCODE read in a WHEN handler and WHEN SQLCODE -836 behave as they
+    // do when the routine runs on the server.
+    routine->PendingException().SQLCODE = QString::number(UserExceptionSQLCODE);
+    routine->PendingException().GDSCODE = QString::number(UserExceptionGDSCODE);
+    routine->SetSpecialVariable(QStringLiteral("SQLCODE"), UserExceptionSQLCODE);
+    routine->SetSpecialVariable(QStringLiteral("GDSCODE"), UserExceptionGDSCODE);
+    routine->SetException(Text(), message, this);
+}
+
+TInterpretedDebugStatement* TDebugRaiseExceptionStatement::Step()
+{
+    // When evaluating the message fails, that error is raised instead.
+    ExecuteHandlingErrors();
+    // A raise inside a WHEN handler is not caught by the handlers of the
+    // handler's own block: the search skips that block.
+    return FindHandlerForError();
+}
+
+// ---------------------------------------------------------------------------
+// TDebugSuspendStatement
 
 void TDebugSuspendStatement::Execute()
 {
     Routine()->ReportMessage(this, QStringLiteral("Suspend"),
                              QStringLiteral("Returning output parameters to the client."));
+}
+
+// ---------------------------------------------------------------------------
+// TDebugExitStatement
+
+TInterpretedDebugStatement* TDebugExitStatement::Step()
+{
+    return nullptr;
 }

@@ -1,1 +1,1092 @@
 #include "engine/DebugRoutines.h"
+
+#include "db/DB.h"
+#include "engine/DebugProcedure.h"
+#include "engine/DebugTrigger.h"
+#include "schema/DBW_DBDatatypeStrings.h"
+#include "tokenizer/IBTokenizer.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Data types
+
+bool IsCharType(std::uint8_t dataType)
+{
+    return dataType == DataTypes::Char || dataType == DataTypes::VarChar ||
+           dataType == DataTypes::CString;
+}
+
+bool IsIntegerStorage(std::uint8_t dataType)
+{
+    return dataType == DataTypes::SmallInt || dataType == DataTypes::Integer ||
+           dataType == DataTypes::BigInt;
+}
+
+bool IsFloatType(std::uint8_t dataType)
+{
+    // The numeric codes that are neither exact decimals nor integers.
+    return IsNumericDataType(dataType) && dataType != DataTypes::Decimal &&
+           dataType != DataTypes::Numeric && !IsIntegerStorage(dataType);
+}
+
+bool IsDecimalType(const TDebugVariable& variable)
+{
+    return variable.DataType == DataTypes::Decimal || variable.DataType == DataTypes::Numeric ||
+           (IsIntegerStorage(variable.DataType) && variable.Scale != 0);
+}
+
+bool IsDateTimeType(std::uint8_t dataType)
+{
+    return dataType == DataTypes::Date || dataType == DataTypes::Time ||
+           dataType == DataTypes::DateTime || dataType == DataTypes::Timestamp;
+}
+
+// The schema may give scales the way the server stores them (negative).
+int DecimalScale(const TDebugVariable& variable)
+{
+    return std::min(18, std::abs(static_cast<int>(variable.Scale)));
+}
+
+bool IsDialect3(TDebugProcedure* routine)
+{
+    return !routine->HasSourceObject() || routine->GetSourceObject()->DialectFlag();
+}
+
+void AssertInterpreted(TDebugProcedure* routine)
+{
+    Assert(routine != nullptr && dynamic_cast<IInterpretedDebugRoutine*>(routine) != nullptr,
+           DebugRoutinesUnit);
+}
+
+// ---------------------------------------------------------------------------
+// Literals
+
+QString TwoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString DateText(const QDate& date)
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(TwoDigits(date.month()), TwoDigits(date.day()));
+}
+
+// hh:nn:ss, with the fraction of the second when there is one: a debugger
+// must not lose what the server keeps.
+QString TimeText(const TSqlTime& time)
+{
+    QString text =
+        TwoDigits(time.Hour()) + u':' + TwoDigits(time.Minute()) + u':' + TwoDigits(time.Second());
+    if (time.Fraction() != 0)
+        text += QStringLiteral(".%1").arg(time.Fraction(), 4, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString TimestampText(const TSqlTimestamp& timestamp)
+{
+    return DateText(timestamp.Date) + u' ' + TimeText(timestamp.Time);
+}
+
+bool IsDateTimeValue(const Variant& value)
+{
+    const Variant::Type type = value.GetType();
+    return type == Variant::Type::Date || type == Variant::Type::Time ||
+           type == Variant::Type::Timestamp;
+}
+
+QString Quoted(const QString& text)
+{
+    return QuoteText(text);
+}
+
+QString BinaryLiteral(const QByteArray& bytes)
+{
+    return QStringLiteral("x'") + QString::fromLatin1(bytes.toHex().toUpper()) + u'\'';
+}
+
+// The plain text of a number or Boolean as the server reads it.
+QString PlainText(const Variant& value)
+{
+    if (const double* number = value.IfFloat())
+        return FormatFloatForSQL(*number);
+    if (const bool* flag = value.IfBoolean())
+        return *flag ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return value.AsString();
+}
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+struct TTokenList
+{
+    explicit TTokenList(const QString& text)
+        : Tokenizer(TDebugRoutines::CreateTokenizer(text)),
+          Tokens(Tokenizer.get(), toIgnoreWhiteSpace | toIgnoreComments)
+    {}
+    std::unique_ptr<TIBSQLTokenizer> Tokenizer;
+    TTokenString Tokens;
+};
+
+bool IsNameToken(const TToken* token)
+{
+    return token->IsKind(TokenKind::Word) || token->IsKind(TokenKind::Ident);
+}
+
+bool IsTypedLiteralPrefix(const TToken* token)
+{
+    return token->SameValueAsAny({QStringLiteral("X"), QStringLiteral("DATE"),
+                                  QStringLiteral("TIME"), QStringLiteral("TIMESTAMP")});
+}
+
+// The variable a name token refers to, or null.
+TDebugVariable* VariableOf(TDebugProcedure* routine, const TToken* token)
+{
+    if (!IsNameToken(token))
+        return nullptr;
+    return routine->FindVariable(token->Value);
+}
+
+// The value of variable as it is appended to a rewritten expression.
+QString SubstitutedValue(TDebugProcedure* routine, const TDebugVariable& variable)
+{
+    const Variant& value = variable.Value;
+    if (value.IsEmpty()) {
+        if (variable.DataType == DataTypes::Blob)
+            return QStringLiteral(" NULL");
+        return QStringLiteral(" cast(null as ") + variable.TypeText + u')';
+    }
+    if (const double* number = value.IfFloat()) {
+        const QString text = FormatFloatForSQL(*number);
+        if (variable.DataType == DataTypes::Decimal || variable.DataType == DataTypes::Numeric)
+            return QStringLiteral(" cast(") + text + QStringLiteral(" as ") + variable.TypeText +
+                   u')';
+        return QStringLiteral(" cast(") + text + QStringLiteral(" as double precision)");
+    }
+    if (const TDecimal* decimal = value.IfDecimal()) {
+        // Exact, and with the variable's own type so that arithmetic on it
+        // has the scale the server would give it.
+        if (variable.TypeText.isEmpty())
+            return u' ' + decimal->ToString();
+        return QStringLiteral(" cast(") + decimal->ToString() + QStringLiteral(" as ") +
+               variable.TypeText + u')';
+    }
+    if (IsDateTimeValue(value)) {
+        if (!IsDialect3(routine))
+            return QStringLiteral(" cast(") + Quoted(TimestampText(value.AsTimestamp())) +
+                   QStringLiteral(" as TIMESTAMP )");
+        if (value.GetType() == Variant::Type::Time || variable.DataType == DataTypes::Time)
+            return QStringLiteral(" cast(") + Quoted(TimeText(value.AsTime())) +
+                   QStringLiteral(" as TIME )");
+        if (value.GetType() == Variant::Type::Date || variable.DataType == DataTypes::Date)
+            return QStringLiteral(" cast(") + Quoted(DateText(value.AsDate())) +
+                   QStringLiteral(" as DATE )");
+        return QStringLiteral(" cast(") + Quoted(TimestampText(value.AsTimestamp())) +
+               QStringLiteral(" as TIMESTAMP )");
+    }
+    if (const QString* text = value.IfString())
+        return Quoted(*text);
+    if (const QByteArray* bytes = value.IfBytes())
+        return u' ' + BinaryLiteral(*bytes);
+    return u' ' + PlainText(value);
+}
+
+bool IsTrigger(TDebugProcedure* routine)
+{
+    return dynamic_cast<TDebugTrigger*>(routine) != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Statement preparation
+
+class TStatementPreparer
+{
+public:
+    TStatementPreparer(TDebugProcedure* routine, const TTokenString& tokens)
+        : FRoutine(routine), FTokens(tokens), FTrigger(IsTrigger(routine))
+    {}
+
+    // The tokens [first, last) of one parenthesis level.
+    QString Level(int first, int last)
+    {
+        QString result;
+        bool isStatement = false;
+        bool afterFromOrWhere = false;
+        int index = first;
+        while (index < last) {
+            const TToken* token = FTokens[index];
+            if (token->SameValue(QStringLiteral("("))) {
+                const int close = MatchingParenthesis(index, last);
+                result += QStringLiteral(" (") + Level(index + 1, close) + u')';
+                index = close + 1;
+                continue;
+            }
+            if (token->SameValueAsAny({QStringLiteral("SELECT"), QStringLiteral("UPDATE"),
+                                       QStringLiteral("INSERT"), QStringLiteral("DELETE"),
+                                       QStringLiteral("PROCEDURE")}))
+                isStatement = true;
+            else if (token->SameValue(QStringLiteral("UNION"))) {
+                isStatement = false;
+                afterFromOrWhere = false;
+            } else if (isStatement &&
+                       token->SameValueAsAny({QStringLiteral("FROM"), QStringLiteral("WHERE")}))
+                afterFromOrWhere = true;
+
+            int nameIndex = -1;
+            TDebugVariable* variable = nullptr;
+            if (token->SameValue(QStringLiteral(":")) && index + 1 < last) {
+                variable = VariableOf(FRoutine, FTokens[index + 1]);
+                if (variable)
+                    nameIndex = index + 1;
+            } else if (FTrigger && IsNameToken(token)) {
+                variable = VariableOf(FRoutine, token);
+                if (variable && variable->IsContextField)
+                    nameIndex = index;
+                else
+                    variable = nullptr;
+            }
+
+            if (variable) {
+                result += VariableText(*variable, afterFromOrWhere, nameIndex, last);
+                index = nameIndex + 1;
+                continue;
+            }
+
+            const TToken* previous = index > first ? FTokens[index - 1] : nullptr;
+            if (previous && ((IsTypedLiteralPrefix(previous) && IsStringLiteral(token->Value)) ||
+                             (previous->SameValue(QStringLiteral(":")) && IsNameToken(token))))
+                result += token->Value;
+            else
+                result += u' ' + token->Value;
+            ++index;
+        }
+        return result.trimmed();
+    }
+
+private:
+    int MatchingParenthesis(int open, int last) const
+    {
+        int depth = 0;
+        for (int i = open; i < last; ++i) {
+            if (FTokens[i]->SameValue(QStringLiteral("(")))
+                ++depth;
+            else if (FTokens[i]->SameValue(QStringLiteral(")")) && --depth == 0)
+                return i;
+        }
+        return last; // unbalanced: the rest of the level is the inner part
+    }
+
+    bool FollowedByIsNull(int nameIndex, int last) const
+    {
+        const auto is = [&](int i, const char* word) {
+            return i < last && FTokens[i]->SameValue(QString::fromLatin1(word));
+        };
+        return is(nameIndex + 1, "IS") && (is(nameIndex + 2, "NULL") ||
+                                           (is(nameIndex + 2, "NOT") && is(nameIndex + 3, "NULL")));
+    }
+
+    QString VariableText(TDebugVariable& variable, bool afterFromOrWhere, int nameIndex, int last)
+    {
+        variable.AssignedNotRead = false;
+        const bool isBlob = variable.DataType == DataTypes::Blob;
+        if (variable.Value.IsEmpty() && !isBlob)
+            return QStringLiteral(" cast(null as ") + variable.TypeText + QStringLiteral(") ");
+        if ((!isBlob && !afterFromOrWhere) || variable.IsContextField ||
+            FollowedByIsNull(nameIndex, last))
+            return QStringLiteral(" cast(") + ValueToSQLLiteral(variable) + QStringLiteral(" as ") +
+                   variable.TypeText + QStringLiteral(") ");
+        return QStringLiteral(" :") + variable.Name;
+    }
+
+    TDebugProcedure* FRoutine;
+    const TTokenString& FTokens;
+    bool FTrigger;
+};
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+// A number in '.' notation, exactly as decimal digits; false for anything
+// that is not one.
+bool IsDotNumber(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    return number.match(text).hasMatch();
+}
+
+// text in the user's locale turned into '.' notation; empty when the
+// locale does not read it as a number.
+QString FromLocaleNumber(const QString& text)
+{
+    const QLocale locale = QLocale::system();
+    bool ok = false;
+    locale.toDouble(text.trimmed(), &ok);
+    if (!ok)
+        return QString();
+    QString normal = text.trimmed();
+    normal.remove(locale.groupSeparator());
+    normal.replace(locale.decimalPoint(), QStringLiteral("."));
+    normal.replace(locale.negativeSign(), QStringLiteral("-"));
+    normal.replace(locale.positiveSign(), QStringLiteral("+"));
+    normal.replace(locale.exponential(), QStringLiteral("e"), Qt::CaseInsensitive);
+    return IsDotNumber(normal) ? normal : QString();
+}
+
+// The number a text stands for in '.' notation: as written, without
+// enclosing quotes, or in the user's locale.
+QString NumberText(const QString& text)
+{
+    if (IsDotNumber(text))
+        return text.trimmed();
+    const QString unquoted = StripEnclosing(text.trimmed(), u'\'');
+    if (IsDotNumber(unquoted))
+        return unquoted.trimmed();
+    return FromLocaleNumber(unquoted);
+}
+
+[[noreturn]] void CannotAssign(const QString& text, const TDebugVariable& variable)
+{
+    throw EConvertError(
+        QStringLiteral("Cannot assign \"%1\" to variable \"%2\"").arg(text, variable.Name));
+}
+
+void Overflow(const QString& text, const TDebugVariable& variable)
+{
+    RaiseNumericOverflow(text, variable);
+}
+
+std::int64_t StorageLimit(std::uint8_t dataType)
+{
+    switch (dataType) {
+    case DataTypes::SmallInt:
+        return std::numeric_limits<std::int16_t>::max();
+    case DataTypes::Integer:
+        return std::numeric_limits<std::int32_t>::max();
+    default:
+        return std::numeric_limits<std::int64_t>::max();
+    }
+}
+
+
+Variant ToNumber(const Variant& value, const TDebugVariable& variable)
+{
+    const bool isFloat = IsFloatType(variable.DataType);
+    const int scale = IsDecimalType(variable) ? DecimalScale(variable) : 0;
+
+    // The source as an exact decimal text, or the double itself.
+    QString text;
+    if (const double* number = value.IfFloat()) {
+        if (isFloat)
+            return *number;
+        if (!std::isfinite(*number))
+            Overflow(value.AsString(), variable);
+        text = FormatFloatForSQL(*number);
+    } else if (const bool* flag = value.IfBoolean()) {
+        text = *flag ? QStringLiteral("1") : QStringLiteral("0");
+    } else if (value.IfInteger() || value.IfDecimal()) {
+        text = value.AsString();
+    } else {
+        text = NumberText(value.AsString());
+        if (text.isEmpty())
+            CannotAssign(value.AsString(), variable);
+    }
+
+    if (isFloat) {
+        double number = 0;
+        const QByteArray latin = text.toLatin1();
+        const char* begin = latin.constData();
+        if (*begin == '+')
+            ++begin;
+        const auto [end, error] = std::from_chars(begin, latin.constData() + latin.size(), number);
+        if (error == std::errc::result_out_of_range)
+            Overflow(text, variable);
+        if (error != std::errc() || end != latin.constData() + latin.size())
+            CannotAssign(value.AsString(), variable);
+        return number;
+    }
+
+    TDecimal decimal;
+    if (!ParseDecimal(text, scale, decimal))
+        Overflow(text, variable); // a number that does not fit 64 bits
+    CheckIntegerRange(decimal.Value, text, variable);
+    if (IsDecimalType(variable))
+        return decimal;
+    return decimal.Value;
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+
+struct TDateFormat
+{
+    const char* Pattern;  // date part; the time part is common
+    int Year, Month, Day; // capture numbers
+};
+
+// The accepted formats, in the order they are tried.
+const TDateFormat DateFormats[] = {
+    {R"((\d{4})\.(\d{1,2})\.(\d{1,2}))", 1, 2, 3}, // yyyy.mm.dd
+    {R"((\d{4})-(\d{1,2})-(\d{1,2}))", 1, 2, 3},   // yyyy-mm-dd
+    {R"((\d{4})/(\d{1,2})/(\d{1,2}))", 1, 2, 3},   // yyyy/mm/dd
+    {R"((\d{1,2})/(\d{1,2})/(\d{4}))", 3, 1, 2},   // mm/dd/yyyy
+    {R"((\d{1,2})-(\d{1,2})-(\d{4}))", 3, 1, 2},   // mm-dd-yyyy
+    {R"((\d{1,2})\.(\d{1,2})\.(\d{4}))", 3, 2, 1}, // dd.mm.yyyy
+};
+
+bool ParseMultiFormat(const QString& input, TSqlTimestamp& result)
+{
+    QString text = input.trimmed();
+    if (text.size() > 2)
+        text = StripEnclosing(text, u'\'').trimmed();
+    static const QString timePart =
+        QStringLiteral(R"((?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,4}))?)?)?)");
+    for (const TDateFormat& format : DateFormats) {
+        const QRegularExpression pattern(u'^' + QString::fromLatin1(format.Pattern) + timePart +
+                                         u'$');
+        const QRegularExpressionMatch m = pattern.match(text);
+        if (!m.hasMatch())
+            continue;
+        const QDate date(m.captured(format.Year).toInt(), m.captured(format.Month).toInt(),
+                         m.captured(format.Day).toInt());
+        if (!date.isValid())
+            continue;
+        TSqlTime time;
+        if (m.hasCaptured(4)) {
+            const int hour = m.captured(4).toInt();
+            const int minute = m.captured(5).toInt();
+            const int second = m.captured(6).toInt();
+            if (hour > 23 || minute > 59 || second > 59)
+                continue;
+            const int fraction =
+                m.captured(7).isEmpty() ? 0 : m.captured(7).leftJustified(4, u'0').toInt();
+            time = TSqlTime::FromParts(hour, minute, second, fraction);
+        }
+        result = TSqlTimestamp{date, time};
+        return true;
+    }
+    return false;
+}
+
+// A time of day alone: hh:mm[:ss[.ffff]].
+bool ParseTimeOnly(const QString& input, TSqlTime& result)
+{
+    try {
+        result = Variant(StripEnclosing(input.trimmed(), u'\'')).AsTime();
+        return true;
+    } catch (const EVariantError&) {
+        return false;
+    }
+}
+
+// The server's reading of text as a timestamp.
+TSqlTimestamp NormaliseByServer(TDebugProcedure* routine, const QString& text)
+{
+    TDBW_Dataset& query = routine->GetEvalQuery();
+    if (query.GetActive())
+        query.Close();
+    query.SetSQLText(QStringLiteral("select cast(") + Quoted(text) +
+                     QStringLiteral(" as timestamp) as datetime_value from rdb$database "));
+    query.Open();
+    struct TCloser
+    {
+        TDBW_Dataset& Query;
+        ~TCloser()
+        {
+            try {
+                Query.Close();
+            } catch (...) {
+            }
+        }
+    } closer{query};
+    return query.FieldValueByName(QStringLiteral("datetime_value")).AsTimestamp();
+}
+
+Variant ToDateTime(TDebugProcedure* routine, const Variant& value, const TDebugVariable& variable)
+{
+    const bool dateHasTime = !IsDialect3(routine);
+    if (IsDateTimeValue(value)) {
+        // Already a date or time: the conversion needs no server.
+        switch (variable.DataType) {
+        case DataTypes::Date:
+            if (dateHasTime)
+                return value.AsTimestamp();
+            return value.AsDate();
+        case DataTypes::Time:
+            return value.AsTime();
+        default:
+            if (value.GetType() == Variant::Type::Time)
+                return TSqlTimestamp{QDate::currentDate(), value.AsTime()};
+            return value.AsTimestamp();
+        }
+    }
+
+    const QString text = value.AsString();
+    TSqlTimestamp parsed;
+    QString serverText = text;
+    if (ParseMultiFormat(text, parsed)) {
+        serverText = TimestampText(parsed);
+    } else {
+        TSqlTime time;
+        if (variable.DataType == DataTypes::Time && ParseTimeOnly(text, time))
+            // The server reads no time without a date as a timestamp.
+            serverText = QStringLiteral("2000/01/01 ") + TimeText(time);
+        else if (text.size() > 2)
+            serverText = StripEnclosing(text.trimmed(), u'\'');
+    }
+    const TSqlTimestamp normal = NormaliseByServer(routine, serverText);
+    switch (variable.DataType) {
+    case DataTypes::Date:
+        if (dateHasTime)
+            return normal;
+        return normal.Date;
+    case DataTypes::Time:
+        return normal.Time;
+    default:
+        return normal;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Other types
+
+Variant ToBoolean(const Variant& value, const TDebugVariable& variable)
+{
+    if (value.IfBoolean())
+        return value;
+    if (const std::int64_t* number = value.IfInteger())
+        return *number != 0;
+    const QString text = StripEnclosing(value.AsString().trimmed(), u'\'');
+    if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || text == u"1")
+        return true;
+    if (text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0 || text == u"0")
+        return false;
+    if (value.IfDecimal() || value.IfFloat())
+        return value.AsBoolean();
+    // A value that is no Boolean would only fail later, where the server
+    // reads it; say so where it is assigned.
+    CannotAssign(value.AsString(), variable);
+}
+
+void WarnTruncation(TDebugProcedure* routine, qsizetype length, int size)
+{
+    routine->ReportMessage(
+        nullptr, QStringLiteral("Warning"),
+        QStringLiteral("String truncation, value of length %1 doesn't fit into length %2.")
+            .arg(length)
+            .arg(size));
+}
+
+Variant ToText(TDebugProcedure* routine, const Variant& value, const TDebugVariable& variable)
+{
+    if (value.IfBytes())
+        return value; // binary data stays as it is
+    const bool isString = value.IfString() != nullptr;
+    QString text = value.AsString();
+    bool quoted = false;
+    if (isString && text.size() >= 2 && StartsAndEndsWith(text, u'\'')) {
+        // Typed as a literal: the quotes are not part of the value.
+        quoted = true;
+        text = IsStringLiteral(text) ? DequoteText(text) : StripEnclosing(text, u'\'');
+    }
+    if (IsCharType(variable.DataType) && variable.Size > 0 && text.size() > variable.Size &&
+        quoted) {
+        // A literal the user typed for the variable is cut to fit, with a
+        // warning; a value the routine computes is refused as the server
+        // refuses it.
+        WarnTruncation(routine, text.size(), variable.Size);
+        text.truncate(variable.Size);
+    }
+    if (IsCharType(variable.DataType) && variable.Size > 0)
+        return FitText(text, variable);
+    return text;
+}
+
+} // namespace
+
+void RaiseNumericOverflow(const QString& value, const TDebugVariable& variable)
+{
+    throw EDebuggerServerRuntimeError(
+        QStringLiteral("Arithmetic exception, numerical overflow, or string truncation (numeric "
+                       "value %1 is out of range for \"%2\").")
+            .arg(value, variable.Name),
+        QStringLiteral("-802"), QStringLiteral("335544321"));
+}
+
+void RaiseStringTruncation(const TDebugVariable& variable, qsizetype length)
+{
+    throw EDebuggerServerRuntimeError(
+        QStringLiteral("Arithmetic exception, numerical overflow, or string truncation (new value "
+                       "for \"%1\" has a length of %2).")
+            .arg(variable.Name)
+            .arg(length),
+        QStringLiteral("-802"), QStringLiteral("335544321"));
+}
+
+void CheckIntegerRange(std::int64_t stored, const QString& text, const TDebugVariable& variable)
+{
+    if (!IsIntegerStorage(variable.DataType))
+        return;
+    const std::int64_t limit = StorageLimit(variable.DataType);
+    if (stored > limit || stored < -limit - 1)
+        RaiseNumericOverflow(text, variable);
+}
+
+QString FitText(const QString& text, const TDebugVariable& variable)
+{
+    const int size = variable.Size;
+    if (size <= 0)
+        return text;
+    QString fitted = text;
+    if (fitted.size() > size) {
+        qsizetype used = fitted.size();
+        while (used > size && fitted[used - 1] == QLatin1Char(' '))
+            --used;
+        if (used > size)
+            RaiseStringTruncation(variable, text.size());
+        fitted.truncate(size);
+    }
+    QString formatted;
+    FormatValueForType(fitted, variable, formatted);
+    return formatted;
+}
+
+namespace {
+
+const QStringList& BuiltInWords()
+{
+    static const QStringList words{
+        QStringLiteral("AVG"),     QStringLiteral("CAST"),       QStringLiteral("COUNT"),
+        QStringLiteral("EXTRACT"), QStringLiteral("GEN_ID"),     QStringLiteral("MAX"),
+        QStringLiteral("MIN"),     QStringLiteral("SUM"),        QStringLiteral("UPPER"),
+        QStringLiteral("EXISTS"),  QStringLiteral("BETWEEN"),    QStringLiteral("FOR"),
+        QStringLiteral("'NOW'"),   QStringLiteral("CONTAINING"), QStringLiteral("LIKE"),
+        QStringLiteral("STARTS"),  QStringLiteral("WITH"),       QStringLiteral("NULL")};
+    return words;
+}
+
+int CountParameters(TDebugProcedure* routine, bool output)
+{
+    IDebugRoutineSource* source = routine->GetSourceObject();
+    const int kind = source->ObjectKind();
+    if (kind != DebugObjectKind::StoredProcedure && kind != DebugObjectKind::StoredFunction)
+        throw EDebuggerError(QStringLiteral("Unknown routine type in HasInputParams."));
+    int count = 0;
+    for (const TDebugParameterInfo& parameter : source->Parameters()) {
+        const bool isInput = parameter.Direction == TDebugParameterDirection::Input ||
+                             parameter.Direction == TDebugParameterDirection::InputOutput;
+        const bool isOutput = parameter.Direction == TDebugParameterDirection::Output ||
+                              parameter.Direction == TDebugParameterDirection::InputOutput;
+        if (output ? isOutput : isInput)
+            ++count;
+    }
+    return count;
+}
+
+void CollectStatements(TInterpretedDebugStatement* statement,
+                       std::vector<TInterpretedDebugStatement*>& list)
+{
+    list.push_back(statement);
+    if (auto* multi = dynamic_cast<TDebugMultiStatement*>(statement))
+        for (int i = 0; i < multi->StatementCount(); ++i)
+            CollectStatements(multi->Statements(i), list);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDebugRoutines
+
+void TDebugRoutines::FormatValueForType(const QString& text, const TDebugVariable&,
+                                        QString& result) const
+{
+    result = text;
+}
+
+std::unique_ptr<TIBSQLTokenizer> TDebugRoutines::CreateTokenizer(const QString& text)
+{
+    auto tokenizer = std::make_unique<TIBSQLTokenizer>(text);
+    tokenizer->GetWordFactory()->SetStopAtDot(false);
+    return tokenizer;
+}
+
+// ---------------------------------------------------------------------------
+// TGDSDebugRoutines
+
+void TGDSDebugRoutines::ReplaceVariables(TDebugProcedure* routine, const QString& expression,
+                                         bool substituteValues, QString& result,
+                                         const QString& stopAt) const
+{
+    AssertInterpreted(routine);
+    const TTokenList list(expression);
+    const TTokenString& tokens = list.Tokens;
+    const bool trigger = IsTrigger(routine);
+    result.clear();
+    for (int i = 0; i < tokens.Count(); ++i) {
+        const TToken* token = tokens[i];
+        if (!stopAt.isEmpty() && token->SameValue(stopAt))
+            break;
+        const TToken* previous = i > 0 ? tokens[i - 1] : nullptr;
+
+        if (TDebugVariable* variable = VariableOf(routine, token)) {
+            variable->AssignedNotRead = false;
+            if (!substituteValues) {
+                if (!result.endsWith(u':'))
+                    result += u':';
+                result += token->Value;
+            } else {
+                if (result.endsWith(u':'))
+                    result.chop(1);
+                result += SubstitutedValue(routine, *variable);
+            }
+            continue;
+        }
+        if (substituteValues && IsNameToken(token) && routine->HasSpecialVariable(token->Value)) {
+            result += u' ' + QString::number(routine->GetSpecialVariable(token->Value));
+            if (trigger &&
+                token->SameValueAsAny({QStringLiteral("INSERTING"), QStringLiteral("UPDATING"),
+                                       QStringLiteral("DELETING")}))
+                result += QStringLiteral(" = 1");
+            continue;
+        }
+        if (previous && ((IsTypedLiteralPrefix(previous) && IsStringLiteral(token->Value)) ||
+                         (previous->SameValue(QStringLiteral(":")) && IsNameToken(token))))
+            result += token->Value;
+        else
+            result += u' ' + token->Value;
+    }
+    qsizetype start = 0;
+    while (start < result.size() && result[start].isSpace())
+        ++start;
+    result.remove(0, start);
+}
+
+void TGDSDebugRoutines::PrepareStatementText(TDebugProcedure* routine, const QString& statement,
+                                             QString& result) const
+{
+    AssertInterpreted(routine);
+    const TTokenList list(statement);
+    TStatementPreparer preparer(routine, list.Tokens);
+    result = preparer.Level(0, list.Tokens.Count());
+}
+
+void TGDSDebugRoutines::FormatValueForType(const QString& text, const TDebugVariable& variable,
+                                           QString& result) const
+{
+    if (variable.DataType == DataTypes::Char && variable.Size > 0)
+        result = text.leftJustified(variable.Size, u' ');
+    else
+        result = text;
+}
+
+const TDebugRoutines& DebugRoutinesClass()
+{
+    static const TGDSDebugRoutines routines;
+    return routines;
+}
+
+void ReplaceVariables(TDebugProcedure* routine, const QString& expression, bool substituteValues,
+                      QString& result, const QString& stopAt)
+{
+    DebugRoutinesClass().ReplaceVariables(routine, expression, substituteValues, result, stopAt);
+}
+
+void PrepareStatementText(TDebugProcedure* routine, const QString& statement, QString& result)
+{
+    DebugRoutinesClass().PrepareStatementText(routine, statement, result);
+}
+
+void FormatValueForType(const QString& text, const TDebugVariable& variable, QString& result)
+{
+    DebugRoutinesClass().FormatValueForType(text, variable, result);
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+TDebugVariable* AssignVariable(TDebugProcedure* routine, const QString& name, Variant& value,
+                               TDebugVariable* variable, bool assign)
+{
+    AssertInterpreted(routine);
+    if (!variable)
+        variable = routine->FindVariable(name);
+    if (!variable)
+        return nullptr;
+
+    if (!assign) {
+        const Variant& current = variable->Value;
+        if (current.IsEmpty() || (current.IfString() && *current.IfString() == u"<null>"))
+            value = QStringLiteral("NULL");
+        else
+            value = current;
+        return variable;
+    }
+
+    if (value.IsEmpty()) {
+        variable->Value = Variant::Null();
+        return variable;
+    }
+    if (variable->DataType == DataTypes::Boolean)
+        variable->Value = ToBoolean(value, *variable);
+    else if (IsNumericDataType(variable->DataType))
+        variable->Value = ToNumber(value, *variable);
+    else if (IsDateTimeType(variable->DataType))
+        variable->Value = ToDateTime(routine, value, *variable);
+    else
+        variable->Value = ToText(routine, value, *variable);
+    return variable;
+}
+
+QString ValueToSQLLiteral(const TDebugVariable& variable)
+{
+    const Variant& value = variable.Value;
+    if (value.IsEmpty())
+        return QStringLiteral("NULL");
+    switch (value.GetType()) {
+    case Variant::Type::String:
+        return Quoted(*value.IfString());
+    case Variant::Type::Bytes:
+        return BinaryLiteral(*value.IfBytes());
+    case Variant::Type::Date:
+        return Quoted(DateText(value.AsDate()));
+    case Variant::Type::Time:
+        return Quoted(TimeText(value.AsTime()));
+    case Variant::Type::Timestamp:
+        // A dialect 3 server refuses a time part in a DATE literal.
+        if (variable.DataType == DataTypes::Date && value.AsTimestamp().Time.Fractions == 0)
+            return Quoted(DateText(value.AsDate()));
+        return Quoted(TimestampText(value.AsTimestamp()));
+    default:
+        if (IsCharType(variable.DataType))
+            return Quoted(value.AsString());
+        return PlainText(value);
+    }
+}
+
+QString ValueToDisplayText(const Variant& value)
+{
+    if (value.IsEmpty())
+        return QStringLiteral("<null>");
+    if (const QString* text = value.IfString())
+        return u'\'' + *text + u'\'';
+    return value.AsString();
+}
+
+bool EvaluateCondition(TDebugProcedure* routine, const QString& condition, Variant& value)
+{
+    int status = 0;
+    routine->EvaluateExpression(condition, value, 0, status);
+    if (const bool* flag = value.IfBoolean())
+        return *flag;
+    return !value.IsEmpty() && value.AsString() == u"1";
+}
+
+QString ConditionValueText(const Variant& value)
+{
+    return value.IsEmpty() ? QStringLiteral("NULL") : value.AsString();
+}
+
+QString ErrorMessageText(const std::exception& error)
+{
+    if (const auto* ours = dynamic_cast<const Exception*>(&error))
+        return ours->Message();
+    return QString::fromUtf8(error.what());
+}
+
+QString FormatFloatForSQL(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc())
+        return QString::number(value, 'g', 17);
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+QDateTime StrToDateTimeMultiFormat(const QString& text, bool& ok)
+{
+    TSqlTimestamp timestamp;
+    ok = ParseMultiFormat(text, timestamp);
+    if (!ok)
+        return QDateTime();
+    return timestamp.ToQDateTime();
+}
+
+bool IsDateTimeText(const QString& text)
+{
+    const QLocale locale = QLocale::system();
+    const QString trimmed = text.trimmed();
+    QChar dateSeparator = u'/';
+    for (QChar ch : locale.dateFormat(QLocale::ShortFormat))
+        if (!ch.isLetter()) {
+            dateSeparator = ch;
+            break;
+        }
+    QChar timeSeparator = u':';
+    for (QChar ch : locale.timeFormat(QLocale::ShortFormat))
+        if (!ch.isLetter()) {
+            timeSeparator = ch;
+            break;
+        }
+    const int dates = CountChar(dateSeparator, trimmed);
+    const int times = CountChar(timeSeparator, trimmed);
+    if (locale.toDateTime(trimmed, QLocale::ShortFormat).isValid() && dates == 2 && times >= 1)
+        return true;
+    if (locale.toTime(trimmed, QLocale::ShortFormat).isValid() && times >= 1)
+        return true;
+    if (locale.toDate(trimmed, QLocale::ShortFormat).isValid() && dates == 2)
+        return true;
+    const QString unquoted = StripEnclosing(trimmed, u'\'');
+    if (QDate::fromString(unquoted, QStringLiteral("MM.dd.yyyy")).isValid() &&
+        CountChar(u'.', unquoted) == 2)
+        return true;
+    TSqlTime time;
+    if (ParseTimeOnly(unquoted, time))
+        return true;
+    bool ok = false;
+    StrToDateTimeMultiFormat(trimmed, ok);
+    return ok;
+}
+
+bool IsStringLiteral(const QString& text)
+{
+    if (text.size() < 2)
+        return false;
+    const QChar quote = text.front();
+    if ((quote != u'\'' && quote != u'"') || text.back() != quote)
+        return false;
+    for (qsizetype i = 1; i < text.size() - 1; ++i) {
+        if (text[i] != quote)
+            continue;
+        if (i + 1 >= text.size() - 1 || text[i + 1] != quote)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+bool IsPlainWord(TDebugProcedure* routine, const QString& name)
+{
+    AssertInterpreted(routine);
+    if (!BuiltInWords().contains(name.toUpper()))
+        return true;
+    auto* interpreted = dynamic_cast<IInterpretedDebugRoutine*>(routine);
+    return interpreted->GetKnownNames().IndexOf(name) >= 0;
+}
+
+bool HasInputParams(TDebugProcedure* routine)
+{
+    return CountParameters(routine, false) > 0;
+}
+
+bool HasOutputParams(TDebugProcedure* routine)
+{
+    return CountParameters(routine, true) > 0;
+}
+
+std::vector<TInterpretedDebugStatement*> GetAllStatements(TInterpretedDebugStatement* statement)
+{
+    std::vector<TInterpretedDebugStatement*> list;
+    if (statement)
+        CollectStatements(statement, list);
+    return list;
+}
+
+std::int64_t BytesToInt64(const QByteArray& bytes)
+{
+    Assert(bytes.size() <= 8, DebugRoutinesUnit);
+    std::uint64_t result = 0;
+    for (char byte : bytes)
+        result = (result << 8) | static_cast<std::uint8_t>(byte);
+    return static_cast<std::int64_t>(result);
+}
+
+QString StripEnclosing(const QString& text, QChar ch)
+{
+    if (text.size() > 1 && text.front() == ch && text.back() == ch)
+        return text.mid(1, text.size() - 2);
+    return text;
+}
+
+bool StartsAndEndsWith(const QString& text, QChar ch)
+{
+    return text.size() > 1 && text.front() == ch && text.back() == ch;
+}
+
+int CountChar(QChar ch, const QString& text)
+{
+    return static_cast<int>(text.count(ch));
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+namespace DebugMessages {
+
+QString Expected(const QString& what, const QString& found)
+{
+    return QStringLiteral("%1 expected but \"%2\" found.").arg(what, found);
+}
+
+QString SavepointNotDefined(const QString& name)
+{
+    return QStringLiteral("Savepoint \"%1\" not (yet) defined with \"SAVEPOINT %2\".")
+        .arg(name, name);
+}
+
+QString UndeclaredIdentifier(const QString& name)
+{
+    return QStringLiteral("Undeclared identifier: \"%1\"").arg(name);
+}
+
+QString IdentifierRedeclared(const QString& name)
+{
+    return QStringLiteral("Identifier redeclared: \"%1\", name is already in use as a parameter "
+                          "or variable name.")
+        .arg(name);
+}
+
+QString NotRecommended(const QString& construct, const QString& reason)
+{
+    return QStringLiteral("Usage of \"%1\" not recommended%2.").arg(construct, reason);
+}
+
+QString UnexpectedEndOfFile()
+{
+    return QStringLiteral("Unexpected end of file (routine code).");
+}
+
+QString NotAllowedAfter(const QString& token, const QString& keyword)
+{
+    return QStringLiteral("\"%1\" not allowed after \"%2\".").arg(token, keyword);
+}
+
+QString NotDefinedInDatabase(const QString& objectKind, const QString& name)
+{
+    return QStringLiteral("%1 \"%2\" not defined in database.").arg(objectKind, name);
+}
+
+QString DeclaredButNeverUsed(const QString& kind, const QString& name)
+{
+    return QStringLiteral("%1 \"%2\" is declared but never used.").arg(kind, name);
+}
+
+QString AssignedButNeverUsed(const QString& name)
+{
+    return QStringLiteral("Value assigned to \"%1\" never used.").arg(name);
+}
+
+QString UsedButNeverInitialized(const QString& name)
+{
+    return QStringLiteral("Variable \"%1\" used but never initialized.").arg(name);
+}
+
+} // namespace DebugMessages

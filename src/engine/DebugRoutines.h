@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,13 @@ class TInterpretedDebugStatement;
 class TIBSQLTokenizer;
 
 inline constexpr const char* DebugRoutinesUnit = "Classes/uDebugRoutines";
+
+// A value that cannot be converted to a variable's type.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 // The rewriting of one server family. The active one is reached through
 // DebugRoutinesClass() so that another family could plug in its own.
@@ -89,6 +97,19 @@ void FormatValueForType(const QString& text, const TDebugVariable& variable, QSt
 TDebugVariable* AssignVariable(TDebugProcedure* routine, const QString& name, Variant& value,
                                TDebugVariable* variable, bool assign);
 
+// The server's errors for a value that does not fit its variable, with the
+// codes the server gives them (SQLCODE -802, GDSCODE arith_except), so that
+// the routine's handlers see what they would see on the server.
+[[noreturn]] void RaiseNumericOverflow(const QString& value, const TDebugVariable& variable);
+[[noreturn]] void RaiseStringTruncation(const TDebugVariable& variable, qsizetype length);
+// Raises the overflow error when stored (the value as the type stores it,
+// scaled for NUMERIC) does not fit the variable's integer storage.
+void CheckIntegerRange(std::int64_t stored, const QString& text, const TDebugVariable& variable);
+// text as the value of a character variable with a positive Size: trailing
+// blanks beyond it go, other characters beyond it raise the truncation
+// error, and CHAR is padded to it.
+QString FitText(const QString& text, const TDebugVariable& variable);
+
 // The variable's value as an SQL literal: NULL, 'quoted text', '2004/01/31',
 // '13:05:00', '2004/01/31 13:05:00' or the plain number/Boolean text.
 QString ValueToSQLLiteral(const TDebugVariable& variable);
@@ -96,8 +117,17 @@ QString ValueToSQLLiteral(const TDebugVariable& variable);
 // doubled), anything else its plain text.
 QString ValueToDisplayText(const Variant& value);
 
-// The text of a number with '.' as decimal separator, at most 12 decimals,
-// no exponent, no trailing zeros ("#0.############").
+// Evaluates a condition (the text "?" and the condition) through the
+// routine; true exactly when the result is 1, so NULL counts as false.
+bool EvaluateCondition(TDebugProcedure* routine, const QString& condition, Variant& value);
+// The text a condition's value is reported with: NULL or the value's text.
+QString ConditionValueText(const Variant& value);
+// The message of any error the engine catches.
+QString ErrorMessageText(const std::exception& error);
+
+// The text of a double with '.' as decimal separator: the shortest text that
+// reads back as the same double, with an exponent where that is shorter
+// (1e-15). A fixed number of decimals would turn small values into 0.
 QString FormatFloatForSQL(double value);
 
 // A date-time from one of yyyy.mm.dd, yyyy-mm-dd, yyyy/mm/dd, mm/dd/yyyy,

@@ -103,7 +103,12 @@ public:
         if (const auto* server = dynamic_cast<const ETestServerError*>(&error)) {
             pending.SQLCODE = server->SQLCODE;
             pending.GDSCODE = server->GDSCODE;
+        } else if (const auto* detected = dynamic_cast<const EDebuggerServerRuntimeError*>(&error)) {
+            pending.SQLCODE = detected->SQLCODE;
+            pending.GDSCODE = detected->GDSCODE;
         }
+        SetSpecialVariable(QStringLiteral("SQLCODE"), pending.SQLCODE.toLongLong());
+        SetSpecialVariable(QStringLiteral("GDSCODE"), pending.GDSCODE.toLongLong());
         const auto* ours = dynamic_cast<const Exception*>(&error);
         SetException(pending.ClassName, ours ? ours->Message() : QString::fromUtf8(error.what()),
                      statement);
