@@ -1,1 +1,369 @@
 #include "engine/DebugDMLStatements.h"
+
+#include "db/DB.h"
+#include "engine/DebugProcedure.h"
+#include "engine/DebugRoutines.h"
+#include "engine/Debugger.h"
+#include "schema/DBW_DBDatatypeStrings.h"
+
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+const QString WarningCategory = QStringLiteral("Warning");
+
+bool IsCharacterType(std::uint8_t type)
+{
+    return type == DataTypes::Char || type == DataTypes::VarChar || type == DataTypes::CString;
+}
+
+// The server refuses a value that does not fit an integer variable; storing
+// it anyway would show the user a value the routine can never hold.
+std::int64_t CheckedInteger(std::int64_t value, const TDebugVariable& variable)
+{
+    CheckIntegerRange(value, QString::number(value), variable);
+    return value;
+}
+
+// A text that does not fit the variable fails as it does on the server.
+Variant TextForVariable(const Variant& value, const TDebugVariable& variable)
+{
+    return FitText(value.AsString(), variable);
+}
+
+Variant IntegerForVariable(const Variant& value, const TDebugVariable& variable)
+{
+    const int scale = std::abs(variable.Scale);
+    if (scale != 0)
+        return value.AsDecimal(scale);
+    if (const QByteArray* bytes = value.IfBytes()) {
+        // A database key read into an integer variable: its bytes as a
+        // big-endian number. A SMALLINT cannot hold one and keeps its value.
+        if (variable.DataType == DataTypes::SmallInt)
+            return variable.Value;
+        return CheckedInteger(BytesToInt64(*bytes), variable);
+    }
+    return CheckedInteger(value.AsInt64(), variable);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shared by the statements that send SQL of their own
+
+namespace DebugDML {
+
+EDebuggerServerRuntimeError MultipleRowsError()
+{
+    return EDebuggerServerRuntimeError(QStringLiteral("Multiple rows in singleton select."),
+                                       QStringLiteral("-811"), QStringLiteral("335544652"));
+}
+
+TDBW_Connection& RoutineConnection(TDebugProcedure* routine)
+{
+    Assert(routine != nullptr, DebugDMLStatementsUnit);
+    TDBW_Connection* connection =
+        routine->HasSourceObject() ? routine->GetSourceObject()->Connection() : nullptr;
+    if (!connection && routine->Transaction)
+        connection = routine->Transaction->GetConnection();
+    Assert(connection != nullptr, DebugDMLStatementsUnit,
+           QStringLiteral("No connection assigned to the routine, cannot run a statement"));
+    return *connection;
+}
+
+std::unique_ptr<TDBW_Dataset> CreateRoutineDataset(TDebugProcedure* routine, bool keepBlanks)
+{
+    Assert(routine->Transaction != nullptr, DebugDMLStatementsUnit,
+           QStringLiteral("No transaction assigned to the routine, cannot run a statement"));
+    std::unique_ptr<TDBW_Dataset> dataset = RoutineConnection(routine).CreateDataset();
+    if (keepBlanks)
+        dataset->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
+    dataset->SetTransaction(routine->Transaction);
+    return dataset;
+}
+
+bool AutoShowPlan(const TDebugProcedure* routine)
+{
+    return routine->Debugger && routine->Debugger->HasOption(QStringLiteral("AUTO_SHOWPLAN"));
+}
+
+TDebugVariable* FindParameterVariable(TDebugProcedure* routine, const QString& name)
+{
+    if (TDebugVariable* variable = FindVariableIn(routine->Variables(), name))
+        return variable;
+    return FindVariableIn(routine->Variables(), QLatin1Char('"') + name + QLatin1Char('"'));
+}
+
+Variant ParameterValue(const TDebugVariable& variable)
+{
+    return variable.Value.IsUnassigned() ? Variant::Null() : variable.Value;
+}
+
+Variant ValueForVariable(const Variant& value, const TDebugVariable& variable)
+{
+    if (value.IsEmpty())
+        return Variant::Null();
+    const std::uint8_t type = variable.DataType;
+    if (IsCharacterType(type))
+        return TextForVariable(value, variable);
+    switch (type) {
+    case DataTypes::SmallInt:
+    case DataTypes::Integer:
+    case DataTypes::BigInt:
+        return IntegerForVariable(value, variable);
+    case DataTypes::Decimal:
+    case DataTypes::Numeric:
+        return value.AsDecimal(std::abs(variable.Scale));
+    case DataTypes::Float:
+    case DataTypes::DoublePrecision:
+        return value.AsFloat();
+    case DataTypes::Date:
+        return value.AsDate();
+    case DataTypes::Time:
+        return value.AsTime();
+    case DataTypes::DateTime:
+    case DataTypes::Timestamp:
+        return value.AsTimestamp();
+    case DataTypes::Boolean:
+        return value.AsBoolean();
+    case DataTypes::Blob:
+        // Text blobs arrive as text, binary ones as bytes; a value of
+        // another kind is stored as its text.
+        if (value.IfString() || value.IfBytes())
+            return value;
+        return value.AsString();
+    default:
+        return value;
+    }
+}
+
+void StoreRowInVariables(TDBW_Cursor& cursor, const TDebugVariableRefs& variables)
+{
+    // Every column is converted before any variable changes, so a value that
+    // does not convert leaves all of them as they were.
+    std::vector<Variant> values;
+    values.reserve(variables.size());
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        values.push_back(ValueForVariable(cursor.FieldValue(static_cast<int>(i)), *variables[i]));
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        variables[i]->Value = values[i];
+}
+
+} // namespace DebugDML
+
+using namespace DebugDML;
+
+namespace {
+
+QString CommandClassName(int kind)
+{
+    switch (kind) {
+    case 2:
+        return QStringLiteral("TDebugInsertDMLStatement");
+    case 3:
+        return QStringLiteral("TDebugUpdateDMLStatement");
+    case 4:
+        return QStringLiteral("TDebugDeleteDMLStatement");
+    default:
+        return QStringLiteral("TDebugDMLCommandStatement");
+    }
+}
+
+QString ErrorMessage(const std::exception& error)
+{
+    const auto* ours = dynamic_cast<const Exception*>(&error);
+    return ours ? ours->Message() : QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDebugDMLCommandStatement
+
+TDebugDMLCommandStatement::~TDebugDMLCommandStatement() = default;
+
+void TDebugDMLCommandStatement::PrepareStatement()
+{
+    TDebugProcedure* routine = Routine();
+    if (!FStatement)
+        FStatement = CreateRoutineDataset(routine, true);
+    if (!FStatement->GetPrepared()) {
+        QString sql;
+        PrepareStatementText(routine, Text(), sql);
+        FPreparedSQL = sql.trimmed();
+        FStatement->SetSQLText(sql);
+        FStatement->Prepare();
+    }
+    for (int i = 0; i < FStatement->GetParamCount(); ++i) {
+        if (FStatement->GetParamDirection(i) == ptOutput)
+            continue;
+        const QString name = FStatement->GetParamName(i);
+        const TDebugVariable* variable = FindParameterVariable(routine, name);
+        if (!variable)
+            throw EDebuggerInternalError(CommandClassName(GetStatementKind()) +
+                                         QStringLiteral(".PrepareStatement: variable ") + name +
+                                         QStringLiteral(" not found in procedure."));
+        FStatement->SetParamValue(i, ParameterValue(*variable));
+    }
+}
+
+void TDebugDMLCommandStatement::Execute()
+{
+    TDebugDMLStatement::Execute();
+    TDebugProcedure* routine = Routine();
+    try {
+        PrepareStatement();
+        FStatement->Execute();
+        RowCount = static_cast<int>(FStatement->GetRowsAffected());
+        if (AutoShowPlan(routine))
+            FPlan = FStatement->GetPlan();
+        else
+            FPlan.clear();
+        QString category;
+        GetCategory(category);
+        routine->ReportMessage(this, category, QStringLiteral("%1 rows affected.").arg(RowCount));
+        routine->NotifyExecuteDML(this);
+    } catch (const std::exception& error) {
+        FStatement.reset();
+        // The failed statement is still the last one sent.
+        routine->NotifyExecuteDML(this);
+        routine->ReportMessage(this, QStringLiteral("Error"), ErrorMessage(error));
+        throw;
+    }
+    FStatement.reset();
+}
+
+void TDebugDMLCommandStatement::Reset()
+{
+    TDebugDMLStatement::Reset();
+    if (!FStatement)
+        return;
+    // Resetting must not fail: a statement the server cannot release any
+    // more is simply let go.
+    try {
+        if (FStatement->GetPrepared())
+            FStatement->UnPrepare();
+    } catch (const std::exception&) {
+    }
+    FStatement.reset();
+}
+
+void TDebugDMLCommandStatement::GetPlan(QString& text)
+{
+    try {
+        PrepareStatement();
+        text = FStatement->GetPlan();
+    } catch (...) {
+        FStatement.reset();
+        throw;
+    }
+    FStatement.reset();
+}
+
+void TDebugDMLCommandStatement::GetPreparedSQL(QString& text)
+{
+    text = FPreparedSQL;
+}
+
+void TDebugDMLCommandStatement::GetAutoPlan(QString& text)
+{
+    text = AutoShowPlan(Routine()) ? FPlan : QString();
+}
+
+// ---------------------------------------------------------------------------
+// TDebugSelectIntoDMLStatement
+
+TDebugSelectIntoDMLStatement::~TDebugSelectIntoDMLStatement() = default;
+
+void TDebugSelectIntoDMLStatement::PrepareStatement()
+{
+    TDebugProcedure* routine = Routine();
+    if (!FCursor)
+        FCursor = CreateRoutineDataset(routine, true);
+    if (!FCursor->GetPrepared()) {
+        QString sql;
+        PrepareStatementText(routine, Text(), sql);
+        PreparedSQL = sql.trimmed();
+        FCursor->SetSQLText(sql);
+        FCursor->Prepare();
+    }
+    for (int i = 0; i < FCursor->GetParamCount(); ++i) {
+        if (FCursor->GetParamDirection(i) == ptOutput)
+            continue;
+        const QString name = FCursor->GetParamName(i);
+        const TDebugVariable* variable = FindParameterVariable(routine, name);
+        if (!variable)
+            throw EDebuggerInternalError(QStringLiteral("Variable ") + name +
+                                         QStringLiteral(" not found"));
+        FCursor->SetParamValue(i, ParameterValue(*variable));
+    }
+}
+
+void TDebugSelectIntoDMLStatement::Execute()
+{
+    TDebugDMLStatement::Execute();
+    TDebugProcedure* routine = Routine();
+    // Whatever happens, the cursor is closed and freed: the next execution
+    // prepares afresh.
+    struct TFreeCursor
+    {
+        std::unique_ptr<TDBW_Dataset>& Cursor;
+        ~TFreeCursor() { Cursor.reset(); }
+    } freeCursor{FCursor};
+
+    FCursor.reset();
+    PrepareStatement();
+    TDBW_Dataset& cursor = *FCursor;
+    cursor.Open();
+    if (!OutputVariables.empty() &&
+        cursor.GetFieldCount() != static_cast<int>(OutputVariables.size()))
+        throw EDebuggerServerRuntimeError(
+            QStringLiteral("Count of column list and variable list do not match."));
+    Plan = AutoShowPlan(routine) ? cursor.GetPlan() : QString();
+
+    // ROW_COUNT is what the statement found, so the routine hears of it once
+    // the count is known.
+    if (cursor.GetEof()) {
+        RowCount = 0;
+        routine->NotifyExecuteDML(this);
+        routine->ReportMessage(this, WarningCategory, QStringLiteral("No rows returned."));
+    } else if (!OutputVariables.empty()) {
+        StoreRowInVariables(cursor, OutputVariables);
+        cursor.Next();
+        RowCount = 1;
+        routine->NotifyExecuteDML(this);
+        if (!cursor.GetEof())
+            throw MultipleRowsError();
+    } else {
+        int rows = 0;
+        for (; !cursor.GetEof(); cursor.Next()) {
+            QStringList values;
+            for (int i = 0; i < cursor.GetFieldCount(); ++i)
+                values << cursor.GetFieldName(i) + QLatin1Char('=') +
+                              ValueToDisplayText(cursor.FieldValue(i));
+            routine->OutputResults(values);
+            ++rows;
+        }
+        RowCount = rows;
+        routine->NotifyExecuteDML(this);
+    }
+    cursor.Close();
+}
+
+void TDebugSelectIntoDMLStatement::GetPlan(QString& text)
+{
+    // The plan of the statement as written, whatever the variables hold.
+    std::unique_ptr<TDBW_Dataset> statement = CreateRoutineDataset(Routine(), true);
+    statement->SetSQLText(Text());
+    statement->Prepare();
+    text = statement->GetPlan();
+    if (!Routine()->Debugger || AutoShowPlan(Routine()))
+        Plan = text;
+    statement->UnPrepare();
+}
+
+void TDebugSelectIntoDMLStatement::GetAutoPlan(QString& text)
+{
+    text = AutoShowPlan(Routine()) ? Plan : QString();
+}

@@ -10,9 +10,45 @@
 
 #include <memory>
 
+class TDBW_Connection;
+class TDBW_Cursor;
 class TDBW_Dataset;
+class TDBW_Statement;
 
 inline constexpr const char* DebugDMLStatementsUnit = "Classes/uDebugDMLStatements";
+
+// What the statements that send SQL of their own (DML, SELECT INTO, FOR
+// SELECT, EXECUTE PROCEDURE, EXECUTE STATEMENT) share.
+namespace DebugDML {
+
+// The connection the routine's statements run on: that of its source object,
+// else that of its transaction.
+TDBW_Connection& RoutineConnection(TDebugProcedure* routine);
+// A dataset on the routine's connection in the routine's transaction; with
+// keepBlanks fixed-length character values keep their trailing blanks.
+std::unique_ptr<TDBW_Dataset> CreateRoutineDataset(TDebugProcedure* routine, bool keepBlanks);
+// "Multiple rows in singleton select." with the codes the server gives it, so
+// that WHEN SQLCODE -811 catches it as on the server.
+EDebuggerServerRuntimeError MultipleRowsError();
+// The routine's debugger has the option "AUTO_SHOWPLAN".
+bool AutoShowPlan(const TDebugProcedure* routine);
+
+// The variable the statement parameter `name` refers to: the routine's
+// variable of that name, else the one whose name is `name` in double quotes;
+// null when there is none.
+TDebugVariable* FindParameterVariable(TDebugProcedure* routine, const QString& name);
+// The value a variable passes to the server: an unassigned one is NULL.
+Variant ParameterValue(const TDebugVariable& variable);
+
+// A value read from the server as a value of variable's type (the
+// representation every variable of that type holds). A NULL gives NULL.
+// Raises when the value does not convert or does not fit, as the server
+// does (a text longer than a character variable's Size included).
+Variant ValueForVariable(const Variant& value, const TDebugVariable& variable);
+// The cursor's current row, column i into variables[i].
+void StoreRowInVariables(TDBW_Cursor& cursor, const TDebugVariableRefs& variables);
+
+} // namespace DebugDML
 
 class TDebugDMLStatement : public TDebugRowCountStatement, public IDebugStatementInfo
 {
@@ -49,13 +85,19 @@ public:
     virtual void GetCategory(QString& text) = 0;
 
     TDebugVariableRefs& GetOutputVariables() override { return OutputVariables; }
-    void AddOutputVariable(TDebugVariable* variable) override { OutputVariables.push_back(variable); }
+    void AddOutputVariable(TDebugVariable* variable) override
+    {
+        OutputVariables.push_back(variable);
+    }
 
     TDebugVariableRefs OutputVariables;
 
 protected:
+    // Made on first use, freed after each execution so that every execution
+    // prepares afresh with the variables' current values.
     std::unique_ptr<TDBW_Dataset> FStatement;
     QString FPreparedSQL;
+    // The plan of the last execution, kept with "AUTO_SHOWPLAN".
     QString FPlan;
 };
 
@@ -99,9 +141,19 @@ public:
     void GetCategory(QString&) {}
 
     TDebugVariableRefs& GetOutputVariables() override { return OutputVariables; }
-    void AddOutputVariable(TDebugVariable* variable) override { OutputVariables.push_back(variable); }
+    void AddOutputVariable(TDebugVariable* variable) override
+    {
+        OutputVariables.push_back(variable);
+    }
 
     TDebugVariableRefs OutputVariables;
     QString PreparedSQL;
     QString Plan;
+
+    ~TDebugSelectIntoDMLStatement() override;
+
+protected:
+    // The cursor of the running execution; PrepareStatement makes, prepares
+    // and binds it.
+    std::unique_ptr<TDBW_Dataset> FCursor;
 };

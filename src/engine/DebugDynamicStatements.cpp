@@ -1,1 +1,149 @@
 #include "engine/DebugDynamicStatements.h"
+
+#include "db/DB.h"
+#include "engine/DebugDMLStatements.h"
+#include "engine/DebugProcedure.h"
+
+using namespace DebugDML;
+
+namespace {
+
+// The SQL text a statement expression stands for: the server's value of the
+// expression, "NULL" for a NULL one, a text in single quotes without them.
+QString DynamicSQLText(TInterpretedDebugStatement* statement)
+{
+    Variant value;
+    int status = 0;
+    statement->Routine()->EvaluateExpression(statement->Text(), value, 0, status);
+    if (value.IsEmpty())
+        return QStringLiteral("NULL");
+    QString text = value.AsString();
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
+        text = text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDynamicDebugStatementOptions
+
+std::unique_ptr<TDBW_Dataset> TDynamicDebugStatementOptions::CreateQuery()
+{
+    return CreateRoutineDataset(Statement->Routine(), false);
+}
+
+void TDynamicDebugStatementOptions::BindParameters(TDBW_Dataset& query)
+{
+    // The list is empty, so a text with parameter markers fails here with the
+    // list's index error.
+    for (int i = 0; i < query.GetParamCount(); ++i)
+        query.SetParamAsString(i, Parameters.Strings(i));
+}
+
+// ---------------------------------------------------------------------------
+// TDebugExecuteStatement
+
+TDebugExecuteStatement::~TDebugExecuteStatement() = default;
+
+void TDebugExecuteStatement::Initialize()
+{
+    TDebugRowCountStatement::Initialize();
+    Options = std::make_unique<TDynamicDebugStatementOptions>(this);
+}
+
+void TDebugExecuteStatement::Execute()
+{
+    TDebugRowCountStatement::Execute();
+    TDebugProcedure* routine = Routine();
+    try {
+        ExecutedSQL = DynamicSQLText(this).trimmed();
+        std::unique_ptr<TDBW_Dataset> query = Options->CreateQuery();
+        query->SetSQLText(ExecutedSQL);
+        query->Prepare();
+        Options->BindParameters(*query);
+        Plan = AutoShowPlan(routine) ? query->GetPlan() : QString();
+
+        if (query->GetStatementType() != TDBW_StatementType::Select) {
+            query->Execute();
+            RowCount = static_cast<int>(query->GetRowsAffected());
+            routine->NotifyExecuteDML(this);
+            return;
+        }
+
+        query->Open();
+        if (query->GetFieldCount() != static_cast<int>(OutputVariables.size()))
+            throw EDebuggerServerRuntimeError(
+                QStringLiteral("Count of column list and variable list do not match."));
+        // ROW_COUNT is what the select found, so the routine hears of it once
+        // the count is known.
+        if (query->GetEof()) {
+            RowCount = 0;
+            routine->NotifyExecuteDML(this);
+            routine->ReportMessage(this, QStringLiteral("Warning"),
+                                   QStringLiteral("No rows returned."));
+        } else {
+            StoreRowInVariables(*query, OutputVariables);
+            query->Next();
+            RowCount = 1;
+            routine->NotifyExecuteDML(this);
+            if (!query->GetEof())
+                throw MultipleRowsError();
+        }
+        query->Close();
+    } catch (const EDebuggerServerRuntimeError& error) {
+        // Step hands the error to the routine as its pending exception.
+        routine->ReportMessage(this, QStringLiteral("Error"), error.Message());
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TDebugForExecuteDoStatement
+
+TDebugForExecuteDoStatement::~TDebugForExecuteDoStatement() = default;
+
+void TDebugForExecuteDoStatement::Initialize()
+{
+    TDebugForSelectDoStatement::Initialize();
+    Options = std::make_unique<TDynamicDebugStatementOptions>(this);
+}
+
+std::unique_ptr<TDBW_Dataset> TDebugForExecuteDoStatement::CreateQuery()
+{
+    return Options->CreateQuery();
+}
+
+void TDebugForExecuteDoStatement::GetCursorSQL(QString& text)
+{
+    text = ExecutedSQL;
+}
+
+void TDebugForExecuteDoStatement::OnLoopFinished()
+{
+    TDebugForSelectDoStatement::OnLoopFinished();
+}
+
+void TDebugForExecuteDoStatement::HandleCursorError(const std::exception& error)
+{
+    TDebugForSelectDoStatement::HandleCursorError(error);
+}
+
+void TDebugForExecuteDoStatement::BindParameters()
+{
+    Options->BindParameters(*FCursor);
+}
+
+void TDebugForExecuteDoStatement::GetSQLText(QString& text)
+{
+    ExecutedSQL = DynamicSQLText(this);
+    text = ExecutedSQL;
+}
+
+void TDebugForExecuteDoStatement::PrepareCursorText(const QString& text, QString& result)
+{
+    // The executed text runs on the server as it is, where the routine's
+    // variables mean nothing: a column that happens to share a variable's
+    // name must stay a column.
+    result = text;
+}

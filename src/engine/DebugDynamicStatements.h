@@ -86,4 +86,5 @@ protected:
     void HandleCursorError(const std::exception& error) override;
     void BindParameters() override;
     void GetSQLText(QString& text) override;
+    void PrepareCursorText(const QString& text, QString& result) override;
 };
