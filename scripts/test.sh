@@ -46,10 +46,24 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DTAMRIN_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
 mkdir -p build-fuzz/artifacts
-for target in fuzz_tokenizer fuzz_xml; do
+# The routine parser is seeded with the bodies (from AS on) of the sample
+# routines and of the example database's procedures and triggers.
+parser_seeds=build-fuzz/seeds/parser
+rm -rf "$parser_seeds"
+mkdir -p "$parser_seeds"
+SEEDS="$parser_seeds" perl -0777 -ne '
+  our $n;
+  while (/CREATE\s+(?:PROCEDURE|TRIGGER)\b.*?\bAS\b(.*?)(?:\^|!!)/gis) {
+    open(my $f, ">", sprintf("%s/routine-%03d.sql", $ENV{SEEDS}, ++$n)) or die "$!";
+    print $f "AS$1";
+    close $f;
+  }' samples/*.sql build-fuzz/fixtures/employee.sql
+[ -n "$(ls -A "$parser_seeds")" ] || { echo "no parser seeds extracted" >&2; exit 1; }
+for target in fuzz_tokenizer fuzz_xml fuzz_parser; do
   seeds="tests/fuzz/corpus/${target#fuzz_}"
   # The sample routines seed the tokenizer too, without a copy of them.
   [ "$target" != fuzz_tokenizer ] || seeds="$seeds samples"
+  [ "$target" != fuzz_parser ] || seeds="$seeds $parser_seeds"
   work="build-fuzz/corpus/$target"
   mkdir -p "$work"
   echo "-- $target"

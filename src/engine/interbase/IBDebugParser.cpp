@@ -1,1 +1,1151 @@
 #include "engine/interbase/IBDebugParser.h"
+
+#include "engine/DebugConditionalStatements.h"
+#include "engine/DebugDMLStatements.h"
+#include "engine/DebugDynamicStatements.h"
+#include "engine/DebugLoopStatements.h"
+#include "engine/DebugMiscStatements.h"
+#include "engine/DebugProceduralStatements.h"
+#include "engine/DebugProcedure.h"
+#include "engine/DebugRoutines.h"
+#include "engine/DebugTransactionalStatements.h"
+#include "engine/interbase/IBDebugGDSCode.h"
+#include "schema/DBW_DBObjects.h"
+#include "tokenizer/IBTokenizer.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+inline constexpr const char* IBDebugParserUnit = "Classes/uIBDebugParser";
+
+// Parse errors at this many positions end the parse.
+constexpr int MaxErrors = 26;
+
+constexpr std::uint8_t LevelWarning = 1;
+constexpr std::uint8_t LevelError = 2;
+
+QString UnknownCommand(const QString& token)
+{
+    return QStringLiteral("Unknown command '%1'.").arg(token);
+}
+
+QString TooManyErrors()
+{
+    return QStringLiteral("Too many errors - aborting.");
+}
+
+QString ParenthesisExpected(const QString& found)
+{
+    return QStringLiteral("\"(\" expected but %1 found.").arg(found);
+}
+
+bool IsQuotedName(const QString& name)
+{
+    return name.size() > 1 && name.front() == u'"' && name.back() == u'"';
+}
+
+// The lines of text; LF, CR LF and CR each end a line, as for the tokenizer.
+std::vector<QStringView> SplitLines(const QString& text)
+{
+    std::vector<QStringView> lines;
+    const QStringView view(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const QChar ch = view[i];
+        if (ch == u'\n' || ch == u'\r') {
+            lines.push_back(view.mid(start, i - start));
+            if (ch == u'\r' && i + 1 < view.size() && view[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    lines.push_back(view.mid(start));
+    return lines;
+}
+
+class TParser
+{
+public:
+    TParser(const IDebugParserSchema& schema, const QString& source, TStringList& messages,
+            TDebugProcedure& routine)
+        : FSchema(schema), FMessages(messages), FRoutine(routine), FLines(SplitLines(source))
+    {
+        FTokenizer = std::make_unique<TIBSQLTokenizer>();
+        FTokenizer->GetWordFactory()->SetStopAtDot(false);
+        FTokenizer->SetText(source);
+        FTokens =
+            std::make_unique<TTokenString>(FTokenizer.get(), toIgnoreWhiteSpace | toIgnoreComments);
+        FInfos.reserve(static_cast<std::size_t>(FTokens->Count()));
+        for (int i = 0; i < FTokens->Count(); ++i) {
+            const TToken* token = FTokens->Items(i);
+            SourcePosition position;
+            position.Line = token->Line - 1;
+            position.Column = token->Column - 1;
+            position.Offset = token->Offset;
+            FInfos.push_back(FRoutine.AddPosition(position));
+        }
+        for (const auto& variable : FRoutine.Variables())
+            if (variable->Kind == DebugVariableKind::Output) {
+                FHasOutputParameters = true;
+                break;
+            }
+    }
+
+    void Run()
+    {
+        FIndex = 0;
+        FCurrent = &FRoutine;
+        ParseDeclarations();
+        if (Is(FIndex, u"BEGIN")) {
+            ++FIndex;
+            if (Valid(FIndex)) {
+                ParseStatementList(&FRoutine);
+                // The routine's own block, left open at the end of the text.
+                if (!FAborting && FCurrent == &FRoutine)
+                    Expected(QStringLiteral("\"END\""), FIndex);
+            } else {
+                AddMessage(LevelError, InfoAt(FIndex), DebugMessages::UnexpectedEndOfFile());
+            }
+        } else {
+            Expected(QStringLiteral("\"BEGIN\""), FIndex);
+        }
+    }
+
+private:
+    // --- token access -------------------------------------------------------
+
+    bool Valid(int index) const { return FTokens->IsValidIndex(index); }
+    const TToken* Token(int index) const { return Valid(index) ? FTokens->Items(index) : nullptr; }
+    bool Is(int index, QStringView text) const
+    {
+        const TToken* token = Token(index);
+        return token && token->Value.compare(text, Qt::CaseInsensitive) == 0;
+    }
+    bool IsAny(int index, const QStringList& texts) const
+    {
+        const TToken* token = Token(index);
+        if (!token)
+            return false;
+        for (const QString& text : texts)
+            if (token->Value.compare(text, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+    bool IsName(int index) const
+    {
+        const TToken* token = Token(index);
+        return token && (token->Kind == TokenKind::Word || token->Kind == TokenKind::Ident);
+    }
+    bool IsKind(int index, const QString& kind) const
+    {
+        const TToken* token = Token(index);
+        return token && token->Kind == kind;
+    }
+    QString TokenTextAt(int index) const
+    {
+        const TToken* token = Token(index);
+        return token ? token->Value : QStringLiteral("end-of-file");
+    }
+    SourcePosition* InfoAt(int index) const
+    {
+        if (FInfos.empty())
+            return nullptr;
+        if (index < 0)
+            index = 0;
+        if (index >= static_cast<int>(FInfos.size()))
+            index = static_cast<int>(FInfos.size()) - 1;
+        return FInfos[static_cast<std::size_t>(index)];
+    }
+    QString LineText(int index) const
+    {
+        const TToken* token = Token(index);
+        if (!token)
+            token = Token(FTokens->Count() - 1);
+        if (!token)
+            return QString();
+        const int line = token->Line - 1;
+        if (line < 0 || line >= static_cast<int>(FLines.size()))
+            return QString();
+        return FLines[static_cast<std::size_t>(line)].trimmed().toString();
+    }
+    // Steps past the next ";" (to the end when there is none).
+    void SkipPastSemicolon()
+    {
+        while (Valid(FIndex) && !Is(FIndex, u";"))
+            ++FIndex;
+        if (Valid(FIndex))
+            ++FIndex;
+    }
+
+    // --- messages -----------------------------------------------------------
+
+    void AddMessage(std::uint8_t level, SourcePosition* info, const QString& text)
+    {
+        if (info) {
+            // The error count is the number of messages whose position
+            // shows an error; raising a position to an error counts its
+            // earlier messages as well.
+            int& atInfo = FMessagesAt[info];
+            const bool wasError = info->MessageLevel >= LevelError;
+            if (info->MessageLevel < level)
+                info->MessageLevel = level;
+            if (info->MessageLevel >= LevelError)
+                FErrorCount += (wasError ? 0 : atInfo) + 1;
+            ++atInfo;
+        }
+        FMessages.AddObject(text, info);
+    }
+    // what is written as the message shows it ("\"END\"", "Expression").
+    void Expected(const QString& what, int index)
+    {
+        AddMessage(LevelError, InfoAt(index), DebugMessages::Expected(what, TokenTextAt(index)));
+    }
+    void ExpectSemicolon()
+    {
+        if (!Is(FIndex, u";"))
+            Expected(QStringLiteral("\";\""), FIndex);
+    }
+
+    // --- variables ----------------------------------------------------------
+
+    TDebugVariable* FindVariable(const QString& name) { return FRoutine.FindVariable(name); }
+
+    // --- nodes --------------------------------------------------------------
+
+    // The node that new statements go to. A loop or handler holds one body
+    // and an IF two branches; a statement that would be one too many (after
+    // an empty branch has closed the construct early) belongs to the
+    // construct's parent.
+    TDebugMultiStatement* Parent()
+    {
+        for (;;) {
+            TDebugMultiStatement* parent = FCurrent;
+            const int count = parent->StatementCount();
+            const bool full = (dynamic_cast<TDebugIfThenStatement*>(parent) && count >= 2) ||
+                              ((dynamic_cast<TDebugLoopingStatement*>(parent) ||
+                                dynamic_cast<TDebugExceptionHandler*>(parent)) &&
+                               count >= 1);
+            if (!full || !parent->Parent())
+                return parent;
+            FCurrent = parent->Parent();
+        }
+    }
+
+    template <class T, class... Args> T* Create(int index, const QString& text, Args&&... extra)
+    {
+        return TInterpretedDebugStatement::Create<T>(Parent(), LineText(index), text, InfoAt(index),
+                                                     std::forward<Args>(extra)...);
+    }
+
+    static bool ClosesOnSemicolon(TDebugMultiStatement* statement)
+    {
+        return dynamic_cast<TDebugIfThenStatement*>(statement) ||
+               dynamic_cast<TDebugLoopingStatement*>(statement) ||
+               dynamic_cast<TDebugExceptionHandler*>(statement);
+    }
+
+    // --- expressions and lists ----------------------------------------------
+
+    // Tokens up to a terminator at parenthesis depth 0, joined by blanks.
+    // With markVariables every bare variable name gets a colon; a colon
+    // reference to no variable is an error. Parenthesized expressions end
+    // after the parenthesis that closes the first one.
+    void ParseExpression(const QStringList& terminators, QString& text, bool parenthesized,
+                         bool markVariables, int* closingIndex = nullptr)
+    {
+        text.clear();
+        int depth = 0;
+        if (parenthesized) {
+            if (!Is(FIndex, u"("))
+                throw EDebuggerParserError(ParenthesisExpected(TokenTextAt(FIndex)));
+            text = QStringLiteral("(");
+            ++FIndex;
+            depth = 1;
+        }
+        bool closed = false;
+        while (Valid(FIndex) && !(depth <= 0 && IsAny(FIndex, terminators))) {
+            const TToken* token = FTokens->Items(FIndex);
+            if (token->Value == u"(")
+                ++depth;
+            else if (token->Value == u")")
+                --depth;
+            if (markVariables &&
+                (token->Kind == TokenKind::Word || token->Kind == TokenKind::Ident) &&
+                !Is(FIndex - 1, u":"))
+                if (TDebugVariable* variable = FindVariable(token->Value)) {
+                    text += u':';
+                    variable->AssignedNotRead = false;
+                }
+            text += token->Value;
+            if (depth == 0 && !closed) {
+                closed = true;
+                if (closingIndex)
+                    *closingIndex = FIndex;
+            }
+            if (parenthesized && depth == 0) {
+                ++FIndex;
+                break;
+            }
+            if (token->Value == u":" && Valid(FIndex + 1)) {
+                ++FIndex;
+                const QString& name = FTokens->Items(FIndex)->Value;
+                if (TDebugVariable* variable = FindVariable(name))
+                    variable->AssignedNotRead = false;
+                else
+                    AddMessage(LevelError, InfoAt(FIndex),
+                               DebugMessages::UndeclaredIdentifier(name));
+                text += name;
+            }
+            text += u' ';
+            ++FIndex;
+        }
+        text = text.trimmed();
+    }
+
+    // Argument and target lists: every variable named in them is handed to
+    // statement, and for an input list each top-level item becomes one
+    // argument expression.
+    void ParseParamList(TInterpretedDebugStatement* statement, const QStringList& terminators,
+                        QString& text, int& depth, bool nested, bool isOutput)
+    {
+        IDebugStatementOutputVariables* outputs = nullptr;
+        IDebugStatementInputParams* inputParams = nullptr;
+        IDebugStatementInputVariables* inputVariables = nullptr;
+        if (isOutput) {
+            outputs = dynamic_cast<IDebugStatementOutputVariables*>(statement);
+            Assert(outputs != nullptr, IBDebugParserUnit);
+        } else {
+            inputParams = dynamic_cast<IDebugStatementInputParams*>(statement);
+            inputVariables = dynamic_cast<IDebugStatementInputVariables*>(statement);
+            Assert(inputParams != nullptr && inputVariables != nullptr, IBDebugParserUnit);
+        }
+        text.clear();
+        QString item;
+        while (Valid(FIndex) && !IsAny(FIndex, terminators) && !Is(FIndex, u")")) {
+            const TToken* token = FTokens->Items(FIndex);
+            if (token->Value == u"(") {
+                ++depth;
+                ++FIndex;
+                QString inner;
+                ParseParamList(statement, terminators, inner, depth, true, isOutput);
+                item += QStringLiteral(" (") + inner;
+                if (Is(FIndex, u")")) {
+                    item += u')';
+                    ++FIndex;
+                    --depth;
+                }
+            } else if (token->Value == u":") {
+                ++FIndex;
+            } else if (token->Value == u",") {
+                const QString trimmed = item.trimmed();
+                if (!isOutput && !nested)
+                    inputParams->AddInputParam(trimmed);
+                text += trimmed + QStringLiteral(", ");
+                item.clear();
+                ++FIndex;
+            } else {
+                if (TDebugVariable* variable = FindVariable(token->Value)) {
+                    if (isOutput) {
+                        outputs->AddOutputVariable(variable);
+                        variable->ReadBeforeAssigned = false;
+                    } else {
+                        inputVariables->AddInputVariable(variable);
+                        variable->AssignedNotRead = false;
+                    }
+                    item += QStringLiteral(" :") + token->Value;
+                } else {
+                    if (Is(FIndex - 1, u":"))
+                        AddMessage(LevelError, InfoAt(FIndex - 1),
+                                   DebugMessages::UndeclaredIdentifier(token->Value));
+                    item += u' ' + token->Value;
+                }
+                ++FIndex;
+            }
+        }
+        const QString trimmed = item.trimmed();
+        if (!isOutput && !nested && !trimmed.isEmpty())
+            inputParams->AddInputParam(trimmed);
+        text = (text + trimmed).trimmed();
+    }
+
+    // --- declarations -------------------------------------------------------
+
+    void ParseDeclarations()
+    {
+        // A trigger's source as the server keeps it starts with the AS of
+        // its header.
+        if (FIndex == 0 && Is(FIndex, u"AS"))
+            ++FIndex;
+        while (Valid(FIndex) && !Is(FIndex, u"BEGIN")) {
+            if (Is(FIndex, u"DECLARE")) {
+                if (!Is(FIndex + 1, u"VARIABLE")) {
+                    Expected(QStringLiteral("\"VARIABLE\""), FIndex + 1);
+                    ++FIndex;
+                } else {
+                    FIndex += 2;
+                }
+                ParseVariableDeclaration();
+            }
+            if (Is(FIndex, u";"))
+                ++FIndex;
+            if (Valid(FIndex) && !Is(FIndex, u"DECLARE") && !Is(FIndex, u"BEGIN")) {
+                Expected(QStringLiteral("\"DECLARE or BEGIN\""), FIndex);
+                ++FIndex;
+            }
+        }
+    }
+
+    static int IntegerValue(const QString& text)
+    {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        return ok ? value : 0;
+    }
+
+    void ParseVariableDeclaration()
+    {
+        if (!Valid(FIndex))
+            return;
+        const QString name = FTokens->Items(FIndex)->Value;
+        if (FindVariable(name))
+            AddMessage(LevelError, InfoAt(FIndex), DebugMessages::IdentifierRedeclared(name));
+        TDebugVariable* variable = FRoutine.AddVariable();
+        variable->Name = name;
+        variable->Kind = DebugVariableKind::Local;
+        variable->AssignedNotRead = true;
+        variable->ReadBeforeAssigned = true;
+        variable->DeclarationPosition = InfoAt(FIndex);
+        ++FIndex;
+
+        bool atSemicolon = false;
+        const QString type = TokenTextAt(FIndex).toUpper();
+        static const QStringList simpleTypes = {
+            QStringLiteral("INTEGER"), QStringLiteral("INT"),  QStringLiteral("SMALLINT"),
+            QStringLiteral("BIGINT"),  QStringLiteral("DATE"), QStringLiteral("TIMESTAMP"),
+            QStringLiteral("TIME"),    QStringLiteral("FLOAT")};
+        if (!Valid(FIndex)) {
+            Expected(QStringLiteral("datatype"), FIndex);
+        } else if (simpleTypes.contains(type) ||
+                   (type == u"BOOLEAN" && FSchema.SupportsFeature(2))) {
+            variable->TypeText = TokenTextAt(FIndex);
+            // INT is the short form of INTEGER, which names its code.
+            variable->DataType =
+                FSchema.DataTypeOfName(type == u"INT" ? QStringLiteral("INTEGER") : type);
+            ++FIndex;
+        } else if (type == u"DOUBLE") {
+            if (Is(FIndex + 1, u"PRECISION")) {
+                variable->TypeText = TokenTextAt(FIndex) + u' ' + TokenTextAt(FIndex + 1);
+                FIndex += 2;
+            } else {
+                variable->TypeText = TokenTextAt(FIndex);
+                Expected(QStringLiteral("\"PRECISION\""), FIndex + 1);
+                ++FIndex;
+            }
+            variable->DataType = FSchema.DataTypeOfName(QStringLiteral("DOUBLE PRECISION"));
+        } else if (type == u"NUMERIC" || type == u"DECIMAL") {
+            const QString typeName = TokenTextAt(FIndex);
+            variable->DataType = FSchema.DataTypeOfName(type);
+            ++FIndex;
+            if (Is(FIndex, u"(")) {
+                ++FIndex;
+                if (IsKind(FIndex, TokenKind::Int)) {
+                    variable->Size = IntegerValue(TokenTextAt(FIndex));
+                    ++FIndex;
+                    if (Is(FIndex, u",") && IsKind(FIndex + 1, TokenKind::Int)) {
+                        variable->Scale =
+                            static_cast<std::int16_t>(IntegerValue(TokenTextAt(FIndex + 1)));
+                        FIndex += 2;
+                    }
+                }
+                if (Is(FIndex, u")"))
+                    ++FIndex;
+                else
+                    Expected(QStringLiteral("\")\""), FIndex);
+            } else {
+                variable->Size = FSchema.SupportsFeature(-1) ? 9 : 4;
+                variable->Scale = 0;
+            }
+            variable->TypeText =
+                QStringLiteral("%1(%2,%3)").arg(typeName).arg(variable->Size).arg(variable->Scale);
+        } else if (type == u"CHAR" || type == u"VARCHAR") {
+            const QString typeName = TokenTextAt(FIndex);
+            variable->DataType = FSchema.DataTypeOfName(type);
+            ++FIndex;
+            if (Is(FIndex, u"(")) {
+                ++FIndex;
+                if (IsKind(FIndex, TokenKind::Int)) {
+                    variable->Size = IntegerValue(TokenTextAt(FIndex));
+                    ++FIndex;
+                    if (Is(FIndex, u")"))
+                        ++FIndex;
+                    else
+                        Expected(QStringLiteral("\")\""), FIndex);
+                } else {
+                    Expected(QStringLiteral("Lenght specifier"), FIndex);
+                }
+            } else if (type == u"CHAR") {
+                variable->Size = 1;
+            } else {
+                Expected(QStringLiteral("Lenght specifier"), FIndex);
+            }
+            if (Is(FIndex, u"CHARACTER")) {
+                if (!Is(FIndex + 1, u"SET")) {
+                    Expected(QStringLiteral("SET <name>"), FIndex + 1);
+                    ++FIndex;
+                } else if (!IsName(FIndex + 2)) {
+                    Expected(QStringLiteral("Character set name"), FIndex + 2);
+                    FIndex += 2;
+                } else {
+                    FIndex += 3;
+                }
+            }
+            variable->TypeText = QStringLiteral("%1(%2)").arg(typeName).arg(variable->Size);
+        } else if (type == u"BLOB") {
+            variable->TypeText = TokenTextAt(FIndex);
+            variable->DataType = FSchema.DataTypeOfName(type);
+            ++FIndex;
+            if (Is(FIndex, u"SUB_TYPE") && IsKind(FIndex + 1, TokenKind::Int))
+                FIndex += 2;
+            if (Is(FIndex, u"SEGMENT") && Is(FIndex + 1, u"SIZE"))
+                FIndex += IsKind(FIndex + 2, TokenKind::Int) ? 3 : 2;
+            while (Valid(FIndex) && !Is(FIndex, u";"))
+                ++FIndex;
+            atSemicolon = true;
+        } else {
+            Expected(QStringLiteral("datatype"), FIndex);
+            ++FIndex;
+        }
+        if (!atSemicolon)
+            ExpectSemicolon();
+        while (Valid(FIndex) && !Is(FIndex, u";") && !Is(FIndex, u"BEGIN"))
+            ++FIndex;
+    }
+
+    // --- statement lists and blocks -----------------------------------------
+
+    // Returns whether the list stopped at the error limit.
+    bool ParseStatementList(TDebugMultiStatement* parent)
+    {
+        while (FCurrent == parent && Valid(FIndex)) {
+            const int before = FIndex;
+            TDebugMultiStatement* const current = FCurrent;
+            ParseStatement();
+            if (FErrorCount >= MaxErrors) {
+                AddMessage(LevelWarning, InfoAt(FIndex), TooManyErrors());
+                FAborting = true;
+                return true;
+            }
+            // A statement that neither consumed a token nor closed a
+            // construct would be met again: take its first token as done.
+            if (FIndex == before && FCurrent == current)
+                ++FIndex;
+        }
+        return false;
+    }
+
+    void ParseBlock()
+    {
+        const int begin = FIndex;
+        auto* block = Create<TDebugBeginEndBlock>(begin, QStringLiteral("BEGIN..END BLOCK"));
+        FCurrent = block;
+        if (Is(begin + 1, u";"))
+            AddMessage(
+                LevelError, InfoAt(begin + 1),
+                DebugMessages::NotAllowedAfter(QStringLiteral(";"), QStringLiteral("BEGIN")));
+        ++FIndex;
+        if (ParseStatementList(block) || FAborting)
+            return;
+        if (Is(FIndex, u"END")) {
+            ++FIndex;
+        } else {
+            Expected(QStringLiteral("\"END\""), FIndex);
+            // The block ends with the text.
+            if (FCurrent == block)
+                FCurrent = block->Parent();
+        }
+    }
+
+    void ParseEnd()
+    {
+        if (Is(FIndex + 1, u";"))
+            AddMessage(LevelError, InfoAt(FIndex + 1),
+                       DebugMessages::NotAllowedAfter(QStringLiteral(";"), QStringLiteral("END")));
+        if (FCurrent == &FRoutine) {
+            FCurrent = nullptr;
+            FRoutine.EndLine = FTokens->Items(FIndex)->Line - 1;
+        } else {
+            FCurrent = FCurrent->Parent();
+        }
+    }
+
+    // --- statements ---------------------------------------------------------
+
+    void ParseStatement()
+    {
+        if (!Valid(FIndex) || FAborting)
+            return;
+        if (Is(FIndex, u";")) {
+            ++FIndex;
+            if (!Valid(FIndex)) {
+                AddMessage(LevelError, InfoAt(FIndex), DebugMessages::UnexpectedEndOfFile());
+                return;
+            }
+            if (FCurrent && ClosesOnSemicolon(FCurrent))
+                FCurrent = FCurrent->Parent();
+        }
+        if (!FCurrent)
+            return;
+
+        if (Is(FIndex + 1, u"=")) {
+            ParseAssignment();
+        } else if (Is(FIndex, u"BEGIN")) {
+            ParseBlock();
+        } else if (Is(FIndex, u"END")) {
+            ParseEnd();
+        } else if (Is(FIndex, u"EXIT")) {
+            ParseExit();
+        } else if (Is(FIndex, u"SUSPEND")) {
+            ParseSuspend();
+        } else if (Is(FIndex, u"EXCEPTION")) {
+            ParseException();
+        } else if (Is(FIndex, u"POST_EVENT")) {
+            ParsePostEvent();
+        } else if (Is(FIndex, u"EXECUTE") && Is(FIndex + 1, u"PROCEDURE")) {
+            ParseExecuteProcedure();
+        } else if (((Is(FIndex, u"EXECUTE") && Is(FIndex + 1, u"STATEMENT")) ||
+                    (Is(FIndex, u"FOR") && Is(FIndex + 1, u"EXECUTE") &&
+                     Is(FIndex + 2, u"STATEMENT"))) &&
+                   FSchema.SupportsFeature(15)) {
+            ParseExecuteStatement();
+        } else if ((Is(FIndex, u"SAVEPOINT") || Is(FIndex, u"RELEASE") ||
+                    Is(FIndex, u"ROLLBACK")) &&
+                   FSchema.SupportsFeature(3)) {
+            if (Is(FIndex, u"SAVEPOINT"))
+                ParseSavepoint();
+            else if (Is(FIndex, u"RELEASE"))
+                ParseReleaseSavepoint();
+            else
+                ParseRollbackSavepoint();
+        } else if (Is(FIndex, u"WHEN")) {
+            ParseWhen();
+        } else if (Is(FIndex, u"IF")) {
+            ParseIf();
+        } else if (Is(FIndex, u"WHILE")) {
+            ParseWhile();
+        } else if (Is(FIndex, u"INSERT")) {
+            ParseDML<TDebugInsertDMLStatement>();
+        } else if (Is(FIndex, u"UPDATE")) {
+            ParseDML<TDebugUpdateDMLStatement>();
+        } else if (Is(FIndex, u"DELETE")) {
+            ParseDML<TDebugDeleteDMLStatement>();
+        } else if (Is(FIndex, u"SELECT") || (Is(FIndex, u"FOR") && Is(FIndex + 1, u"SELECT"))) {
+            ParseSelect();
+        } else {
+            AddMessage(LevelError, InfoAt(FIndex), UnknownCommand(TokenTextAt(FIndex)));
+            SkipPastSemicolon();
+        }
+    }
+
+    // Parses one statement as the body of construct, then leaves it.
+    void ParseBody(TDebugMultiStatement* construct)
+    {
+        FCurrent = construct;
+        struct TRestore
+        {
+            TParser& Parser;
+            TDebugMultiStatement* Construct;
+            ~TRestore()
+            {
+                if (Parser.FCurrent == Construct)
+                    Parser.FCurrent = Construct->Parent();
+            }
+        } restore{*this, construct};
+        ParseStatement();
+    }
+
+    void ParseAssignment()
+    {
+        const int target = FIndex;
+        const QString name = TokenTextAt(target);
+        ++FIndex;
+        if (!Is(FIndex, u"="))
+            Expected(QStringLiteral("\"=\""), FIndex);
+        ++FIndex;
+        if (Is(FIndex, u";"))
+            Expected(QStringLiteral("Expression"), FIndex);
+        QString text;
+        ParseExpression({QStringLiteral(";")}, text, false, true);
+        TDebugVariable* variable = FindVariable(name);
+        if (variable)
+            variable->ReadBeforeAssigned = false;
+        else
+            AddMessage(LevelError, InfoAt(target),
+                       DebugMessages::UndeclaredIdentifier(DequoteText(name)));
+        Create<TDebugAssignmentStatement>(target, text, variable);
+        if (Is(FIndex, u";"))
+            ++FIndex;
+    }
+
+    void ParseExit()
+    {
+        Create<TDebugExitStatement>(FIndex, QStringLiteral("EXIT"));
+        ++FIndex;
+        if (Is(FIndex, u";"))
+            ++FIndex;
+        else
+            Expected(QStringLiteral("\";\""), FIndex);
+    }
+
+    void ParseSuspend()
+    {
+        if (!FHasOutputParameters)
+            AddMessage(LevelWarning, InfoAt(FIndex),
+                       DebugMessages::NotRecommended(
+                           QStringLiteral("SUSPEND"),
+                           QStringLiteral(" when there are no output parameters")));
+        Create<TDebugSuspendStatement>(FIndex, TokenTextAt(FIndex) + u';');
+        ++FIndex;
+        ExpectSemicolon();
+    }
+
+    void ParseException()
+    {
+        const int keyword = FIndex;
+        if (!Valid(keyword + 1)) {
+            Expected(QStringLiteral("Exception name"), keyword + 1);
+            ++FIndex;
+            return;
+        }
+        const QString name = DequoteText(TokenTextAt(keyword + 1));
+        QString message;
+        if (!FSchema.FindException(name, message))
+            AddMessage(LevelError, InfoAt(keyword + 1),
+                       DebugMessages::NotDefinedInDatabase(QStringLiteral("Exception"), name));
+        auto* statement = Create<TDebugRaiseExceptionStatement>(keyword, name);
+        statement->ExceptionMessage = message;
+        FIndex += 2;
+        ExpectSemicolon();
+    }
+
+    void ParsePostEvent()
+    {
+        const int keyword = FIndex;
+        ++FIndex;
+        QString text;
+        ParseExpression({QStringLiteral(";")}, text, false, true);
+        Create<TDebugPostEventStatement>(keyword, text);
+        ExpectSemicolon();
+    }
+
+    void ParseExecuteProcedure()
+    {
+        const int keyword = FIndex;
+        auto* statement = Create<TDebugExecuteProcedureStatementWithSpecifiedOutputParams>(
+            keyword, QStringLiteral("EXECUTE PROCEDURE"));
+        FIndex += 2;
+        if (!IsName(FIndex)) {
+            Expected(QStringLiteral("Procedure name"), FIndex);
+            return;
+        }
+        const QString name = TokenTextAt(FIndex);
+        statement->SetName(name);
+        if (!FSchema.StoredProcedureExists(name) &&
+            DequoteText(name).compare(FRoutine.RoutineName, Qt::CaseInsensitive) != 0)
+            AddMessage(LevelError, InfoAt(FIndex),
+                       DebugMessages::NotDefinedInDatabase(QStringLiteral("Stored Procedure"),
+                                                           DequoteText(name)));
+        ++FIndex;
+
+        // The arguments are in parentheses when the first one closes just
+        // before the end of the list.
+        bool parenthesized = false;
+        if (Is(FIndex, u"(")) {
+            int end = FIndex;
+            while (Valid(end) && !Is(end, u";") && !Is(end, u"RETURNING_VALUES"))
+                ++end;
+            if (Is(end - 1, u")")) {
+                int depth = 0;
+                int closing = -1;
+                for (int i = FIndex; i < end && closing < 0; ++i) {
+                    if (Is(i, u"("))
+                        ++depth;
+                    else if (Is(i, u")") && --depth == 0)
+                        closing = i;
+                }
+                parenthesized = closing == end - 1;
+            }
+        }
+        static const QStringList inputEnds = {QStringLiteral(";"),
+                                              QStringLiteral("RETURNING_VALUES")};
+        if (parenthesized)
+            ++FIndex;
+        int depth = 0;
+        QString text;
+        ParseParamList(statement, inputEnds, text, depth, false, false);
+        if (parenthesized && Is(FIndex, u")"))
+            ++FIndex;
+        if (depth != 0)
+            Expected(QStringLiteral("\")\""), FIndex);
+
+        if (Is(FIndex, u"RETURNING_VALUES")) {
+            ++FIndex;
+            if (Is(FIndex, u"("))
+                ++FIndex;
+            static const QStringList outputEnds = {QStringLiteral(")"), QStringLiteral(";")};
+            int outputDepth = 0;
+            QString targets;
+            ParseParamList(statement, outputEnds, targets, outputDepth, false, true);
+            if (Is(FIndex, u")"))
+                ++FIndex;
+            if (targets.isEmpty())
+                Expected(QStringLiteral("variable names"), FIndex);
+        }
+        SkipPastSemicolon();
+    }
+
+    void ParseExecuteStatement()
+    {
+        const int keyword = FIndex;
+        const bool isFor = Is(FIndex, u"FOR");
+        if (isFor)
+            ++FIndex;
+        FIndex += 2;
+        const int first = FIndex;
+        const bool parenthesized = Is(FIndex, u"(");
+        static const QStringList ends = {QStringLiteral("DO"), QStringLiteral("INTO"),
+                                         QStringLiteral(";")};
+        QString text;
+        int closing = -1;
+        ParseExpression(ends, text, false, true, &closing);
+        // Outer parentheses go only when they enclose the whole expression.
+        if (parenthesized && closing == FIndex - 1 && closing > first)
+            text = text.mid(1, text.size() - 2).trimmed();
+        if (text.isEmpty())
+            return;
+        TInterpretedDebugStatement* statement = nullptr;
+        TDebugForExecuteDoStatement* loop = nullptr;
+        IDynamicDebugStatementOptions* options = nullptr;
+        if (isFor) {
+            loop = Create<TDebugForExecuteDoStatement>(keyword, text);
+            options = loop->GetOptions();
+            statement = loop;
+        } else {
+            auto* single = Create<TDebugExecuteStatement>(keyword, text);
+            options = single->GetOptions();
+            statement = single;
+        }
+        if (!options)
+            throw EDebuggerInternalError(
+                QStringLiteral("ExecuteStatement object does not support "
+                               "IDynamicDebugStatementOptions interface."));
+        if (Is(FIndex, u")"))
+            ++FIndex;
+        if (Is(FIndex, u"INTO")) {
+            ++FIndex;
+            static const QStringList intoEnds = {QStringLiteral("DO"), QStringLiteral(";")};
+            int depth = 0;
+            QString targets;
+            ParseParamList(statement, intoEnds, targets, depth, false, true);
+        }
+        if (loop) {
+            if (!Is(FIndex, u"DO")) {
+                Expected(QStringLiteral("\"DO\""), FIndex);
+                return;
+            }
+            ++FIndex;
+            ParseBody(loop);
+        }
+    }
+
+    void ParseSavepoint()
+    {
+        const int keyword = FIndex;
+        ++FIndex;
+        if (!IsName(FIndex)) {
+            Expected(QStringLiteral("Savepoint name"), FIndex);
+            return;
+        }
+        const QString name = TokenTextAt(FIndex);
+        Create<TDebugCreateSavepointStatement>(keyword, name);
+        FSavepoints << DequoteText(name).toUpper();
+        ++FIndex;
+        ExpectSemicolon();
+    }
+
+    // At the name of a RELEASE or ROLLBACK TO savepoint: the error when no
+    // SAVEPOINT statement before it declares the name.
+    void CheckSavepointDeclared()
+    {
+        const QString name = TokenTextAt(FIndex);
+        if (!FSavepoints.contains(DequoteText(name).toUpper()))
+            AddMessage(LevelError, InfoAt(FIndex), DebugMessages::SavepointNotDefined(name));
+    }
+
+    void ParseReleaseSavepoint()
+    {
+        ++FIndex;
+        const int keyword = FIndex;
+        if (Is(FIndex, u"SAVEPOINT"))
+            ++FIndex;
+        else
+            Expected(QStringLiteral("\"SAVEPOINT\""), FIndex);
+        if (!IsName(FIndex)) {
+            Expected(QStringLiteral("Savepoint name"), FIndex);
+            return;
+        }
+        CheckSavepointDeclared();
+        Create<TDebugReleaseSavepointStatement>(keyword, TokenTextAt(FIndex));
+        ++FIndex;
+        ExpectSemicolon();
+    }
+
+    void ParseRollbackSavepoint()
+    {
+        static const QStringList sequence = {QStringLiteral("ROLLBACK"), QStringLiteral("TO"),
+                                             QStringLiteral("SAVEPOINT")};
+        for (int i = 1; i < sequence.size(); ++i)
+            if (!Is(FIndex + i, sequence[i])) {
+                Expected(QStringLiteral("ROLLBACK TO SAVEPOINT savepoint-name"), FIndex + i);
+                SkipPastSemicolon();
+                return;
+            }
+        FIndex += 3;
+        if (!IsName(FIndex)) {
+            Expected(QStringLiteral("Savepoint name"), FIndex);
+            return;
+        }
+        CheckSavepointDeclared();
+        Create<TDebugRollbackSavepointStatement>(FIndex - 1, TokenTextAt(FIndex));
+        ++FIndex;
+        ExpectSemicolon();
+    }
+
+    void ParseWhen()
+    {
+        static const QStringList kinds = {QStringLiteral("ANY"), QStringLiteral("SQLCODE"),
+                                          QStringLiteral("GDSCODE"), QStringLiteral("EXCEPTION")};
+        if (!IsAny(FIndex + 1, kinds)) {
+            Expected(QStringLiteral("\"ANY, SQLCODE, GDSCODE or EXCEPTION\""), FIndex + 1);
+            ++FIndex;
+            return;
+        }
+        auto* handler = Create<TDebugExceptionHandler>(FIndex, QStringLiteral("EXCEPTION HANDLER"));
+        ++FIndex;
+        while (Valid(FIndex) && !Is(FIndex, u"DO") && !Is(FIndex, u";")) {
+            if (Is(FIndex, u"ANY")) {
+                handler->IsAny = true;
+            } else if (Is(FIndex, u"SQLCODE")) {
+                if (IsKind(FIndex + 1, TokenKind::Int)) {
+                    ++FIndex;
+                    handler->SQLCodes.Add(TokenTextAt(FIndex));
+                } else {
+                    Expected(QStringLiteral("Integer value"), FIndex + 1);
+                }
+            } else if (Is(FIndex, u"GDSCODE")) {
+                if (IsKind(FIndex + 1, TokenKind::Word)) {
+                    const std::int64_t code = GDSCodeByName(TokenTextAt(FIndex + 1));
+                    if (code < 0) {
+                        Expected(QStringLiteral("Valid GDSCODE name"), FIndex + 1);
+                    } else {
+                        ++FIndex;
+                        handler->GDSCodes.Add(QString::number(code));
+                    }
+                } else {
+                    Expected(QStringLiteral("GDSCODE name"), FIndex + 1);
+                }
+            } else if (Is(FIndex, u"EXCEPTION")) {
+                if (IsName(FIndex + 1)) {
+                    ++FIndex;
+                    handler->ExceptionNames.Add(TokenTextAt(FIndex));
+                } else {
+                    Expected(QStringLiteral("exception name"), FIndex + 1);
+                }
+            }
+            ++FIndex;
+            if (Is(FIndex, u","))
+                ++FIndex;
+        }
+        if (!Is(FIndex, u"DO")) {
+            Expected(QStringLiteral("\"DO\""), FIndex);
+            return;
+        }
+        ++FIndex;
+        ParseBody(handler);
+        if (FAborting)
+            return;
+        if (Is(FIndex, u";"))
+            ++FIndex;
+        if (!Is(FIndex, u"END") && !Is(FIndex, u"WHEN"))
+            Expected(QStringLiteral("\"END or WHEN\""), FIndex);
+    }
+
+    void ParseIf()
+    {
+        const int keyword = FIndex;
+        ++FIndex;
+        QString text;
+        try {
+            QString condition;
+            ParseExpression({QStringLiteral("THEN"), QStringLiteral(";")}, condition, true, true);
+            text = u'?' + condition;
+        } catch (const EDebuggerParserError& error) {
+            AddMessage(LevelError, InfoAt(FIndex), error.Message());
+        }
+        auto* statement = Create<TDebugIfThenStatement>(keyword, text);
+        FCurrent = statement;
+        if (Is(FIndex, u"THEN"))
+            ++FIndex;
+        else
+            Expected(QStringLiteral("\"THEN\""), FIndex);
+        ParseStatement();
+        if (FAborting)
+            return;
+        if (Is(FIndex, u";")) {
+            ++FIndex;
+            FCurrent = statement->Parent();
+        }
+        if (Is(FIndex, u"ELSE")) {
+            ++FIndex;
+            FCurrent = statement;
+            ParseStatement();
+            if (Is(FIndex, u";"))
+                ++FIndex;
+        }
+        if (FCurrent == statement)
+            FCurrent = statement->Parent();
+    }
+
+    void ParseWhile()
+    {
+        const int keyword = FIndex;
+        ++FIndex;
+        QString condition;
+        // A missing "(" is not a message here: it ends the parse.
+        ParseExpression({QStringLiteral("DO"), QStringLiteral(";")}, condition, true, true);
+        auto* loop = Create<TDebugWhileDoStatement>(keyword, u'?' + condition);
+        FCurrent = loop;
+        if (Is(FIndex, u"DO")) {
+            ++FIndex;
+            ParseBody(loop);
+        } else {
+            Expected(QStringLiteral("\"DO\""), FIndex);
+            if (FCurrent == loop)
+                FCurrent = loop->Parent();
+        }
+    }
+
+    template <class T> void ParseDML()
+    {
+        auto* statement = Create<T>(FIndex, QString());
+        QString text;
+        ParseExpression({QStringLiteral(";"), QStringLiteral("RETURNING")}, text, false, false);
+        statement->SetText(text);
+    }
+
+    void ParseSelect()
+    {
+        const int keyword = FIndex;
+        const bool isFor = Is(FIndex, u"FOR");
+        if (isFor)
+            ++FIndex;
+        if (Is(FIndex, u"SELECT") && Is(FIndex + 1, u"*"))
+            AddMessage(LevelWarning, InfoAt(FIndex),
+                       DebugMessages::NotRecommended(
+                           QStringLiteral("SELECT *"),
+                           QStringLiteral(" - column list in table or view might change")));
+        static const QStringList ends = {QStringLiteral(";"), QStringLiteral("INTO"),
+                                         QStringLiteral("DO"), QStringLiteral("BEGIN")};
+        QString text;
+        ParseExpression(ends, text, false, false);
+        TInterpretedDebugStatement* statement = nullptr;
+        TDebugForSelectDoStatement* loop = nullptr;
+        if (isFor)
+            statement = loop = Create<TDebugForSelectDoStatement>(keyword, text);
+        else
+            statement = Create<TDebugSelectIntoDMLStatement>(keyword, text);
+        if (Is(FIndex, u"INTO")) {
+            ++FIndex;
+            static const QStringList intoEnds = {QStringLiteral("DO"), QStringLiteral(";")};
+            int depth = 0;
+            QString targets;
+            ParseParamList(statement, intoEnds, targets, depth, false, true);
+        } else {
+            Expected(QStringLiteral("\"INTO\""), FIndex);
+        }
+        if (loop) {
+            if (!Is(FIndex, u"DO")) {
+                Expected(QStringLiteral("\"DO\""), FIndex);
+                return;
+            }
+            ++FIndex;
+            ParseBody(loop);
+        }
+    }
+
+    const IDebugParserSchema& FSchema;
+    TStringList& FMessages;
+    TDebugProcedure& FRoutine;
+    std::vector<QStringView> FLines;
+    std::unique_ptr<TIBSQLTokenizer> FTokenizer;
+    std::unique_ptr<TTokenString> FTokens;
+    std::vector<SourcePosition*> FInfos;
+    int FIndex = 0;
+    TDebugMultiStatement* FCurrent = nullptr;
+    QStringList FSavepoints;
+    bool FHasOutputParameters = false;
+    int FErrorCount = 0;
+    QHash<SourcePosition*, int> FMessagesAt;
+    bool FAborting = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool TIBDebugParserSchema::SupportsFeature(int feature) const
+{
+    return FSchema.GetSchemaOptions().SupportsFeature(feature);
+}
+
+TDBW_DataType TIBDebugParserSchema::DataTypeOfName(const QString& name) const
+{
+    return ::DataTypeOfName(name, &FSchema);
+}
+
+bool TIBDebugParserSchema::StoredProcedureExists(const QString& name) const
+{
+    TDBW_InterfaceList& procedures = FSchema.GetObjectList(ObjectTypes::Procedure);
+    IDBW_BaseInterface* found = IsQuotedName(name)
+                                    ? procedures.FindByName(DequoteText(name), QString(), false)
+                                    : procedures.FindByName(name, QString(), true);
+    return dynamic_cast<IDBW_StoredProcedure*>(found) != nullptr;
+}
+
+bool TIBDebugParserSchema::FindException(const QString& name, QString& message) const
+{
+    TDBW_InterfaceList& exceptions = FSchema.GetObjectList(ObjectTypes::Exception);
+    auto* exception = dynamic_cast<IDBW_Exception*>(exceptions.FindByName(name, QString(), true));
+    if (!exception)
+        return false;
+    message = exception->GetMessage();
+    return true;
+}
+
+void IBDebug_ParseExecutionTree(const IDebugParserSchema& schema, const QString& source,
+                                TStringList& messages, TDebugProcedure& routine)
+{
+    Assert(routine.PositionCount() == 0, IBDebugParserUnit,
+           QStringLiteral("SourceInfoList has not been cleared before calling "
+                          "IBDebug_ParseExecutionTree."));
+    if (!dynamic_cast<IInterpretedDebugRoutine*>(&routine))
+        throw EDebuggerInternalError(
+            QStringLiteral("DebugRoutine doesn't support IInterpretedDebugRoutine interface."));
+    TParser parser(schema, source, messages, routine);
+    parser.Run();
+}
