@@ -5,6 +5,8 @@
 //
 //   bench_eval_roundtrip [iterations]     (credentials from scripts/test.env)
 
+#include "BenchSupport.h"
+
 #include "db/ConnectivityFactory.h"
 #include "db/firebird/DBW_InterBase.h"
 
@@ -21,15 +23,9 @@
 
 namespace {
 
-QString Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || !*value) {
-        std::fprintf(stderr, "%s is not set; export the variables of scripts/test.env\n", name);
-        std::exit(2);
-    }
-    return QString::fromLocal8Bit(value);
-}
+using bench::CreateDatabase;
+using bench::DropDatabase;
+using bench::Env;
 
 QString Expression(int i)
 {
@@ -174,28 +170,6 @@ void Measure(const char* name, const QString& server, const QString& path, int i
                 layerMedian, bareMedian, (layerMedian / bareMedian - 1.0) * 100.0);
 }
 
-void CreateDatabase(const QString& connect)
-{
-    TFbCreateParams params;
-    params.Database = connect;
-    params.UserName = Env("TAMRIN_TEST_USER");
-    params.Password = Env("TAMRIN_TEST_PASSWORD");
-    TFbAttachment creator;
-    creator.CreateDatabase(params);
-    creator.Detach();
-}
-
-void DropDatabase(const QString& connect)
-{
-    TFbConnectParams params;
-    params.Database = connect;
-    params.UserName = Env("TAMRIN_TEST_USER");
-    params.Password = Env("TAMRIN_TEST_PASSWORD");
-    TFbAttachment dropper;
-    dropper.Attach(params);
-    dropper.Drop();
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -207,7 +181,7 @@ int main(int argc, char* argv[])
     QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777));
     const QString embedded = folder.filePath(QStringLiteral("embedded.fdb"));
     const QString remote = folder.filePath(QStringLiteral("tcp.fdb"));
-    const QString server = QStringLiteral("%1/%2").arg(Env("TAMRIN_TEST_HOST"), Env("TAMRIN_TEST_PORT"));
+    const QString server = bench::ServerName();
     CreateDatabase(embedded);
     CreateDatabase(server + u':' + remote);
     std::printf("%d round trips per round, median of 7 rounds\n", iterations);

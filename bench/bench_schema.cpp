@@ -10,6 +10,8 @@
 // waiting for the server (the server runs on the same machine). The same
 // queries through a bare cursor are timed for comparison.
 
+#include "BenchSupport.h"
+
 #include "db/ConnectivityFactory.h"
 #include "db/DBSession.h"
 #include "db/firebird/DBW_InterBase.h"
@@ -37,16 +39,8 @@ constexpr int ProcedureCount = 2000;
 constexpr int TableCount = 100;
 constexpr int TriggersPerTable = 5;
 
-QString Env(const char* name, const char* fallback = "")
-{
-    const char* value = std::getenv(name);
-    return QString::fromLocal8Bit(value && *value ? value : fallback);
-}
-
-QString ServerName()
-{
-    return Env("TAMRIN_TEST_HOST", "127.0.0.1") + u'/' + Env("TAMRIN_TEST_PORT", "3050");
-}
+using bench::Env;
+using bench::ServerName;
 
 std::unique_ptr<TDBW_Connection> Connect(const QString& path)
 {

@@ -82,6 +82,15 @@ public:
     explicit EDebuggerServerRuntimeError(QString message)
         : EDebuggerRuntimeError(std::move(message))
     {}
+    // With the codes the server gives the same error, so that WHEN SQLCODE
+    // and WHEN GDSCODE handlers catch it as they would on the server.
+    EDebuggerServerRuntimeError(QString message, QString sqlcode, QString gdscode)
+        : EDebuggerRuntimeError(std::move(message)), SQLCODE(std::move(sqlcode)),
+          GDSCODE(std::move(gdscode))
+    {}
+
+    QString SQLCODE; // empty when there is none
+    QString GDSCODE;
 };
 
 // ---------------------------------------------------------------------------

@@ -63,17 +63,24 @@ TInterpretedDebugStatement* TInterpretedDebugStatement::FindHandlerForError()
 // ---------------------------------------------------------------------------
 // TDebugSingleStatement
 
-TInterpretedDebugStatement* TDebugSingleStatement::Step()
+bool TDebugSingleStatement::ExecuteHandlingErrors()
 {
     NextStatement = nullptr;
     try {
         Execute();
+        return true;
     } catch (const std::exception& error) {
         // Whatever Execute raised, the server's errors and the engine's own,
         // belongs to the debugged routine now: it goes to the WHEN handlers.
         Routine()->HandleException(error, this);
-        return FindHandlerForError();
+        return false;
     }
+}
+
+TInterpretedDebugStatement* TDebugSingleStatement::Step()
+{
+    if (!ExecuteHandlingErrors())
+        return FindHandlerForError();
     if (NextStatement)
         return NextStatement;
     return Parent() ? Parent()->Step() : nullptr;
@@ -149,6 +156,8 @@ TInterpretedDebugStatement* TDebugStatementBlock::Step()
     }
 
     CurrentIndex = 0;
+    if (auto* block = dynamic_cast<TDebugBeginEndBlock*>(this))
+        Routine()->BlockEntered(block);
     while (CurrentIndex < StatementCount() && isHandler(Statements(CurrentIndex)))
         ++CurrentIndex;
     if (CurrentIndex >= StatementCount())
@@ -163,6 +172,8 @@ TInterpretedDebugStatement* TDebugStatementBlock::Step()
 
 TInterpretedDebugStatement* TDebugStatementBlock::LeaveBlock()
 {
+    if (auto* block = dynamic_cast<TDebugBeginEndBlock*>(this))
+        Routine()->BlockLeft(block);
     return Parent() ? Parent()->Step() : nullptr;
 }
 
@@ -212,30 +223,18 @@ TCursorInfo* TDebugBeginEndBlock::AddCursor()
 void TDebugBeginEndBlock::AddHandler(TDebugExceptionHandler* handler)
 {
     Assert(handler != nullptr, DebugBaseInterpretedUnit);
-    FHandlersInSourceOrder.push_back(handler);
-    SortHandlers();
+    FHandlers.push_back(handler);
 }
 
-const std::vector<TDebugExceptionHandler*>& TDebugBeginEndBlock::Handlers()
+TDebugExceptionHandler* TDebugBeginEndBlock::NextAnyHandler(const TDebugExceptionHandler* after) const
 {
-    SortHandlers();
-    return FHandlers;
-}
-
-void TDebugBeginEndBlock::SortHandlers()
-{
-    // A handler joins the block before the parser has read its WHEN list, so
-    // sorting only when it is added would order it by empty lists; the order
-    // is therefore established again whenever it is used, always from the
-    // source order, so handlers with as many codes as each other are tried
-    // in the order they were written.
-    FHandlers = FHandlersInSourceOrder;
-    std::stable_sort(FHandlers.begin(), FHandlers.end(),
-                     [](const TDebugExceptionHandler* a, const TDebugExceptionHandler* b) {
-                         if (a->GDSCodes.Count() != b->GDSCodes.Count())
-                             return a->GDSCodes.Count() < b->GDSCodes.Count();
-                         return a->SQLCodes.Count() < b->SQLCodes.Count();
-                     });
+    auto next = std::find(FHandlers.begin(), FHandlers.end(), after);
+    if (next == FHandlers.end())
+        return nullptr;
+    for (++next; next != FHandlers.end(); ++next)
+        if ((*next)->IsAny)
+            return *next;
+    return nullptr;
 }
 
 bool TDebugBeginEndBlock::UsesBlockUndoModel() const
@@ -260,7 +259,8 @@ void TDebugBeginEndBlock::EnterHandler(TDebugExceptionHandler* handler)
 
 TInterpretedDebugStatement* TDebugBeginEndBlock::FindHandler(TDebugExceptionHandler* after)
 {
-    SortHandlers();
+    // The server tries a block's handlers in the order they are written and
+    // takes the first that matches.
     auto next = FHandlers.begin();
     if (after) {
         next = std::find(FHandlers.begin(), FHandlers.end(), after);
@@ -287,6 +287,7 @@ void TDebugExceptionHandler::Reset()
 {
     TDebugMultiStatement::Reset();
     Entered = false;
+    FollowsHandler = false;
 }
 
 TInterpretedDebugStatement* TDebugExceptionHandler::Body() const
@@ -308,35 +309,49 @@ bool TDebugExceptionHandler::Matches() const
 
 TInterpretedDebugStatement* TDebugExceptionHandler::Step()
 {
+    TDebugBeginEndBlock* block = EnclosingBlock();
     if (!Entered) {
-        // Selected by FindHandler: the debugger paused at the WHEN line.
-        TDebugBeginEndBlock* block = EnclosingBlock();
+        // Selected by FindHandler, or following a handler of the same block:
+        // the debugger paused at the WHEN line.
         block->EnterHandler(this);
-        if (!Matches())
-            // Entered stays false: a later selection must test again rather
-            // than take the body-finished path below.
-            return block->FindHandler(this);
+        if (FollowsHandler) {
+            FollowsHandler = false;
+        } else {
+            if (!Matches())
+                // Entered stays false: a later selection must test again
+                // rather than take the body-finished path below.
+                return block->FindHandler(this);
+            Routine()->BlockCaughtError(block);
+        }
         Entered = true;
         if (TInterpretedDebugStatement* body = Body())
             return body;
     }
 
-    // The body has finished and asks for what comes next: the block goes on
-    // after this handler, which leaves it.
-    TInterpretedDebugStatement* next = Parent() ? Parent()->Step() : nullptr;
+    // The body has finished: the error it handled is done with. The body
+    // may have handled an error of its own, which leaves nothing pending.
     Entered = false;
     if (TInterpretedDebugStatement* body = Body())
         body->Reset();
-    // The body may have handled an error of its own, which leaves nothing
-    // pending; only an exception this handler covers is done with.
     if (Routine()->HasPendingException() && Matches())
         Routine()->ClearException();
-    return next;
+    // The server goes on through the block's later handlers with the error
+    // cleared, so only a WHEN ANY still matches; it runs as well, and sees
+    // SQLCODE and GDSCODE as 0.
+    if (TDebugExceptionHandler* any = block->NextAnyHandler(this)) {
+        Routine()->SetSpecialVariable(QStringLiteral("SQLCODE"), 0);
+        Routine()->SetSpecialVariable(QStringLiteral("GDSCODE"), 0);
+        any->FollowsHandler = true;
+        return any;
+    }
+    // The block goes on after this handler, which leaves it.
+    return Parent() ? Parent()->Step() : nullptr;
 }
 
 void TDebugExceptionHandler::Abandon()
 {
     Entered = false;
+    FollowsHandler = false;
     if (TInterpretedDebugStatement* body = Body())
         body->Reset();
 }

@@ -71,6 +71,11 @@ class TDebugSingleStatement : public TInterpretedDebugStatement
 public:
     using TInterpretedDebugStatement::TInterpretedDebugStatement;
     TInterpretedDebugStatement* Step() override;
+
+protected:
+    // Execute; an error it raises becomes the routine's pending exception
+    // and the answer is false.
+    bool ExecuteHandlingErrors();
 };
 
 class TDebugRowCountStatement : public TDebugSingleStatement
@@ -141,8 +146,10 @@ public:
     const std::vector<std::unique_ptr<TCursorInfo>>& Cursors() const { return FCursors; }
 
     void AddHandler(TDebugExceptionHandler* handler);
-    // In the order in which they are tried.
-    const std::vector<TDebugExceptionHandler*>& Handlers();
+    // In the order in which they are tried: as written.
+    const std::vector<TDebugExceptionHandler*>& Handlers() const { return FHandlers; }
+    // The first WHEN ANY written after `after`, or null.
+    TDebugExceptionHandler* NextAnyHandler(const TDebugExceptionHandler* after) const;
 
     bool UsesBlockUndoModel() const;
     void EnterHandler(TDebugExceptionHandler* handler);
@@ -151,10 +158,7 @@ public:
     TInterpretedDebugStatement* FindHandler(TDebugExceptionHandler* after);
 
 private:
-    void SortHandlers();
-
-    std::vector<TDebugExceptionHandler*> FHandlersInSourceOrder;
-    std::vector<TDebugExceptionHandler*> FHandlers; // in the order of trying
+    std::vector<TDebugExceptionHandler*> FHandlers; // as written
     std::vector<std::unique_ptr<TCursorInfo>> FCursors;
     TDebugVariableList FVariables;
 };
@@ -179,6 +183,9 @@ public:
     TStringList ExceptionNames;
     // The body is running (or has run and is handing over to the block).
     bool Entered = false;
+    // Runs after an earlier handler of its block without testing: a WHEN
+    // ANY that the server reaches with the error already cleared.
+    bool FollowsHandler = false;
 
     // The error being handled left the body: the handler is ready to be
     // selected afresh.

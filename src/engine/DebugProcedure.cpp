@@ -10,7 +10,7 @@
 namespace {
 
 // A quoted SQL string: 'text' with embedded quotes doubled.
-bool IsStringLiteral(const QString& text)
+bool IsQuotedStringLiteral(const QString& text)
 {
     if (text.size() < 2 || !text.startsWith(QLatin1Char('\'')) || !text.endsWith(QLatin1Char('\'')))
         return false;
@@ -42,12 +42,35 @@ bool IsPlainWordLiteral(const QString& content)
     return upper != QStringLiteral("NOW") && upper != QStringLiteral("NULL");
 }
 
-bool ParseNumber(const QString& text, std::uint8_t dataType, double& number)
+// A number literal as the server reads it: integers stay exact integers,
+// decimals exact decimals of their own scale, anything with an exponent a
+// double. False when text is no number or not wanted for dataType.
+bool ParseNumberLiteral(const QString& text, std::uint8_t dataType, Variant& value)
 {
     if (dataType != 0 && !IsNumericDataType(dataType))
         return false;
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]*\\.([0-9]+)$"));
+    if (integer.match(text).hasMatch()) {
+        bool ok = false;
+        const qlonglong number = text.toLongLong(&ok);
+        if (ok) {
+            value = Variant(static_cast<std::int64_t>(number));
+            return true;
+        }
+    }
+    const QRegularExpressionMatch fraction = decimal.match(text);
+    if (fraction.hasMatch() && fraction.capturedLength(1) <= 18) {
+        TDecimal exact;
+        if (ParseDecimal(text, static_cast<int>(fraction.capturedLength(1)), exact)) {
+            value = Variant(exact);
+            return true;
+        }
+    }
     bool ok = false;
-    number = text.trimmed().toDouble(&ok);
+    const double number = text.toDouble(&ok);
+    if (ok)
+        value = Variant(number);
     return ok;
 }
 
@@ -116,10 +139,15 @@ void TDebugProcedure::ClearException()
     FPendingException.Statement = nullptr;
 }
 
-void TDebugProcedure::ReadErrorInfo(const std::exception& error, QString& sqlcode, QString&,
-                                    QString& message) const
+void TDebugProcedure::ReadErrorInfo(const std::exception& error, QString& sqlcode,
+                                    QString& gdscode, QString& message) const
 {
     sqlcode.clear();
+    gdscode.clear();
+    if (const auto* server = dynamic_cast<const EDebuggerServerRuntimeError*>(&error)) {
+        sqlcode = server->SQLCODE;
+        gdscode = server->GDSCODE;
+    }
     const auto* ours = dynamic_cast<const Exception*>(&error);
     message = ours ? ours->Message() : QString::fromUtf8(error.what());
 }
@@ -215,9 +243,7 @@ void TDebugProcedure::EvaluateExpression(const QString& text, Variant& value, st
                                          int& status)
 {
     status = 0;
-    double number = 0;
-    if (ParseNumber(text, dataType, number))
-        value = number;
+    ParseNumberLiteral(text.trimmed(), dataType, value);
 }
 
 void TDebugProcedure::AssignStateTo(TDebugProcedure&) const {}
@@ -380,15 +406,13 @@ void EvaluateLiteral(const QString& text, Variant& value, std::uint8_t dataType)
         value = Variant::Null();
         return;
     }
-    if (IsStringLiteral(trimmed)) {
+    if (IsQuotedStringLiteral(trimmed)) {
         const QString content = StringLiteralContent(trimmed);
         if (!IsPlainWordLiteral(content))
             value = content;
         return;
     }
-    double number = 0;
-    if (ParseNumber(trimmed, dataType, number))
-        value = number;
+    ParseNumberLiteral(trimmed, dataType, value);
 }
 
 void TInterpretedDebugProcedure::EvaluateExpression(const QString& text, Variant& value,

@@ -152,6 +152,15 @@ public:
     // Called for every node added anywhere in the tree.
     virtual void RegisterStatement(TDebugStatement* statement);
 
+    // The points where a server undoes work: a BEGIN..END block (the routine
+    // itself included) is entered, is left normally, or catches an error
+    // with one of its handlers, and the routine has run to its end, with or
+    // without a pending exception. Server classes undo what the server would.
+    virtual void BlockEntered(TDebugBeginEndBlock*) {}
+    virtual void BlockLeft(TDebugBeginEndBlock*) {}
+    virtual void BlockCaughtError(TDebugBeginEndBlock*) {}
+    virtual void RoutineEnded() {}
+
     void Reset() override;
 
     // Variables from the source object's parameters.

@@ -2,6 +2,7 @@
 
 #include "db/DB.h"
 #include "engine/DebugMiscStatements.h"
+#include "engine/DebugRoutines.h"
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugTrigger.h"
 
@@ -442,6 +443,8 @@ void TInterpretedDebugger::DoStepOver()
     if (dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) && OnSuspend)
         OnSuspend(CurrentProcedure, CurrentRuntime);
     CurrentStatement = CurrentStatement->Step();
+    if (!CurrentStatement)
+        CurrentRuntime->RoutineEnded();
     if (!CurrentStatement && CurrentRuntime == OutermostRuntime)
         RaiseRoutineFinished(OutermostRuntime);
     CountArrival();
@@ -455,7 +458,11 @@ void TInterpretedDebugger::ReturnToCaller()
     Assert(caller != nullptr && call != nullptr, DebuggerUnit);
     const bool failed = callee->HasPendingException();
     if (failed) {
+        // The call failed as a statement of the caller: the codes the
+        // caller's handlers read are those of the callee's error.
         caller->PendingException() = callee->PendingException();
+        for (const QString& code : {QStringLiteral("SQLCODE"), QStringLiteral("GDSCODE")})
+            caller->SetSpecialVariable(code, callee->GetSpecialVariable(code));
     } else if (auto* results = dynamic_cast<IDebugProcedureCallResults*>(call)) {
         const QStringList targets = results->GetOutputTargets();
         int index = 0;
@@ -489,8 +496,10 @@ void TInterpretedDebugger::ReturnToCaller()
         CurrentStatement = call->Parent() ? call->Parent()->Step() : nullptr;
     }
     CallStack().Pop();
-    if (!CurrentStatement)
+    if (!CurrentStatement) {
+        CurrentRuntime->RoutineEnded();
         RaiseRoutineFinished(CurrentRuntime);
+    }
 }
 
 void TInterpretedDebugger::DoTraceInto()
@@ -529,7 +538,9 @@ void TInterpretedDebugger::DoTraceInto()
             int status = 0;
             call->Routine()->EvaluateExpression(expression, value, parameter->DataType, status);
         }
-        parameter->Value = value;
+        // Converted to the parameter's type with its length and overflow
+        // checks, as the server would on the call.
+        AssignVariable(copy, parameter->Name, value, parameter, true);
     }
 
     TCallStackItem* item = CallStack().Push(routine);
@@ -543,6 +554,8 @@ void TInterpretedDebugger::DoTraceInto()
     CurrentProcedure = routine;
     CurrentRuntime = copy;
     CurrentStatement = copy->Step();
+    if (!CurrentStatement)
+        copy->RoutineEnded();
     CountArrival();
 }
 

@@ -194,8 +194,8 @@ TEST(Handlers, ErrorGoesToWhenAnyThenContinuesAfterTheBlockWithTheExceptionGone)
 }
 
 // One tree, several errors: the inner block handles -803 only; the outer
-// block has a handler for a user exception (no codes, so tried first) and
-// one for GDSCODE lock_conflict.
+// block has a handler for GDSCODE lock_conflict and then one for a user
+// exception, tried in that order.
 struct RoutingCase
 {
     const char* Title;
@@ -210,11 +210,11 @@ TEST(Handlers, ErrorsAreRoutedThroughHandlersInOrderAndOutToEnclosingBlocks)
         {"covered by the inner block", UniqueViolation,
          L({"WHEN SQLCODE -803", "inner -803 body", "after inner", "after outer", "<end>"}), false},
         {"covered by the outer block's GDSCODE handler", LockConflict,
-         L({"WHEN SQLCODE -803", "WHEN EXCEPTION E_USER", "WHEN GDSCODE lock_conflict",
-            "outer lock body", "after outer", "<end>"}),
+         L({"WHEN SQLCODE -803", "WHEN GDSCODE lock_conflict", "outer lock body", "after outer",
+            "<end>"}),
          false},
         {"covered by nobody", ArithmeticError,
-         L({"WHEN SQLCODE -803", "WHEN EXCEPTION E_USER", "WHEN GDSCODE lock_conflict", "<end>"}),
+         L({"WHEN SQLCODE -803", "WHEN GDSCODE lock_conflict", "WHEN EXCEPTION E_USER", "<end>"}),
          true},
     };
     for (const RoutingCase& c : cases) {
@@ -246,40 +246,47 @@ TEST(Handlers, ErrorsAreRoutedThroughHandlersInOrderAndOutToEnclosingBlocks)
     }
 }
 
-TEST(Handlers, OrderIsByGdsCodeCountThenSqlCodeCountThenSource)
+// The order a Firebird 3 server shows: handlers are tried as written and the
+// first that matches runs; then the block's later WHEN ANY handlers run as
+// well, with the error cleared (SQLCODE 0), while later handlers with codes
+// no longer match.
+TEST(Handlers, AreTriedAsWrittenAndALaterWhenAnyRunsAsWell)
 {
-    TTreeBuilder tree;
-    TDebugBeginEndBlock* block = tree.Block(tree.Routine.get(), QStringLiteral("BEGIN"));
-    tree.Assign(block, QStringLiteral("A"));
-    tree.When(block, QStringLiteral("gds 1"), {.GDSCodes = {Gds("lock_conflict")}});
-    tree.When(block, QStringLiteral("sql 2"), {.SQLCodes = L({"-803", "-901"})});
-    tree.When(block, QStringLiteral("sql 1 first"), {.SQLCodes = L({"-803"})});
-    tree.When(block, QStringLiteral("any"), {.Any = true});
-    tree.When(block, QStringLiteral("sql 1 second"), {.SQLCodes = L({"-802"})});
-    tree.When(block, QStringLiteral("exception"), {.ExceptionNames = L({"E"})});
-    tree.When(block, QStringLiteral("gds 1 sql 1"),
-              {.SQLCodes = L({"-901"}), .GDSCodes = {Gds("lock_conflict")}});
+    const struct
+    {
+        const char* Title;
+        bool AnyFirst;
+        QStringList Expected;
+    } cases[] = {
+        {"codes first", false,
+         L({"BEGIN", "FAIL", "WHEN SQLCODE -803", "-803 body", "WHEN ANY", "any body", "<end>"})},
+        {"any first", true, L({"BEGIN", "FAIL", "WHEN ANY", "any body", "<end>"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        TTreeBuilder tree;
+        TTestRoutine* r = tree.Routine.get();
+        TDebugBeginEndBlock* block = tree.Block(r, QStringLiteral("BEGIN"));
+        tree.Fail(block, QStringLiteral("FAIL"), UniqueViolation);
+        const auto any = [&] {
+            tree.Assign(tree.When(block, QStringLiteral("WHEN ANY"), {.Any = true}),
+                        QStringLiteral("any body"));
+        };
+        if (c.AnyFirst)
+            any();
+        tree.Assign(tree.When(block, QStringLiteral("WHEN SQLCODE -803"), {.SQLCodes = L({"-803"})}),
+                    QStringLiteral("-803 body"));
+        // Matches the same error, but comes after a handler that ran.
+        tree.Assign(tree.When(block, QStringLiteral("WHEN GDSCODE"),
+                              {.GDSCodes = {Gds("unique_key_violation")}}),
+                    QStringLiteral("gds body"));
+        if (!c.AnyFirst)
+            any();
 
-    QStringList order;
-    for (const TDebugExceptionHandler* handler : block->Handlers())
-        order << handler->Name();
-    EXPECT_EQ(order, L({"any", "exception", "sql 1 first", "sql 1 second", "sql 2", "gds 1",
-                        "gds 1 sql 1"}));
-}
-
-TEST(Handlers, WhenAnyIsTriedBeforeAHandlerWithCodesThatComesFirstInTheSource)
-{
-    TTreeBuilder tree;
-    TTestRoutine* r = tree.Routine.get();
-    TDebugBeginEndBlock* block = tree.Block(r, QStringLiteral("BEGIN"));
-    tree.Fail(block, QStringLiteral("FAIL"), UniqueViolation);
-    tree.Assign(tree.When(block, QStringLiteral("WHEN SQLCODE -803"), {.SQLCodes = L({"-803"})}),
-                QStringLiteral("-803 body"));
-    tree.Assign(tree.When(block, QStringLiteral("WHEN ANY"), {.Any = true}),
-                QStringLiteral("any body"));
-
-    EXPECT_EQ(Trace(r), L({"BEGIN", "FAIL", "WHEN ANY", "any body", "<end>"}));
-    EXPECT_FALSE(r->HasPendingException());
+        EXPECT_EQ(Trace(r), c.Expected);
+        EXPECT_FALSE(r->HasPendingException());
+        EXPECT_EQ(r->GetSpecialVariable(QStringLiteral("SQLCODE")), c.AnyFirst ? -803 : 0);
+    }
 }
 
 TEST(Handlers, MatchingComparesCodesAndNamesAsText)

@@ -88,8 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         TLiteralCase{" null ", 0, Variant::Null()}, TLiteralCase{"'now'", 0, Variant("now")},
         TLiteralCase{"'NULL'", 0, Variant("NULL")}, TLiteralCase{"''", 0, Variant(QString())},
         TLiteralCase{"'it''s here'", 0, Variant("it's here")}, TLiteralCase{"'abc'", 0, Variant()},
-        TLiteralCase{"'TODAY'", 0, Variant()}, TLiteralCase{"12.5", 0, Variant(12.5)},
-        TLiteralCase{"12.5", 22, Variant(12.5)}, TLiteralCase{"12", 41, Variant()},
+        TLiteralCase{"'TODAY'", 0, Variant()}, TLiteralCase{"12.5", 0, Variant(TDecimal{125, 1})},
+        TLiteralCase{"-7.50", 22, Variant(TDecimal{-750, 2})}, TLiteralCase{"12", 41, Variant()},
+        // Integers and decimals stay exact; only an exponent makes a double.
+        TLiteralCase{"9007199254740993", 0, Variant(std::int64_t{9007199254740993})},
+        TLiteralCase{"1e3", 0, Variant(1000.0)}, TLiteralCase{".5", 0, Variant(TDecimal{5, 1})},
         TLiteralCase{"A + 1", 0, Variant()}, TLiteralCase{"'a' || 'b'", 0, Variant()}));
 
 TEST(DebugProcedureTest, ExceptionMessagesFollowTheModelAndTheCodes)

@@ -136,7 +136,9 @@ TTestCall* Call(TTestRoutine& routine, int line, const QString& callee, QStringL
     auto* call =
         TInterpretedDebugStatement::Create<TTestCall>(&routine, callee, callee, At(routine, line));
     call->InputParams = std::move(inputs);
-    for (const QString& output : outputs) {
+    for (QString output : outputs) {
+        if (output.startsWith(QLatin1Char(':')))
+            output.remove(0, 1);
         TDebugVariable* target = routine.FindVariable(output);
         if (!target)
             target = routine.Declare(output, DebugVariableKind::Local);
@@ -539,7 +541,8 @@ TEST(DebuggerTest, TraceIntoPassesArgumentsAndReturnsValues)
     debugger.TraceInto();
     ASSERT_EQ(debugger.CurrentProcedure->RoutineName, QStringLiteral("ADD"));
     EXPECT_EQ(debugger.RuntimeValue(QStringLiteral("A")), Variant(40));
-    EXPECT_EQ(debugger.RuntimeValue(QStringLiteral("B")), Variant(2.0));
+    // The literal 2 converted to the parameter's INTEGER type.
+    EXPECT_EQ(debugger.RuntimeValue(QStringLiteral("B")), Variant(2));
     EXPECT_EQ(debugger.CallStack().Items(0)->CallLine, 1);
     EXPECT_EQ(debugger.CallStack().Items(0)->GetCaption(), QStringLiteral("ADD(40, 2)"));
 

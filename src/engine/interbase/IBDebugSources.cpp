@@ -12,6 +12,12 @@ TDBW_Connection* SchemaConnection(const IDBW_SchemaObject& object)
     return schema ? schema->GetConnection() : nullptr;
 }
 
+bool SchemaDialectFlag(const IDBW_SchemaObject& object)
+{
+    IDBW_SchemaEx* schema = object.GetSchema();
+    return schema ? schema->DialectFlag() : true;
+}
+
 TDebugParameterInfo ParameterInfo(const IDBW_Parameter& parameter, TDebugParameterDirection direction)
 {
     return TDebugParameterInfo{parameter.GetName(), direction, parameter.GetDataType(),
@@ -95,4 +101,64 @@ std::vector<TDebugColumnInfo> TIBDebugTriggerSource::Columns() const
                                           column->GetTypeText(), column->IsComputed()});
     }
     return result;
+}
+
+IDBW_SchemaEx* TIBDebugProcedureSource::Schema() const
+{
+    return FProcedure.GetSchema();
+}
+
+bool TIBDebugProcedureSource::DialectFlag() const
+{
+    return SchemaDialectFlag(FProcedure);
+}
+
+IDBW_SchemaEx* TIBDebugTriggerSource::Schema() const
+{
+    return FTrigger.GetSchema();
+}
+
+bool TIBDebugTriggerSource::DialectFlag() const
+{
+    return SchemaDialectFlag(FTrigger);
+}
+
+namespace {
+
+// A name as written in SQL: "Name" exactly, a plain name in any case.
+template <class T>
+T* FindSchemaObject(IDBW_SchemaEx& schema, TDBW_ObjectType type, const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    const bool quoted =
+        trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('"')) && trimmed.endsWith(QLatin1Char('"'));
+    const QString bare = quoted ? trimmed.mid(1, trimmed.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")) : trimmed;
+    TDBW_InterfaceList& list = schema.GetObjectList(type);
+    return dynamic_cast<T*>(list.FindByName(bare, QString(), !quoted));
+}
+
+} // namespace
+
+IDebugRoutineSource* TIBDebugRoutineCatalog::FindRoutine(const QString& name, int kind) const
+{
+    if (kind != 0 && kind != DebugObjectKind::StoredProcedure)
+        return nullptr;
+    auto* procedure = FindSchemaObject<IDBW_StoredProcedure>(FSchema, ObjectTypes::Procedure, name);
+    if (!procedure)
+        return nullptr;
+    std::unique_ptr<IDebugRoutineSource>& source = FSources[procedure];
+    if (!source)
+        source = std::make_unique<TIBDebugProcedureSource>(*procedure);
+    return source.get();
+}
+
+IDebugRoutineSource* TIBDebugRoutineCatalog::FindTrigger(const QString& name) const
+{
+    auto* trigger = FindSchemaObject<IDBW_Trigger>(FSchema, ObjectTypes::Trigger, name);
+    if (!trigger)
+        return nullptr;
+    std::unique_ptr<IDebugRoutineSource>& source = FSources[trigger];
+    if (!source)
+        source = std::make_unique<TIBDebugTriggerSource>(*trigger);
+    return source.get();
 }

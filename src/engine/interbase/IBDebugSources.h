@@ -5,7 +5,12 @@
 
 #include "engine/DebugProcedure.h"
 #include "engine/DebugTrigger.h"
+#include "engine/Debugger.h"
 
+#include <map>
+#include <memory>
+
+class IDBW_SchemaEx;
 class IDBW_StoredProcedure;
 class IDBW_Trigger;
 class IDBW_Parameter;
@@ -23,6 +28,8 @@ public:
     bool CallsItself() const override;
     QString DebugSource() const override;
     TDBW_Connection* Connection() const override;
+    IDBW_SchemaEx* Schema() const override;
+    bool DialectFlag() const override;
 
 private:
     IDBW_StoredProcedure& FProcedure;
@@ -40,6 +47,8 @@ public:
     bool CallsItself() const override { return false; }
     QString DebugSource() const override;
     TDBW_Connection* Connection() const override;
+    IDBW_SchemaEx* Schema() const override;
+    bool DialectFlag() const override;
 
     // The columns of the trigger's table or view, in column order.
     std::vector<TDebugColumnInfo> Columns() const override;
@@ -48,4 +57,20 @@ public:
 
 private:
     IDBW_Trigger& FTrigger;
+};
+
+// The schema's procedures for the debugger to open on trace into. Owns the
+// source objects it hands out; they live as long as the catalog.
+class TIBDebugRoutineCatalog : public IDebugRoutineCatalog
+{
+public:
+    explicit TIBDebugRoutineCatalog(IDBW_SchemaEx& schema) : FSchema(schema) {}
+
+    // A quoted name ("Name") is found exactly, a plain one ignoring case.
+    IDebugRoutineSource* FindRoutine(const QString& name, int kind) const override;
+    IDebugRoutineSource* FindTrigger(const QString& name) const;
+
+private:
+    IDBW_SchemaEx& FSchema;
+    mutable std::map<const void*, std::unique_ptr<IDebugRoutineSource>> FSources;
 };

@@ -3,6 +3,7 @@
 // schema's connection.
 
 #include "../../schema/EmployeeDatabase.h"
+#include "../RoutineTestSupport.h"
 
 #include "engine/interbase/IBDebugSources.h"
 #include "schema/DBW_DBObjects.h"
@@ -23,22 +24,8 @@ QStringList Names(const TDebugVariableList& variables)
 
 // Routine objects without a parsed tree: these tests need their variables
 // and evaluation query only.
-template <class TBase> class TUnparsed : public TBase
-{
-public:
-    TUnparsed() : TBase(QStringLiteral("BEGIN..END BLOCK"), QString(), nullptr) {}
-    int GetExceptionModel() const override { return 1; }
-    bool UsesSchemaQualifiedNames() const override { return false; }
-    void GenerateExecutionTree() override {}
-
-protected:
-    std::unique_ptr<TDebugProcedure> CreateInstance() const override
-    {
-        return TDebugProcedure::CreateRoot<TUnparsed>();
-    }
-};
-using TTestRoutine = TUnparsed<TInterpretedDebugProcedure>;
-using TEmployeeTrigger = TUnparsed<TInterpretedDebugTrigger>;
+using TTestRoutine = enginetest::TUnparsedProcedure;
+using TEmployeeTrigger = enginetest::TUnparsedTrigger;
 
 class IBDebugSources : public ::testing::TestWithParam<TAccess>
 {

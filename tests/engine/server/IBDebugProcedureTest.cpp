@@ -1,1 +1,233 @@
+// Routines of a real database debugged through the InterBase routine
+// classes: evaluation on the server, usage hints, server errors with their
+// codes and user exception names, and the work a failed block leaves.
+
+#include "IBDebugTestSupport.h"
+
+#include "engine/interbase/IBDebugProcedure.h"
+
 #include <gtest/gtest.h>
+
+using namespace DebugTest;
+
+namespace {
+
+const char* const Script = R"(SET TERM ^ ;
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))
+^
+CREATE EXCEPTION E_FAIL 'It failed'
+^
+CREATE PROCEDURE RAISER (X INTEGER) AS
+BEGIN
+  IF (X > 0) THEN
+    EXCEPTION E_FAIL;
+END
+^
+CREATE PROCEDURE CATCHER (X INTEGER) RETURNS (CAUGHT VARCHAR(20), CODE INTEGER) AS
+BEGIN
+  CAUGHT = 'nothing';
+  EXECUTE PROCEDURE RAISER :X;
+  WHEN EXCEPTION E_FAIL DO
+  BEGIN
+    CAUGHT = 'E_FAIL';
+    CODE = SQLCODE;
+  END
+END
+^
+CREATE PROCEDURE HINTS (UNUSED_IN INTEGER, USED_IN INTEGER) RETURNS (UNUSED_OUT INTEGER, R INTEGER) AS
+DECLARE VARIABLE NEVER INTEGER;
+DECLARE VARIABLE WRITTEN INTEGER;
+DECLARE VARIABLE UNSET INTEGER;
+BEGIN
+  WRITTEN = 1;
+  R = USED_IN + UNSET;
+END
+^
+CREATE PROCEDURE UNDO (X INTEGER) RETURNS (STATE VARCHAR(20)) AS
+BEGIN
+  INSERT INTO T VALUES (1, 'kept');
+  BEGIN
+    INSERT INTO T VALUES (2, 'undone');
+    INSERT INTO T VALUES (:X, 'maybe');
+  WHEN ANY DO
+    STATE = 'handled';
+  END
+  INSERT INTO T VALUES (3, 'after');
+END
+^
+COMMIT
+^
+)";
+
+class IBDebugProcedure : public ::testing::TestWithParam<TAccess>
+{
+protected:
+    void SetUp() override
+    {
+        Scratch = std::make_unique<FbTest::TScratchDatabase>(GetParam());
+        {
+            std::unique_ptr<TDBW_Connection> connection =
+                SchemaTest::Connect(GetParam(), Scratch->Path());
+            SchemaTest::RunScript(*connection, QString::fromLatin1(Script));
+        }
+        Db = std::make_unique<TDebugDatabase>(GetParam(), Scratch->Path());
+        Transaction = Db->Db.Connection->CreateTransaction();
+        Transaction->SetAutoCommit(false);
+        Transaction->StartTransaction();
+    }
+    void TearDown() override
+    {
+        Transaction->RollbackQuietly();
+        Transaction.reset();
+        Db.reset();
+    }
+
+    // A prepared procedure object on the debug transaction.
+    std::unique_ptr<TDebugProcedureIB> Open(const char* name)
+    {
+        auto routine = TInterpretedDebugStatement::CreateRoot<TDebugProcedureIB>();
+        IDebugRoutineSource* source =
+            Db->Catalog.FindRoutine(QString::fromLatin1(name), DebugObjectKind::StoredProcedure);
+        if (!source)
+            throw std::runtime_error(std::string("no procedure ") + name);
+        routine->SetSourceObject(source);
+        routine->RoutineName = source->Name();
+        routine->LoadRoutineVariables(source);
+        routine->Transaction = Transaction.get();
+        return routine;
+    }
+
+    std::unique_ptr<FbTest::TScratchDatabase> Scratch;
+    std::unique_ptr<TDebugDatabase> Db;
+    std::unique_ptr<TDBW_Transaction> Transaction;
+};
+
+TEST_P(IBDebugProcedure, EvaluatesOnTheServer)
+{
+    std::unique_ptr<TDebugProcedureIB> routine = Open("CATCHER");
+    routine->FindVariable(QStringLiteral("X"))->Value = Variant(5);
+    const struct
+    {
+        const char* Text;
+        std::uint8_t DataType;
+        const char* Expected; // ValueText of the result
+    } cases[] = {
+        {"?", 0, "Integer:0"},
+        {"?(:X > 4 )", 0, "Integer:1"},
+        {"?(:X > 5 )", 0, "Integer:0"},
+        {"?(NULL = 1 )", 0, "Integer:0"},
+        {"'NOW'", 0, "String:NOW"},
+        {":X * 2", DataTypes::Integer, "Integer:10"},
+        {"1.10 * 3", DataTypes::Numeric, "Decimal:3.30"},
+        {"cast('ab' as char(10))", DataTypes::Char, "String:ab        "},
+        {"cast('ab' as char(10))", DataTypes::VarChar, "String:ab"},
+        {"'a' || 'b'", DataTypes::VarChar, "String:ab"},
+        {"NULL", 0, "<null>"},
+        {"cast(null as integer)", DataTypes::Integer, "<null>"},
+    };
+    for (const auto& c : cases) {
+        Variant value;
+        int status = -1;
+        routine->EvaluateExpression(QString::fromLatin1(c.Text), value, c.DataType, status);
+        EXPECT_EQ(ValueText(value), QString::fromLatin1(c.Expected)) << c.Text;
+        EXPECT_EQ(status, 0) << c.Text;
+    }
+    Variant now;
+    int status = 0;
+    routine->EvaluateExpression(QStringLiteral("NOW"), now, 0, status);
+    EXPECT_EQ(now.GetType(), Variant::Type::Timestamp);
+}
+
+TEST_P(IBDebugProcedure, SpecialVariablesNeverAskTheServer)
+{
+    std::unique_ptr<TDebugProcedureIB> routine = Open("CATCHER");
+    // Without a transaction any query would fail.
+    routine->Transaction = nullptr;
+    routine->SetSpecialVariable(QStringLiteral("SQLCODE"), -803);
+    Variant value;
+    int status = 0;
+    routine->EvaluateExpression(QStringLiteral("sqlcode"), value, 0, status);
+    EXPECT_EQ(ValueText(value), QStringLiteral("Integer:-803"));
+    routine->EvaluateExpression(QStringLiteral("GDSCODE"), value, 0, status);
+    EXPECT_EQ(ValueText(value), QStringLiteral("Integer:0"));
+    EXPECT_THROW(routine->EvaluateExpression(QStringLiteral("1 + 1"), value, 0, status),
+                 EAssertionFailed);
+}
+
+TEST_P(IBDebugProcedure, ServerErrorsCarryTheirCodes)
+{
+    std::unique_ptr<TDebugProcedureIB> routine = Open("CATCHER");
+    Variant value;
+    int status = 0;
+    try {
+        routine->EvaluateExpression(QStringLiteral("1 / 0"), value, 0, status);
+        FAIL() << "division by zero evaluated";
+    } catch (const std::exception& error) {
+        routine->HandleException(error, nullptr);
+    }
+    EXPECT_EQ(routine->PendingException().SQLCODE, QStringLiteral("-802"));
+    EXPECT_EQ(routine->PendingException().GDSCODE, QStringLiteral("335544321"));
+    EXPECT_EQ(routine->GetSpecialVariable(QStringLiteral("SQLCODE")), -802);
+    EXPECT_EQ(routine->GetSpecialVariable(QStringLiteral("GDSCODE")), 335544321);
+}
+
+TEST_P(IBDebugProcedure, UserExceptionIsCaughtByName)
+{
+    for (const bool traceInto : {false, true}) {
+        SCOPED_TRACE(traceInto ? "trace into" : "run");
+        const TOutcome outcome = Db->Debug(QStringLiteral("CATCHER"), {{"X", "1"}}, traceInto);
+        EXPECT_EQ(outcome.Outputs,
+                  QStringList({"CAUGHT=String:E_FAIL", "CODE=Integer:-836"}));
+        EXPECT_TRUE(outcome.Exception.isEmpty()) << outcome.Exception.toStdString();
+    }
+    const TOutcome quiet = Db->Debug(QStringLiteral("CATCHER"), {{"X", "0"}}, false);
+    EXPECT_EQ(quiet.Outputs, QStringList({"CAUGHT=String:nothing", "CODE=<null>"}));
+}
+
+TEST_P(IBDebugProcedure, UsageHintsAfterParsing)
+{
+    std::unique_ptr<TDebugProcedureIB> routine = Open("HINTS");
+    routine->GenerateExecutionTree();
+    ASSERT_TRUE(routine->TreeGenerated);
+    QStringList messages;
+    const TStringList& list = routine->GetMessages();
+    for (int i = 0; i < list.Count(); ++i) {
+        const auto* position = static_cast<const SourcePosition*>(list.Objects(i));
+        // Parameters are declared in the header, which the parser never sees.
+        messages << (position ? QStringLiteral("%1@%2: ")
+                                    .arg(position->MessageLevel)
+                                    .arg(position->Line)
+                              : QStringLiteral("header: ")) +
+                        list.Strings(i);
+    }
+    EXPECT_EQ(messages,
+              QStringList({"header: Input parameter \"UNUSED_IN\" is declared but never used.",
+                           "header: Output parameter \"UNUSED_OUT\" is declared but never used.",
+                           "0@0: Variable \"NEVER\" is declared but never used.",
+                           "0@1: Value assigned to \"WRITTEN\" never used.",
+                           "1@2: Variable \"UNSET\" used but never initialized."}))
+        << messages.join(u'\n').toStdString();
+}
+
+// The server undoes the work of a block whose handler catches an error; the
+// debug transaction must show the same rows afterwards.
+TEST_P(IBDebugProcedure, HandledErrorUndoesTheBlocksWork)
+{
+    const QString kept = QStringLiteral("T: Integer:1|String:kept");
+    const QString after = QStringLiteral("T: Integer:3|String:after");
+    const TOutcome failing = Db->Debug(QStringLiteral("UNDO"), {{"X", "1"}}, false);
+    EXPECT_EQ(failing.Outputs, QStringList({"STATE=String:handled"}));
+    EXPECT_EQ(failing.Tables, QStringList({kept, after}));
+    const TOutcome passing = Db->Debug(QStringLiteral("UNDO"), {{"X", "4"}}, false);
+    EXPECT_EQ(passing.Outputs, QStringList({"STATE=<null>"}));
+    EXPECT_EQ(passing.Tables, QStringList({kept, QStringLiteral("T: Integer:2|String:undone"), after,
+                                           QStringLiteral("T: Integer:4|String:maybe")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, IBDebugProcedure,
+                         ::testing::Values(TAccess::Embedded, TAccess::Tcp),
+                         [](const ::testing::TestParamInfo<TAccess>& info) {
+                             return std::string(FbTest::AccessName(info.param));
+                         });
+
+} // namespace

@@ -1,0 +1,363 @@
+#include "engine/interbase/IBDebugProcedure.h"
+
+#include "db/DB.h"
+#include "engine/DebugRoutines.h"
+#include "engine/interbase/IBDebugParser.h"
+#include "schema/DBW_DBObjects.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+const char* const IBDebugProcedureUnit = "Classes/uIBDebugProcedure";
+
+bool IsFixedLengthCharType(std::uint8_t dataType)
+{
+    return dataType == DataTypes::Char || dataType == 43; // NCHAR
+}
+
+bool IsDateOrTimeType(std::uint8_t dataType)
+{
+    return dataType == DataTypes::Date || dataType == DataTypes::Time ||
+           dataType == DataTypes::DateTime || dataType == DataTypes::Timestamp;
+}
+
+bool IsIntegerType(std::uint8_t dataType)
+{
+    return dataType >= 19 && dataType <= 26; // TINYINT .. UNSIGNED BIGINT
+}
+
+QString QuotedSQLString(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The one-row query that makes the server compute text: a condition ("?"
+// followed by it) gives 1 or 0, anything else its value.
+QString EvaluationSQL(TDebugProcedure* routine, const QString& text, std::uint8_t dataType,
+                      const QString& comment)
+{
+    if (text.startsWith(QLatin1Char('?'))) {
+        const QString condition = text.mid(1);
+        QString where = QStringLiteral("(1 = 0)");
+        if (!condition.trimmed().isEmpty())
+            ReplaceVariables(routine, condition, true, where);
+        return QStringLiteral("select count( * ) from RDB$DATABASE ") + comment +
+               QStringLiteral(" where ") + where;
+    }
+    QString expression;
+    if (IsDateTimeText(text) && (dataType == 0 || IsDateOrTimeType(dataType))) {
+        // A date typed without quotes is no SQL expression: quote it.
+        const QString literal = IsStringLiteral(text.trimmed()) ? text.trimmed()
+                                                                : QuotedSQLString(text.trimmed());
+        expression = QStringLiteral("cast(") + literal + QStringLiteral(" as TIMESTAMP)");
+    } else {
+        ReplaceVariables(routine, text, true, expression);
+        if (IsDateTimeText(expression) && !IsStringLiteral(expression.trimmed()))
+            expression = QuotedSQLString(expression.trimmed());
+        if (expression.compare(QStringLiteral("NOW"), Qt::CaseInsensitive) == 0 ||
+            expression.compare(QStringLiteral("'NOW'"), Qt::CaseInsensitive) == 0)
+            expression = QStringLiteral("CURRENT_TIMESTAMP");
+    }
+    return QStringLiteral("select ") + expression + QStringLiteral(" from RDB$DATABASE ") +
+           comment + QLatin1Char(' ');
+}
+
+// The first column of the query's current row as the engine's value.
+Variant EvaluationResult(TDBW_Dataset& query, std::uint8_t dataType)
+{
+    if (query.GetEof() || query.GetFieldCount() == 0 || query.FieldIsNull(0))
+        return Variant::Null();
+    const TFieldType fieldType = query.GetFieldDataType(0);
+    if (IsBinaryFieldType(fieldType)) {
+        if (!IsIntegerType(dataType))
+            throw EDebuggerInternalError(
+                QStringLiteral("Blob datatype not supported during debugging."));
+        const std::int64_t number = BytesToInt64(query.FieldAsBytes(0));
+        if (dataType == DataTypes::BigInt)
+            return Variant(number);
+        return Variant(static_cast<std::int64_t>(static_cast<std::int32_t>(number)));
+    }
+    // Numbers keep what the server computed: integers stay integers and
+    // NUMERIC results keep their exact scale.
+    return query.FieldValue(0);
+}
+
+bool HasHandlers(TDebugBeginEndBlock* block)
+{
+    return !block->Handlers().empty();
+}
+
+// Savepoint names unique in the process: routines of several debuggers may
+// share a transaction's savepoint stack.
+QString NextSavepointName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("TAMRIN_UNDO_%1").arg(++counter);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TIBDebugRoutineOf
+
+template <class TBase> TIBDebugRoutineOf<TBase>::~TIBDebugRoutineOf() = default;
+
+template <class TBase> bool TIBDebugRoutineOf<TBase>::Savepoint(const QString& command)
+{
+    try {
+        if (!FUndoStatement) {
+            TDBW_Connection* connection =
+                this->HasSourceObject() ? this->GetSourceObject()->Connection() : nullptr;
+            if (!connection || !this->Transaction)
+                return false;
+            FUndoStatement = connection->CreateStatement();
+            FUndoStatement->SetTransaction(this->Transaction);
+        }
+        FUndoStatement->SQL.Clear();
+        FUndoStatement->SQL.Add(command);
+        FUndoStatement->Execute();
+        return true;
+    } catch (const std::exception& error) {
+        const auto* ours = dynamic_cast<const Exception*>(&error);
+        this->ReportMessage(nullptr, QStringLiteral("Warning"),
+                            QStringLiteral("%1 failed, the database may keep work the server would "
+                                           "undo: %2")
+                                .arg(command, ours ? ours->Message() : QString::fromUtf8(error.what())));
+        return false;
+    }
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::BlockEntered(TDebugBeginEndBlock* block)
+{
+    // Only a call as a whole and blocks that can catch an error have work
+    // to undo.
+    if (block != this && !HasHandlers(block))
+        return;
+    const QString name = NextSavepointName();
+    if (Savepoint(QStringLiteral("SAVEPOINT ") + name))
+        FSavepoints.emplace_back(block, name);
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::BlockLeft(TDebugBeginEndBlock* block)
+{
+    const auto found =
+        std::find_if(FSavepoints.begin(), FSavepoints.end(),
+                     [block](const auto& entry) { return entry.first == block; });
+    if (found == FSavepoints.end())
+        return;
+    const QString name = found->second;
+    FSavepoints.erase(found, FSavepoints.end());
+    Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::BlockCaughtError(TDebugBeginEndBlock* block)
+{
+    const auto found =
+        std::find_if(FSavepoints.begin(), FSavepoints.end(),
+                     [block](const auto& entry) { return entry.first == block; });
+    if (found == FSavepoints.end())
+        return;
+    // Rolling back to a savepoint drops the later ones and keeps it.
+    FSavepoints.erase(found + 1, FSavepoints.end());
+    if (Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + found->second))
+        this->ReportMessage(nullptr, QStringLiteral("Savepoint"),
+                            QStringLiteral("Work of the block undone before its handler runs."));
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::RoutineEnded()
+{
+    if (FSavepoints.empty())
+        return;
+    const QString name = FSavepoints.front().second;
+    FSavepoints.clear();
+    if (this->HasPendingException() &&
+        Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
+        this->ReportMessage(nullptr, QStringLiteral("Savepoint"),
+                            QStringLiteral("Work of %1 undone: it ended with an exception.")
+                                .arg(this->RoutineName));
+    Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+template <class TBase> IDBW_SchemaEx* TIBDebugRoutineOf<TBase>::Schema() const
+{
+    return this->HasSourceObject() ? this->GetSourceObject()->Schema() : nullptr;
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::GenerateExecutionTree()
+{
+    const QString text = this->GetDebugSource();
+    this->ClearPositions();
+    TStringList& messages = this->GetMessages();
+    messages.Clear();
+    IDBW_SchemaEx* schema = Schema();
+    if (!schema)
+        throw EDebuggerError(QStringLiteral("No schema: the routine's database is not connected."));
+    const TIBDebugParserSchema parserSchema(*schema);
+    IBDebug_ParseExecutionTree(parserSchema, text, messages, *this);
+
+    for (const auto& variable : this->Variables()) {
+        const auto hint = [this, &variable](std::uint8_t level, const QString& message) {
+            this->AddMessage(level, variable->DeclarationPosition, message);
+        };
+        if (variable->UseCount == 0) {
+            if (!ReportsUnused(*variable))
+                continue;
+            switch (variable->Kind) {
+            case DebugVariableKind::Local:
+                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Variable"), variable->Name));
+                break;
+            case DebugVariableKind::Input:
+                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Input parameter"),
+                                                            variable->Name));
+                break;
+            case DebugVariableKind::Output:
+                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Output parameter"),
+                                                            variable->Name));
+                break;
+            default:
+                break;
+            }
+            continue;
+        }
+        if (variable->Kind != DebugVariableKind::Local)
+            continue;
+        if (variable->AssignedNotRead)
+            hint(0, DebugMessages::AssignedButNeverUsed(variable->Name));
+        if (variable->ReadBeforeAssigned)
+            hint(1, DebugMessages::UsedButNeverInitialized(variable->Name));
+    }
+    this->TreeGenerated = true;
+}
+
+template <class TBase> bool TIBDebugRoutineOf<TBase>::ReportsUnused(const TDebugVariable&) const
+{
+    return true;
+}
+
+template <class TBase>
+void TIBDebugRoutineOf<TBase>::EvaluateExpression(const QString& text, Variant& value,
+                                                  std::uint8_t dataType, int& status)
+{
+    value = Variant::Null();
+    status = 0;
+    const QString upper = text.trimmed().toUpper();
+    if (upper == QLatin1String("SQLCODE") || upper == QLatin1String("GDSCODE")) {
+        value = Variant(this->GetSpecialVariable(upper));
+        return;
+    }
+    if (upper == QLatin1String("NULL"))
+        return;
+    TBase::EvaluateExpression(text, value, dataType, status);
+    if (!value.IsNull() || text.trimmed().isEmpty())
+        return;
+
+    TDBW_Dataset& query = this->GetEvalQuery();
+    query.Close();
+    query.SetOption(QStringLiteral("TRIMCHAR"), IsFixedLengthCharType(dataType)
+                                                    ? QStringLiteral("FALSE")
+                                                    : QStringLiteral("TRUE"));
+    query.SQL.Clear();
+    query.SQL.Add(EvaluationSQL(this, text, dataType, QueryComment()));
+    try {
+        query.Open();
+        value = EvaluationResult(query, dataType);
+    } catch (...) {
+        query.Close();
+        throw;
+    }
+    query.Close();
+}
+
+template <class TBase>
+void TIBDebugRoutineOf<TBase>::ReadErrorInfo(const std::exception& error, QString& sqlcode,
+                                             QString& gdscode, QString& message) const
+{
+    TDBW_Connection* connection =
+        this->HasSourceObject() ? this->GetSourceObject()->Connection() : nullptr;
+    if (!connection || dynamic_cast<const EDebuggerServerRuntimeError*>(&error)) {
+        TBase::ReadErrorInfo(error, sqlcode, gdscode, message);
+        return;
+    }
+    sqlcode = connection->GetErrorInfo(error, QStringLiteral("SQLCODE"));
+    gdscode = connection->GetErrorInfo(error, QStringLiteral("GDSCODE"));
+    message = connection->GetErrorInfo(error, QStringLiteral("MESSAGE"));
+}
+
+template <class TBase>
+void TIBDebugRoutineOf<TBase>::HandleException(const std::exception& error,
+                                               TDebugStatement* statement)
+{
+    TBase::HandleException(error, statement);
+    TExceptionInfo& pending = this->PendingException();
+    bool ok = false;
+    const int sqlcode = pending.SQLCODE.toInt(&ok);
+    this->SetSpecialVariable(QStringLiteral("SQLCODE"), ok ? sqlcode : 0);
+    const qlonglong gdscode = pending.GDSCODE.toLongLong(&ok);
+    this->SetSpecialVariable(QStringLiteral("GDSCODE"), ok ? gdscode : 0);
+    if (sqlcode != -836)
+        return;
+    TDBW_Connection* connection =
+        this->HasSourceObject() ? this->GetSourceObject()->Connection() : nullptr;
+    IDBW_SchemaEx* schema = Schema();
+    if (!connection || !schema)
+        return;
+    const int number =
+        connection->GetErrorInfo(error, QStringLiteral("EXCEPTION_NUMBER")).toInt(&ok);
+    if (!ok || number <= 0)
+        return;
+    if (IDBW_BaseInterface* found =
+            schema->GetObjectList(ObjectTypes::Exception).FindByNumber(number))
+        if (auto* exception = dynamic_cast<IDBW_SchemaObject*>(found))
+            pending.ExceptionName = exception->GetName();
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::LoadKnownNames()
+{
+    IDBW_SchemaEx* schema = Schema();
+    IDBW_DatabaseEx* database = schema ? schema->GetDatabaseEx() : nullptr;
+    if (!database)
+        return;
+    TStringList& names = this->GetKnownNames();
+    for (const QString& name : database->GetKnownNames())
+        names.Add(name);
+}
+
+template <class TBase> bool TIBDebugRoutineOf<TBase>::IsKnownName(const QString& name) const
+{
+    if (TBase::IsKnownName(name))
+        return true;
+    IDBW_SchemaEx* schema = Schema();
+    IDBW_DatabaseEx* database = schema ? schema->GetDatabaseEx() : nullptr;
+    return database && database->IsReservedWord(name);
+}
+
+template class TIBDebugRoutineOf<TInterpretedDebugProcedure>;
+template class TIBDebugRoutineOf<TInterpretedDebugTrigger>;
+
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<TDebugProcedure> TDebugProcedureIB::CreateInstance() const
+{
+    return CreateRoot<TDebugProcedureIB>();
+}
+
+std::unique_ptr<TDebugProcedure> TDebugTriggerIB::CreateInstance() const
+{
+    return CreateRoot<TDebugTriggerIB>();
+}
+
+TDebugVariable* TDebugTriggerIB::FindVariable(const QString& name)
+{
+    if (name.size() > 1 && name.startsWith(QLatin1Char(':')))
+        return TIBDebugRoutineOf<TInterpretedDebugTrigger>::FindVariable(name.mid(1));
+    return TIBDebugRoutineOf<TInterpretedDebugTrigger>::FindVariable(name);
+}
+
+bool TDebugTriggerIB::ReportsUnused(const TDebugVariable& variable) const
+{
+    return !variable.IsContextField;
+}

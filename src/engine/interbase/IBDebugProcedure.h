@@ -1,0 +1,89 @@
+#pragma once
+
+// Procedures and triggers of an InterBase or Firebird database, interpreted
+// on the client. The server cannot evaluate an expression in the context of
+// a routine it is not running, so every expression and condition is rewritten
+// with the variables' current values and sent as a one-row query against
+// RDB$DATABASE. Server errors are read into the pending exception with their
+// codes and, for user exceptions, the exception's name.
+
+#include "db/DB.h"
+#include "engine/DebugProcedure.h"
+#include "engine/DebugTrigger.h"
+
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class IDBW_SchemaEx;
+
+
+// What procedures and triggers share; TBase is the interpreted procedure or
+// trigger class.
+template <class TBase> class TIBDebugRoutineOf : public TBase
+{
+public:
+    TIBDebugRoutineOf() : TBase(QString(), QString(), nullptr) {}
+    ~TIBDebugRoutineOf() override;
+
+    void GenerateExecutionTree() override;
+    void EvaluateExpression(const QString& text, Variant& value, std::uint8_t dataType,
+                            int& status) override;
+    void HandleException(const std::exception& error, TDebugStatement* statement) override;
+    void LoadKnownNames() override;
+    bool IsKnownName(const QString& name) const override;
+    // An error handled by a WHEN clause undoes the work of its block.
+    int GetExceptionModel() const override { return 1; }
+    bool UsesSchemaQualifiedNames() const override { return false; }
+
+    // The server undoes the work of a block whose handler catches an error,
+    // and all the work of a call that ends with an exception. The debugger
+    // does the same with savepoints in the debug transaction, so the
+    // database shows what the routine would have left.
+    void BlockEntered(TDebugBeginEndBlock* block) override;
+    void BlockLeft(TDebugBeginEndBlock* block) override;
+    void BlockCaughtError(TDebugBeginEndBlock* block) override;
+    void RoutineEnded() override;
+
+protected:
+    void ReadErrorInfo(const std::exception& error, QString& sqlcode, QString& gdscode,
+                       QString& message) const override;
+    // Marks the evaluation queries in a monitor's log.
+    virtual QString QueryComment() const = 0;
+    // Whether variable gets the "declared but never used" hint.
+    virtual bool ReportsUnused(const TDebugVariable& variable) const;
+
+    IDBW_SchemaEx* Schema() const;
+
+private:
+    // Runs a savepoint command; false, with a warning, when it fails.
+    bool Savepoint(const QString& command);
+
+    std::unique_ptr<TDBW_Statement> FUndoStatement;
+    // The savepoints set, innermost last.
+    std::vector<std::pair<TDebugBeginEndBlock*, QString>> FSavepoints;
+};
+
+class TDebugProcedureIB : public TIBDebugRoutineOf<TInterpretedDebugProcedure>
+{
+protected:
+    std::unique_ptr<TDebugProcedure> CreateInstance() const override;
+    QString QueryComment() const override { return QStringLiteral("/* TDebugProcedureIB */"); }
+};
+
+class TDebugTriggerIB : public TIBDebugRoutineOf<TInterpretedDebugTrigger>
+{
+public:
+    // ":NEW.PRICE" finds NEW.PRICE.
+    TDebugVariable* FindVariable(const QString& name) override;
+
+protected:
+    std::unique_ptr<TDebugProcedure> CreateInstance() const override;
+    QString QueryComment() const override { return QStringLiteral("/* TDebugTriggerIB */"); }
+    bool ReportsUnused(const TDebugVariable& variable) const override;
+};
+
+extern template class TIBDebugRoutineOf<TInterpretedDebugProcedure>;
+extern template class TIBDebugRoutineOf<TInterpretedDebugTrigger>;

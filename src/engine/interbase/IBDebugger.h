@@ -1,0 +1,28 @@
+#pragma once
+
+// The debugger the program creates for InterBase and Firebird databases, and
+// the folders the program keeps its files in.
+
+#include "engine/Debugger.h"
+
+#include <QString>
+
+class TIBDebugger : public TInterpretedDebugger
+{
+public:
+    // Adds the option "AUTO_SHOWPLAN": DML statements fetch and report
+    // their plans.
+    TIBDebugger();
+
+protected:
+    std::unique_ptr<TDebugProcedure> DoCreateDebugProcedure(bool isTrigger) override;
+};
+
+std::unique_ptr<TIBDebugger> CreateIBDebugger();
+
+// The application's folders: data (settings, registrations, "ibtypes.ini";
+// created), documents (created) and the folder file dialogs start in.
+QString ApplicationDocumentsFolder();
+QString GetLastUsedFolder();
+// The folder part of fileName, with a trailing separator.
+void SetLastUsedFolder(const QString& fileName);

@@ -1,0 +1,214 @@
+// The debugger gives what the server gives. Every routine of a corpus runs
+// natively on the server, then is debugged from start to end (Run without
+// breakpoints, and Trace Into at every step so called procedures are
+// interpreted as well), each time on a fresh copy of the same database so
+// that sequences and earlier runs cannot make the runs differ. The rows
+// returned through SUSPEND, the output values, the exception that ends the
+// routine and every row of every table afterwards must be the same.
+
+#include "IBDebugTestSupport.h"
+
+#include "../../schema/EmployeeDatabase.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace DebugTest;
+
+namespace {
+
+// A database file built once from a script, handed out as fresh copies.
+class TMasterDatabase
+{
+public:
+    TMasterDatabase(const QString& script, int dialect)
+        : FScratch(TAccess::Embedded, CreateParams(dialect)), FDialect(dialect)
+    {
+        {
+            std::unique_ptr<TDBW_Connection> connection =
+                SchemaTest::Connect(TAccess::Embedded, FScratch.Path(), dialect);
+            SchemaTest::RunScript(*connection, script);
+        }
+        // The copies are made from a file nobody is attached to.
+        FMaster = FFolder.File(QStringLiteral("master.fdb"));
+        if (!QFile::copy(FScratch.Path(), FMaster))
+            throw std::runtime_error("cannot copy the master database");
+    }
+
+    // A copy the server can write to, removed with the returned folder.
+    QString Copy(FbTest::TTempFolder& folder) const
+    {
+        const QString path = folder.File(QStringLiteral("copy.fdb"));
+        QFile::remove(path);
+        if (!QFile::copy(FMaster, path))
+            throw std::runtime_error("cannot copy the database");
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                        QFileDevice::ReadOther | QFileDevice::WriteOther);
+        return path;
+    }
+    int Dialect() const { return FDialect; }
+
+private:
+    static TFbCreateParams CreateParams(int dialect)
+    {
+        TFbCreateParams params;
+        params.Dialect = dialect;
+        return params;
+    }
+
+    FbTest::TScratchDatabase FScratch;
+    FbTest::TTempFolder FFolder;
+    QString FMaster;
+    int FDialect;
+};
+
+struct TCase
+{
+    const char* Procedure;
+    TArguments Arguments;
+};
+
+void PrintTo(const TCase& c, std::ostream* out)
+{
+    *out << c.Procedure;
+}
+
+// Runs the case three ways, each on its own copy of the database.
+void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
+{
+    const QString name = QString::fromLatin1(c.Procedure);
+    TOutcome native;
+    {
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(access, master.Copy(folder), master.Dialect());
+        native = db.RunNatively(name, c.Arguments);
+    }
+    for (const bool traceInto : {false, true}) {
+        SCOPED_TRACE(traceInto ? "trace into" : "run");
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(access, master.Copy(folder), master.Dialect());
+        const TOutcome debugged = db.Debug(name, c.Arguments, traceInto);
+        ASSERT_TRUE(debugged.ParserErrors.isEmpty()) << debugged.ParserErrors.join(u'\n').toStdString();
+        EXPECT_EQ(debugged.Rows, native.Rows) << "debugged:\n" << debugged << "\nnative:\n" << native;
+        EXPECT_EQ(debugged.Outputs, native.Outputs);
+        // A user exception is named as the routine's source spells it; the
+        // server names it as stored, in upper case.
+        EXPECT_EQ(debugged.Exception.toUpper(), native.Exception.toUpper())
+            << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString();
+        EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
+    }
+}
+
+const TMasterDatabase& Employee()
+{
+    static const TMasterDatabase master(SchemaTest::TEmployeeDatabase::Script(), 3);
+    return master;
+}
+
+class EmployeeFidelity : public ::testing::TestWithParam<TCase>
+{};
+
+TEST_P(EmployeeFidelity, DebuggerGivesWhatTheServerGives)
+{
+    CompareRuns(Employee(), TAccess::Embedded, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, EmployeeFidelity,
+    ::testing::Values(
+        TCase{"GET_EMP_PROJ", {{"EMP_NO", "71"}}}, TCase{"GET_EMP_PROJ", {{"EMP_NO", "9999"}}},
+        TCase{"ADD_EMP_PROJ", {{"EMP_NO", "52"}, {"PROJ_ID", "'DGPII'"}}},
+        TCase{"ADD_EMP_PROJ", {{"EMP_NO", "9999"}, {"PROJ_ID", "'DGPII'"}}},
+        TCase{"SUB_TOT_BUDGET", {{"HEAD_DEPT", "'100'"}}},
+        TCase{"SUB_TOT_BUDGET", {{"HEAD_DEPT", "'999'"}}},
+        TCase{"DELETE_EMPLOYEE", {{"EMP_NUM", "145"}}},
+        TCase{"DELETE_EMPLOYEE", {{"EMP_NUM", "11"}}},
+        TCase{"DEPT_BUDGET", {{"DNO", "'100'"}}}, TCase{"DEPT_BUDGET", {{"DNO", "'672'"}}},
+        TCase{"ORG_CHART", {}}, TCase{"MAIL_LABEL", {{"CUST_NO", "1001"}}},
+        TCase{"MAIL_LABEL", {{"CUST_NO", "1012"}}},
+        TCase{"SHIP_ORDER", {{"PO_NUM", "'V91E0210'"}}},
+        TCase{"SHIP_ORDER", {{"PO_NUM", "'V92E0340'"}}},
+        TCase{"SHIP_ORDER", {{"PO_NUM", "'V93H3009'"}}},
+        TCase{"SHOW_LANGS", {{"CODE", "'SRep'"}, {"GRADE", "4"}, {"CTY", "'USA'"}}},
+        TCase{"ALL_LANGS", {}}),
+    [](const ::testing::TestParamInfo<TCase>& info) {
+        return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
+    });
+
+QString FixtureScript(const char* name)
+{
+    QFile file(QStringLiteral(TAMRIN_SOURCE_DIR "/tests/engine/server/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("cannot read ") + name);
+    return QString::fromUtf8(file.readAll());
+}
+
+const TMasterDatabase& Fixtures()
+{
+    static const TMasterDatabase master(FixtureScript("fidelity.sql"), 3);
+    return master;
+}
+
+class FixtureFidelity : public ::testing::TestWithParam<TCase>
+{};
+
+TEST_P(FixtureFidelity, DebuggerGivesWhatTheServerGives)
+{
+    CompareRuns(Fixtures(), TAccess::Embedded, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, FixtureFidelity,
+    ::testing::Values(
+        TCase{"ARITH", {{"A", "2.35"}, {"B", "7"}}}, TCase{"ARITH", {{"A", "NULL"}, {"B", "3"}}},
+        TCase{"ARITH", {{"A", "-0.01"}, {"B", "0"}}}, TCase{"ALL_TYPES", {{"FROM_ID", "1"}}},
+        TCase{"ALL_TYPES", {{"FROM_ID", "NULL"}}},
+        TCase{"DML", {{"NEW_ID", "10"}, {"NEW_NAME", "'Screw'"}, {"FACTOR", "1.10"}}},
+        TCase{"DML", {{"NEW_ID", "1"}, {"NEW_NAME", "'Duplicate'"}, {"FACTOR", "2"}}},
+        TCase{"HANDLERS", {{"MODE", "0"}}}, TCase{"HANDLERS", {{"MODE", "1"}}},
+        TCase{"HANDLERS", {{"MODE", "2"}}}, TCase{"HANDLERS", {{"MODE", "3"}}},
+        TCase{"HANDLERS", {{"MODE", "4"}}}, TCase{"HANDLERS", {{"MODE", "5"}}},
+        TCase{"UNHANDLED", {{"Q", "1"}}}, TCase{"UNHANDLED", {{"Q", "-1"}}},
+        TCase{"FACT", {{"N", "10"}}}, TCase{"CALLER", {{"K", "4"}}},
+        TCase{"STRINGS", {{"S", "'abc'"}}}, TCase{"STRINGS", {{"S", "'abcdefg'"}}},
+        TCase{"EXITING", {{"N", "3"}}}, TCase{"DYNAMIC", {{"TABLE_NAME", "'ITEMS'"}}},
+        TCase{"DYNAMIC", {{"TABLE_NAME", "'NO_SUCH_TABLE'"}}},
+        TCase{"DATES", {{"D", "'2024-01-31'"}, {"T", "'23:30:00.5'"}, {"TS", "'2024-02-28 12:00:00'"}}},
+        TCase{"DATES", {{"D", "NULL"}, {"T", "NULL"}, {"TS", "NULL"}}},
+        TCase{"EVENTS", {{"ID", "2"}}}, TCase{"EVENTS", {{"ID", "99"}}}),
+    [](const ::testing::TestParamInfo<TCase>& info) {
+        return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
+    });
+
+// The same routines over TCP: the wire must not change a value.
+TEST(FixtureFidelityTcp, DebuggerGivesWhatTheServerGives)
+{
+    for (const TCase& c : {TCase{"ALL_TYPES", {{"FROM_ID", "1"}}},
+                           TCase{"HANDLERS", {{"MODE", "1"}}}, TCase{"CALLER", {{"K", "4"}}}}) {
+        SCOPED_TRACE(c.Procedure);
+        CompareRuns(Fixtures(), TAccess::Tcp, c);
+    }
+}
+
+// A dialect 1 database: DATE carries a time of day and NUMERIC(15,2) is
+// stored as a double.
+const TMasterDatabase& DialectOne()
+{
+    static const TMasterDatabase master(FixtureScript("fidelity_dialect1.sql"), 1);
+    return master;
+}
+
+TEST(DialectOneFidelity, DebuggerGivesWhatTheServerGives)
+{
+    for (const TCase& c : {TCase{"DATES1", {{"D", "'2024-01-31 10:30:00'"}}},
+                           TCase{"DATES1", {{"D", "NULL"}}},
+                           TCase{"MONEY", {{"A", "12.345"}, {"N", "3"}}}}) {
+        SCOPED_TRACE(c.Procedure);
+        CompareRuns(DialectOne(), TAccess::Embedded, c);
+    }
+}
+
+} // namespace
