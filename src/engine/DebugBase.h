@@ -67,6 +67,14 @@ public:
     using EDebuggerError::EDebuggerError;
 };
 
+// The connection to the database is gone: nothing the routine could handle,
+// so it leaves the step; the debugger can be reset.
+class EDebuggerConnectionLost : public EDebuggerError
+{
+public:
+    using EDebuggerError::EDebuggerError;
+};
+
 // Base of the errors of interpretation; never raised itself.
 class EDebuggerRuntimeError : public EDebuggerError
 {

@@ -19,6 +19,13 @@ void TDebugTrigger::CreateContextVariables(const IDebugTriggerSource& trigger)
     }
 }
 
+void TDebugTrigger::SetOperation(TTriggerOperation operation)
+{
+    SetSpecialVariable(QStringLiteral("INSERTING"), operation == TTriggerOperation::Insert);
+    SetSpecialVariable(QStringLiteral("UPDATING"), operation == TTriggerOperation::Update);
+    SetSpecialVariable(QStringLiteral("DELETING"), operation == TTriggerOperation::Delete);
+}
+
 void TDebugTrigger::AssignStateTo(TDebugProcedure& copy) const
 {
     TDebugProcedure::AssignStateTo(copy);

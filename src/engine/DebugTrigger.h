@@ -32,6 +32,13 @@ public:
     virtual QString NewPrefix() const = 0;                     // "NEW" for InterBase
 };
 
+enum class TTriggerOperation : std::uint8_t
+{
+    Insert,
+    Update,
+    Delete
+};
+
 class TDebugTrigger : public TDebugProcedure
 {
 public:
@@ -39,6 +46,11 @@ public:
 
     // OLD.column for every column, NEW.column for those not computed.
     void CreateContextVariables(const IDebugTriggerSource& trigger);
+
+    // The operation the trigger is debugged for, which its body reads as
+    // INSERTING, UPDATING and DELETING (1 for the operation, 0 for the
+    // others); runtime copies inherit them.
+    void SetOperation(TTriggerOperation operation);
 
 protected:
     void AssignStateTo(TDebugProcedure& copy) const override;

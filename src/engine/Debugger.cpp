@@ -409,10 +409,21 @@ TDebugProcedure* TInterpretedDebugger::AddRuntimeCopy(TDebugProcedure* design)
     return FRuntimeRoutines.back().get();
 }
 
+void TInterpretedDebugger::CheckParsed(TDebugProcedure* routine)
+{
+    // A tree the parser could not build completely would run something
+    // other than the routine.
+    const auto* interpreted = dynamic_cast<const IInterpretedDebugRoutine*>(routine);
+    if (interpreted && interpreted->HasMessages({2}))
+        throw EDebuggerError(
+            QStringLiteral("Parser found errors, this routine cannot be debugged."));
+}
+
 void TInterpretedDebugger::StartExecute()
 {
     Assert(OuterProcedure != nullptr && OuterProcedure->TreeGenerated, DebuggerUnit,
            QStringLiteral("No Execution Tree generated."));
+    CheckParsed(OuterProcedure);
     TDebugger::StartExecute();
     OutermostRuntime = AddRuntimeCopy(OuterProcedure);
     CurrentStatement = OutermostRuntime;
@@ -516,6 +527,7 @@ void TInterpretedDebugger::DoTraceInto()
                 .arg(QString::fromLatin1(typeid(*call).name())));
     TDebugProcedure* routine = FindOrOpenRoutine(call->Name(), QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
+    CheckParsed(routine);
     TCallStackItem* callerItem = CallStack().CurrentStackItem();
     TDebugProcedure* copy = AddRuntimeCopy(routine);
     copy->Caller = call->Routine();

@@ -185,6 +185,8 @@ protected:
     bool BreakpointHit(TBreakPointInfo* breakpoint);
 
 private:
+    // Raises when routine's source has parser errors.
+    static void CheckParsed(TDebugProcedure* routine);
     void ReturnToCaller();
     TDebugProcedure* AddRuntimeCopy(TDebugProcedure* design);
 

@@ -41,9 +41,11 @@ private:
 inline const bool SchemaEnvironmentRegistered =
     (::testing::AddGlobalTestEnvironment(new TSchemaEnvironment), true);
 
+// port 0 is the test server's own port.
 inline std::unique_ptr<TDBW_Connection> Connect(TAccess access, const QString& path,
                                                 int dialect = 3,
-                                                const QString& charset = QStringLiteral("UTF8"))
+                                                const QString& charset = QStringLiteral("UTF8"),
+                                                int port = 0)
 {
     std::unique_ptr<TDBW_Connection> connection =
         TDBW_ConnectivityFactory::CreateConnection(TDBW_ConnectivityType::InterBase);
@@ -51,7 +53,8 @@ inline std::unique_ptr<TDBW_Connection> Connect(TAccess access, const QString& p
     connection->SetPassword(FbTest::Password());
     connection->SetDatabase(path);
     if (access == TAccess::Tcp) {
-        connection->SetServer(QStringLiteral("%1/%2").arg(FbTest::Host()).arg(FbTest::Port()));
+        connection->SetServer(
+            QStringLiteral("%1/%2").arg(FbTest::Host()).arg(port > 0 ? port : FbTest::Port()));
         connection->SetProtocol(QStringLiteral("2"));
     } else {
         connection->SetProtocol(QStringLiteral("0"));
@@ -83,8 +86,9 @@ inline void RunScript(TDBW_Connection& connection, const QString& text)
 // One connected database with its session, database object and schema.
 struct TConnectedSchema
 {
-    TConnectedSchema(TAccess access, const QString& path, int dialect = 3)
-        : Connection(Connect(access, path, dialect)), Session(Connection.get())
+    TConnectedSchema(TAccess access, const QString& path, int dialect = 3, int port = 0)
+        : Connection(Connect(access, path, dialect, QStringLiteral("UTF8"), port)),
+          Session(Connection.get())
     {
         Database = std::dynamic_pointer_cast<TIBDatabase>(Session.GetDatabase());
         if (!Database)

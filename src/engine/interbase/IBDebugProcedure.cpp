@@ -2,6 +2,7 @@
 
 #include "db/DB.h"
 #include "engine/DebugRoutines.h"
+#include "engine/interbase/IBDebugGDSCode.h"
 #include "engine/interbase/IBDebugParser.h"
 #include "schema/DBW_DBObjects.h"
 
@@ -84,6 +85,20 @@ Variant EvaluationResult(TDBW_Dataset& query, std::uint8_t dataType)
     // Numbers keep what the server computed: integers stay integers and
     // NUMERIC results keep their exact scale.
     return query.FieldValue(0);
+}
+
+// Status codes that say the attachment is gone rather than that a statement
+// failed.
+bool IsConnectionLoss(const QString& gdscode)
+{
+    static const QStringList codes = [] {
+        QStringList list;
+        for (const char* name : {"network_error", "net_read_err", "net_write_err",
+                                 "lost_db_connection", "conn_lost", "shutdown", "att_shutdown"})
+            list << QString::number(GDSCodeByName(QString::fromLatin1(name)));
+        return list;
+    }();
+    return !gdscode.isEmpty() && codes.contains(gdscode);
 }
 
 bool HasHandlers(TDebugBeginEndBlock* block)
@@ -291,6 +306,15 @@ template <class TBase>
 void TIBDebugRoutineOf<TBase>::HandleException(const std::exception& error,
                                                TDebugStatement* statement)
 {
+    QString sqlcodeText;
+    QString gdscodeText;
+    QString message;
+    ReadErrorInfo(error, sqlcodeText, gdscodeText, message);
+    if (IsConnectionLoss(gdscodeText))
+        throw EDebuggerConnectionLost(
+            QStringLiteral("The connection to the database was lost; reset the debugger and "
+                           "connect again.\n%1")
+                .arg(message.trimmed()));
     TBase::HandleException(error, statement);
     TExceptionInfo& pending = this->PendingException();
     bool ok = false;

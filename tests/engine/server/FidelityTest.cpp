@@ -183,6 +183,83 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });
 
+// Triggers fired by a row operation on the server, and debugged with the
+// start values that operation gives them.
+void CompareTriggerRuns(const TMasterDatabase& master, TAccess access,
+                        const TDebugDatabase::TTriggerRun& run)
+{
+    TOutcome native;
+    {
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(access, master.Copy(folder), master.Dialect());
+        db.IsolateTrigger(run.Trigger);
+        native = db.FireNatively(run);
+        // A BEFORE trigger that lets the row through is compared by the row.
+        if (db.IsBefore(run.Trigger) && native.Exception.isEmpty() &&
+            run.Operation != TTriggerOperation::Delete)
+            ASSERT_FALSE(native.Outputs.isEmpty());
+    }
+    for (const bool traceInto : {false, true}) {
+        SCOPED_TRACE(traceInto ? "trace into" : "run");
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(access, master.Copy(folder), master.Dialect());
+        db.IsolateTrigger(run.Trigger);
+        const TOutcome debugged = db.DebugTrigger(run, traceInto);
+        EXPECT_EQ(debugged.Outputs, native.Outputs);
+        EXPECT_EQ(debugged.Exception.toUpper(), native.Exception.toUpper())
+            << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString();
+        EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
+    }
+}
+
+using TTriggerRun = TDebugDatabase::TTriggerRun;
+
+TEST(TriggerFidelity, EmployeeTriggers)
+{
+    const TArguments newEmployee = {{"FIRST_NAME", "'Ann'"},   {"LAST_NAME", "'Lee'"},
+                                    {"HIRE_DATE", "'2024-01-02'"}, {"DEPT_NO", "'600'"},
+                                    {"JOB_CODE", "'VP'"},      {"JOB_GRADE", "2"},
+                                    {"JOB_COUNTRY", "'USA'"},  {"SALARY", "105900"}};
+    TArguments givenNumber = newEmployee;
+    givenNumber.push_back({"EMP_NO", "500"});
+    const TTriggerRun runs[] = {
+        {"SET_EMP_NO", TTriggerOperation::Insert, "EMP_NO", "NULL", newEmployee},
+        {"SET_EMP_NO", TTriggerOperation::Insert, "EMP_NO", "500", givenNumber},
+        {"SAVE_SALARY_CHANGE", TTriggerOperation::Update, "EMP_NO", "2", {{"SALARY", "110000"}}},
+        {"SAVE_SALARY_CHANGE", TTriggerOperation::Update, "EMP_NO", "2", {{"PHONE_EXT", "'999'"}}},
+        {"SET_CUST_NO", TTriggerOperation::Insert, "CUST_NO", "NULL",
+         {{"CUSTOMER", "'New Co'"}, {"COUNTRY", "'USA'"}}},
+        {"POST_NEW_ORDER", TTriggerOperation::Insert, "PO_NUMBER", "'V99N0001'",
+         {{"PO_NUMBER", "'V99N0001'"}, {"CUST_NO", "1001"}, {"SALES_REP", "11"},
+          {"ORDER_STATUS", "'new'"}, {"ORDER_DATE", "'2024-01-05'"}, {"PAID", "'n'"},
+          {"QTY_ORDERED", "1"}, {"TOTAL_VALUE", "10"}, {"DISCOUNT", "0"},
+          {"ITEM_TYPE", "'software'"}}},
+    };
+    for (const TTriggerRun& run : runs) {
+        SCOPED_TRACE(run.Trigger.toStdString());
+        CompareTriggerRuns(Employee(), TAccess::Embedded, run);
+    }
+}
+
+TEST(TriggerFidelity, FixtureTriggers)
+{
+    const TTriggerRun runs[] = {
+        {"ITEMS_AUDIT", TTriggerOperation::Insert, "ID", "20",
+         {{"ID", "20"}, {"NAME", "'Pin'"}, {"PRICE", "0.01"}}},
+        {"ITEMS_AUDIT", TTriggerOperation::Update, "ID", "1", {{"PRICE", "2.50"}}},
+        {"ITEMS_AUDIT", TTriggerOperation::Delete, "ID", "2", {}},
+        {"ITEMS_CHECK", TTriggerOperation::Insert, "ID", "21",
+         {{"ID", "21"}, {"NAME", "'Gear'"}, {"QTY", "5"}}},
+        {"ITEMS_CHECK", TTriggerOperation::Insert, "ID", "22", {{"ID", "22"}, {"QTY", "-1"}}},
+        {"ITEMS_CHECK", TTriggerOperation::Update, "ID", "3",
+         {{"NAME", "'new name'"}, {"PRICE", "NULL"}, {"QTY", "4"}}},
+    };
+    for (const TTriggerRun& run : runs) {
+        SCOPED_TRACE((run.Trigger + u' ' + run.KeyValue).toStdString());
+        CompareTriggerRuns(Fixtures(), TAccess::Embedded, run);
+    }
+}
+
 // The same routines over TCP: the wire must not change a value.
 TEST(FixtureFidelityTcp, DebuggerGivesWhatTheServerGives)
 {

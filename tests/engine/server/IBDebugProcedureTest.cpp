@@ -4,6 +4,7 @@
 
 #include "IBDebugTestSupport.h"
 
+#include "../../db/firebird/TcpRelay.h"
 #include "engine/interbase/IBDebugProcedure.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,19 @@ DECLARE VARIABLE UNSET INTEGER;
 BEGIN
   WRITTEN = 1;
   R = USED_IN + UNSET;
+END
+^
+CREATE PROCEDURE LOOPING (N INTEGER) RETURNS (I INTEGER) AS
+BEGIN
+  I = 0;
+  WHILE (I < N) DO
+    I = I + 1;
+END
+^
+CREATE PROCEDURE INITIALISED RETURNS (I INTEGER) AS
+DECLARE VARIABLE J INTEGER = 5;
+BEGIN
+  I = J;
 END
 ^
 CREATE PROCEDURE UNDO (X INTEGER) RETURNS (STATE VARCHAR(20)) AS
@@ -224,10 +238,77 @@ TEST_P(IBDebugProcedure, HandledErrorUndoesTheBlocksWork)
                                            QStringLiteral("T: Integer:4|String:maybe")}));
 }
 
+// A source the parser cannot read completely is never run: the debugger
+// says why, and the messages name the line.
+TEST_P(IBDebugProcedure, ParserErrorsPreventTheStart)
+{
+    TIBDebugger debugger;
+    debugger.Transaction = Transaction.get();
+    debugger.Catalog = &Db->Catalog;
+    debugger.SetDebuggedRoutine(
+        Db->Catalog.FindRoutine(QStringLiteral("INITIALISED"), DebugObjectKind::StoredProcedure));
+    debugger.PrepareInternals();
+    auto* routine = dynamic_cast<IInterpretedDebugRoutine*>(debugger.OuterProcedure);
+    ASSERT_NE(routine, nullptr);
+    EXPECT_TRUE(routine->HasMessages({2}));
+    try {
+        debugger.StartExecute();
+        FAIL() << "a routine with parser errors started";
+    } catch (const EDebuggerError& error) {
+        EXPECT_EQ(error.Message(),
+                  QStringLiteral("Parser found errors, this routine cannot be debugged."));
+    }
+    EXPECT_FALSE(debugger.Running);
+}
+
 INSTANTIATE_TEST_SUITE_P(Access, IBDebugProcedure,
                          ::testing::Values(TAccess::Embedded, TAccess::Tcp),
                          [](const ::testing::TestParamInfo<TAccess>& info) {
                              return std::string(FbTest::AccessName(info.param));
                          });
+
+} // namespace
+
+namespace {
+
+// The network goes away in the middle of a debugging: the step that meets it
+// fails with a clear error instead of handing it to the routine's handlers,
+// and the debugger can be reset.
+TEST(IBDebugProcedureConnection, LostConnectionLeavesTheDebuggerResettable)
+{
+    FbTest::TScratchDatabase scratch(TAccess::Tcp);
+    SchemaTest::RunScript(*SchemaTest::Connect(TAccess::Tcp, scratch.Path()),
+                          QString::fromLatin1(Script));
+    TTcpRelay relay(FbTest::Port());
+    TDebugDatabase db(TAccess::Tcp, scratch.Path(), 3, relay.Port());
+    std::unique_ptr<TDBW_Transaction> transaction = db.Db.Connection->CreateTransaction();
+    TIBDebugger debugger;
+    debugger.Transaction = transaction.get();
+    debugger.Catalog = &db.Catalog;
+    debugger.SetDebuggedRoutine(
+        db.Catalog.FindRoutine(QStringLiteral("LOOPING"), DebugObjectKind::StoredProcedure));
+    debugger.PrepareInternals();
+    debugger.InitialValues()->FindOwnVariable(QStringLiteral("N"))->Value = Variant(100);
+    debugger.StartExecute();
+    for (int i = 0; i < 4; ++i)
+        debugger.StepOver();
+    ASSERT_FALSE(debugger.IsFinished());
+
+    relay.Cut();
+    try {
+        for (int i = 0; i < 10 && !debugger.IsFinished(); ++i)
+            debugger.StepOver();
+        FAIL() << "the steps went on without a connection";
+    } catch (const EDebuggerConnectionLost& error) {
+        EXPECT_TRUE(error.Message().startsWith(
+            QStringLiteral("The connection to the database was lost")))
+            << error.Message().toStdString();
+    }
+    EXPECT_FALSE(debugger.OutermostRuntime->HasPendingException());
+    debugger.ResetExecute();
+    EXPECT_FALSE(debugger.Running);
+    EXPECT_EQ(debugger.CallStack().Count(), 0);
+    transaction->RollbackQuietly();
+}
 
 } // namespace

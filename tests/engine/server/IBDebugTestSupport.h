@@ -12,6 +12,7 @@
 #include "engine/interbase/IBDebugger.h"
 
 #include "db/firebird/DBW_InterBase.h"
+#include "db/firebird/FbStatement.h"
 #include "schema/DBW_DBObjects.h"
 
 #include <QRegularExpression>
@@ -122,8 +123,8 @@ using TArguments = std::vector<std::pair<QString, QString>>;
 class TDebugDatabase
 {
 public:
-    TDebugDatabase(TAccess access, const QString& path, int dialect = 3)
-        : Db(access, path, dialect), Catalog(*Db.Schema)
+    TDebugDatabase(TAccess access, const QString& path, int dialect = 3, int port = 0)
+        : Db(access, path, dialect, port), Catalog(*Db.Schema)
     {}
 
     IDBW_StoredProcedure* Procedure(const QString& name)
@@ -282,6 +283,228 @@ public:
                                     : info.SQLCODE + QLatin1Char('/') + info.GDSCODE;
         }
         outcome.Tables = TableContents(*Db.Connection, *transaction);
+        transaction->Rollback();
+        debugger.ResetExecute();
+        return outcome;
+    }
+
+    // A trigger fired by one row operation. Values are SQL literals: for an
+    // insert the new row (columns not named are NULL), for an update the
+    // columns that change; the row is found by KeyColumn = KeyValue.
+    struct TTriggerRun
+    {
+        QString Trigger;
+        TTriggerOperation Operation = TTriggerOperation::Insert;
+        QString KeyColumn;
+        QString KeyValue;
+        TArguments Values;
+    };
+
+    IDBW_Trigger* Trigger(const QString& name)
+    {
+        return Db.Find<IDBW_Trigger>(ObjectTypes::Trigger, name);
+    }
+
+    // The trigger's table's columns a row operation can set.
+    std::vector<TDebugColumnInfo> StoredColumns(const QString& trigger)
+    {
+        auto* source = dynamic_cast<IDebugTriggerSource*>(Catalog.FindTrigger(trigger));
+        if (!source)
+            throw std::runtime_error("no trigger " + trigger.toStdString());
+        std::vector<TDebugColumnInfo> columns;
+        for (const TDebugColumnInfo& column : source->Columns())
+            if (!column.Computed)
+                columns.push_back(column);
+        return columns;
+    }
+
+    // The row as it is stored now, column name to value; empty when none.
+    std::map<QString, Variant> ReadRow(TDBW_Transaction& transaction, const TTriggerRun& run)
+    {
+        std::map<QString, Variant> row;
+        if (run.KeyColumn.isEmpty())
+            return row;
+        std::unique_ptr<TDBW_Dataset> query = Db.Connection->CreateDataset();
+        query->SetTransaction(&transaction);
+        query->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
+        query->SQL.Add(QStringLiteral("select * from %1 where %2 = %3")
+                           .arg(Trigger(run.Trigger)->GetRelationName(), run.KeyColumn,
+                                run.KeyValue));
+        query->Open();
+        if (!query->GetEof())
+            for (int i = 0; i < query->GetFieldCount(); ++i)
+                row[query->GetFieldName(i)] =
+                    query->FieldIsNull(i) ? Variant::Null() : query->FieldValue(i);
+        query->Close();
+        return row;
+    }
+
+    // Turns the other triggers of the trigger's table off, so that a row
+    // operation on the server fires this trigger alone.
+    void IsolateTrigger(const QString& trigger)
+    {
+        QStringList others;
+        {
+            std::unique_ptr<TDBW_Transaction> transaction = Db.Connection->CreateTransaction();
+            transaction->SetAutoCommit(false);
+            transaction->StartTransaction();
+            std::unique_ptr<TDBW_Dataset> query = Db.Connection->CreateDataset();
+            query->SetTransaction(transaction.get());
+            query->SQL.Add(QStringLiteral(
+                "select trim(t.rdb$trigger_name) from rdb$triggers t join rdb$triggers me "
+                "on me.rdb$relation_name = t.rdb$relation_name "
+                "where me.rdb$trigger_name = '%1' and t.rdb$trigger_name <> me.rdb$trigger_name "
+                "and coalesce(t.rdb$system_flag, 0) = 0")
+                               .arg(Trigger(trigger)->GetName()));
+            query->Open();
+            while (!query->GetEof()) {
+                others << query->FieldAsString(0);
+                query->Next();
+            }
+            query->Close();
+            transaction->Rollback();
+        }
+        for (const QString& other : others)
+            Db.Connection->ExecuteSQL(QStringLiteral("alter trigger %1 inactive").arg(other), true);
+    }
+
+    bool IsBefore(const QString& trigger)
+    {
+        return (Trigger(trigger)->GetTiming() & TriggerTiming::Before) != 0;
+    }
+
+    // The operation run by the server, which fires the trigger (and any
+    // other trigger of the table for it). For a BEFORE trigger the outputs
+    // are the row as stored, which is what NEW holds when the trigger ends.
+    // The trigger's own table is left out of the comparison: the debugger
+    // runs the trigger's body, not the operation that fires it.
+    TOutcome FireNatively(const TTriggerRun& run)
+    {
+        TOutcome outcome;
+        std::unique_ptr<TDBW_Transaction> transaction = Db.Connection->CreateTransaction();
+        transaction->SetAutoCommit(false);
+        transaction->StartTransaction();
+        const QString table = Trigger(run.Trigger)->GetRelationName();
+        QStringList names;
+        QStringList literals;
+        QStringList assignments;
+        QStringList returning;
+        for (const TDebugColumnInfo& column : StoredColumns(run.Trigger)) {
+            returning << column.Name;
+            QString literal = QStringLiteral("NULL");
+            bool given = false;
+            for (const auto& value : run.Values)
+                if (value.first.compare(column.Name, Qt::CaseInsensitive) == 0) {
+                    literal = value.second;
+                    given = true;
+                }
+            names << column.Name;
+            literals << literal;
+            if (given)
+                assignments << column.Name + QStringLiteral(" = ") + literal;
+        }
+        QString sql;
+        const QString where = QStringLiteral(" where %1 = %2").arg(run.KeyColumn, run.KeyValue);
+        switch (run.Operation) {
+        case TTriggerOperation::Insert:
+            sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(table, names.join(u','), literals.join(u','));
+            break;
+        case TTriggerOperation::Update:
+            sql = QStringLiteral("update %1 set %2").arg(table, assignments.join(u',')) + where;
+            break;
+        case TTriggerOperation::Delete:
+            sql = QStringLiteral("delete from %1").arg(table) + where;
+            break;
+        }
+        if (run.Operation != TTriggerOperation::Delete)
+            sql += QStringLiteral(" returning ") + returning.join(u',');
+        try {
+            auto& connection = dynamic_cast<TDBW_InterBaseConnection&>(*Db.Connection);
+            auto& native = dynamic_cast<TDBW_InterBaseTransaction&>(*transaction);
+            TFbStatement statement(connection.Attachment(), native.Native());
+            statement.Prepare(sql);
+            statement.Execute();
+            if (IsBefore(run.Trigger) && statement.HasRow())
+                for (int i = 0; i < statement.ColumnCount(); ++i)
+                    outcome.Outputs << QStringLiteral("NEW.") + returning[i] + u'=' +
+                                           ValueText(statement.IsNull(i) ? Variant::Null()
+                                                                         : statement.Value(i));
+        } catch (const std::exception& error) {
+            outcome.Exception = ErrorText(error, outcome.ExceptionMessage);
+            outcome.Outputs.clear();
+        }
+        outcome.Tables = TableContents(*Db.Connection, *transaction)
+                             .filter(QRegularExpression(QStringLiteral("^(?!%1: )").arg(table)));
+        transaction->Rollback();
+        return outcome;
+    }
+
+    // The trigger debugged from start to end with the start values the
+    // operation gives it: OLD from the stored row, NEW from the new values.
+    TOutcome DebugTrigger(const TTriggerRun& run, bool traceInto)
+    {
+        TOutcome outcome;
+        std::unique_ptr<TDBW_Transaction> transaction = Db.Connection->CreateTransaction();
+        transaction->SetAutoCommit(false);
+        transaction->StartTransaction();
+        const QString table = Trigger(run.Trigger)->GetRelationName();
+        const std::map<QString, Variant> stored = ReadRow(*transaction, run);
+        TIBDebugger debugger;
+        debugger.Transaction = transaction.get();
+        debugger.Catalog = &Catalog;
+        debugger.SetDebuggedTrigger(Catalog.FindTrigger(run.Trigger));
+        debugger.OnMessage = [&outcome](TDebugProcedure*, TDebugStatement*, const QString& category,
+                                        const QString& text) {
+            outcome.Messages << category + QStringLiteral(": ") + text;
+        };
+        debugger.PrepareInternals();
+        auto* trigger = dynamic_cast<TDebugTrigger*>(debugger.OuterProcedure);
+        trigger->SetOperation(run.Operation);
+        const auto set = [&](const QString& name, Variant value) {
+            TDebugVariable* variable = debugger.InitialValues()->FindOwnVariable(name);
+            if (variable)
+                AssignVariable(debugger.OuterProcedure, variable->Name, value, variable, true);
+        };
+        for (const TDebugColumnInfo& column : StoredColumns(run.Trigger)) {
+            const auto old = stored.find(column.Name);
+            const Variant oldValue = old == stored.end() ? Variant::Null() : old->second;
+            if (run.Operation != TTriggerOperation::Insert)
+                set(QStringLiteral("OLD.") + column.Name, oldValue);
+            if (run.Operation == TTriggerOperation::Delete)
+                continue;
+            Variant newValue = run.Operation == TTriggerOperation::Update ? oldValue : Variant::Null();
+            for (const auto& value : run.Values)
+                if (value.first.compare(column.Name, Qt::CaseInsensitive) == 0)
+                    newValue = value.second.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) == 0
+                                   ? Variant::Null()
+                                   : Variant(value.second);
+            set(QStringLiteral("NEW.") + column.Name, newValue);
+        }
+        debugger.StartExecute();
+        if (traceInto) {
+            for (int steps = 0; !debugger.IsFinished(); ++steps) {
+                if (steps > 1000000)
+                    throw std::runtime_error("the debugging does not end");
+                debugger.TraceInto();
+            }
+        } else {
+            debugger.Run(RunTarget::Run);
+        }
+        if (debugger.EndedWithException()) {
+            const TExceptionInfo info = debugger.GetExceptionInfo();
+            outcome.ExceptionMessage = info.Message;
+            outcome.Exception = info.SQLCODE == QLatin1String("-836") || info.SQLCODE.isEmpty()
+                                    ? info.ExceptionName
+                                    : info.SQLCODE + QLatin1Char('/') + info.GDSCODE;
+        } else if (IsBefore(run.Trigger) && run.Operation != TTriggerOperation::Delete) {
+            for (const TDebugColumnInfo& column : StoredColumns(run.Trigger))
+                if (TDebugVariable* variable = debugger.OutermostRuntime->FindVariable(
+                        QStringLiteral("NEW.") + column.Name))
+                    outcome.Outputs << variable->Name + u'=' + ValueText(variable->Value);
+        }
+        outcome.Tables = TableContents(*Db.Connection, *transaction)
+                             .filter(QRegularExpression(QStringLiteral("^(?!%1: )").arg(table)));
         transaction->Rollback();
         debugger.ResetExecute();
         return outcome;
