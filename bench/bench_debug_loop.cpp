@@ -1,10 +1,10 @@
 // How much of a debugging's time is the server's. A procedure whose WHILE
 // loop runs 10,000 times over three assignments is run to its end by the
 // debugger, embedded and over TCP. Reported: interpreted statements per
-// second, the number of server requests, the cost of one bare round trip
-// (prepare, open, fetch, close of a one-row query with a new text, measured
-// in the same run) and the share of the time those round trips alone
-// account for. The engine and the rewriting should leave that share high.
+// second, the number of server requests, and the share of the time that the
+// same requests take when they are sent again alone, one after the other
+// through a dataset of the database layer (the round trips without the
+// engine). The engine and the rewriting should leave that share high.
 //
 //   bench_debug_loop [iterations]     (credentials from scripts/test.env)
 
@@ -25,25 +25,31 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 
 namespace {
 
 using bench::Env;
 
-long Requests = 0;
+// The statements the run sent to the server, in order.
+std::vector<QString> Sent;
 
-// Counts what goes to the server: every evaluation that is not answered
-// locally is one request.
+// Records what goes to the server: every evaluation that is not answered
+// locally sends one statement through the routine's evaluation query.
 class TCountingProcedure : public TDebugProcedureIB
 {
 public:
     void EvaluateExpression(const QString& text, Variant& value, std::uint8_t dataType,
                             int& status) override
     {
-        ++Requests;
+        TDBW_Dataset& query = GetEvalQuery();
+        query.SQL.Clear();
         TDebugProcedureIB::EvaluateExpression(text, value, dataType, status);
+        if (query.SQL.Count() > 0)
+            Sent.push_back(query.SQL.Text());
     }
 
 protected:
@@ -76,21 +82,22 @@ std::unique_ptr<TDBW_Connection> Connect(const QString& database, const QString&
     return connection;
 }
 
-// Seconds per bare evaluation round trip.
-double RoundTrip(TDBW_Connection& connection, TDBW_Transaction& transaction, int count)
+// Seconds the server takes for the statements sent, one after the other
+// through a dataset of the layer, with nothing of the engine around them.
+double ReplaySent(TDBW_Connection& connection, TDBW_Transaction& transaction)
 {
     std::unique_ptr<TDBW_Dataset> query = connection.CreateDataset();
     query->SetTransaction(&transaction);
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < count; ++i) {
+    for (const QString& sql : Sent) {
         query->SQL.Clear();
-        query->SQL.Add(QStringLiteral("select %1 + 1 from RDB$DATABASE ").arg(i));
+        query->SQL.Add(sql);
         query->Open();
         query->FieldValue(0);
         query->Close();
     }
-    return timer.nsecsElapsed() / 1e9 / count;
+    return timer.nsecsElapsed() / 1e9;
 }
 
 void Measure(const char* label, const QString& path, const QString& server, int iterations)
@@ -113,7 +120,8 @@ void Measure(const char* label, const QString& path, const QString& server, int 
 
     long statements = 0;
     debugger.OnMessage = [](TDebugProcedure*, TDebugStatement*, const QString&, const QString&) {};
-    Requests = 0;
+    Sent.clear();
+    Sent.reserve(static_cast<std::size_t>(iterations) * 4 + 16);
     QElapsedTimer timer;
     timer.start();
     while (!debugger.IsFinished()) {
@@ -121,13 +129,19 @@ void Measure(const char* label, const QString& path, const QString& server, int 
         ++statements;
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const double roundTrip = RoundTrip(*connection, *transaction, 2000);
+    // The same statements again, alone, as the cost of the round trips: the
+    // median of three replays, since single runs drift with the machine.
+    std::vector<double> replays;
+    for (int round = 0; round < 3; ++round)
+        replays.push_back(ReplaySent(*connection, *transaction));
+    std::sort(replays.begin(), replays.end());
+    const double serverSeconds = replays[1];
     transaction->Rollback();
-    const double share = Requests * roundTrip / seconds;
+    const long requests = static_cast<long>(Sent.size());
     std::printf("%-9s %8ld steps in %7.3f s: %9.0f statements/s, %8ld requests, "
                 "round trip %6.1f us, round trips alone %5.1f%% of the time\n",
-                label, statements, seconds, statements / seconds, Requests, roundTrip * 1e6,
-                share * 100);
+                label, statements, seconds, statements / seconds, requests,
+                serverSeconds / requests * 1e6, serverSeconds / seconds * 100);
     debugger.ResetExecute();
     session.CloseSession();
 }

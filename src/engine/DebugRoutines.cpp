@@ -127,13 +127,23 @@ QString PlainText(const Variant& value)
 // ---------------------------------------------------------------------------
 // Tokens
 
+// Every evaluation tokenizes its text, and making a tokenizer (its factories
+// and routing table) costs more than reading a short expression; so each
+// thread keeps one and hands it the next text. A token list reads its whole
+// text when it is made and needs the tokenizer no more.
+TIBSQLTokenizer& SharedTokenizer(const QString& text)
+{
+    thread_local const std::unique_ptr<TIBSQLTokenizer> tokenizer =
+        TDebugRoutines::CreateTokenizer(QString());
+    tokenizer->SetText(text);
+    return *tokenizer;
+}
+
 struct TTokenList
 {
     explicit TTokenList(const QString& text)
-        : Tokenizer(TDebugRoutines::CreateTokenizer(text)),
-          Tokens(Tokenizer.get(), toIgnoreWhiteSpace | toIgnoreComments)
+        : Tokens(&SharedTokenizer(text), toIgnoreWhiteSpace | toIgnoreComments)
     {}
-    std::unique_ptr<TIBSQLTokenizer> Tokenizer;
     TTokenString Tokens;
 };
 
@@ -448,12 +458,22 @@ bool ParseMultiFormat(const QString& input, TSqlTimestamp& result)
     QString text = input.trimmed();
     if (text.size() > 2)
         text = StripEnclosing(text, u'\'').trimmed();
-    static const QString timePart =
-        QStringLiteral(R"((?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,4}))?)?)?)");
-    for (const TDateFormat& format : DateFormats) {
-        const QRegularExpression pattern(u'^' + QString::fromLatin1(format.Pattern) + timePart +
-                                         u'$');
-        const QRegularExpressionMatch m = pattern.match(text);
+    // A text that holds no digit is no date: most texts asked about are
+    // expressions, and this spares them the patterns.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    // Compiled once: every evaluation asks whether its text is a date.
+    static const std::vector<QRegularExpression> patterns = [] {
+        const QString timePart =
+            QStringLiteral(R"((?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,4}))?)?)?)");
+        std::vector<QRegularExpression> compiled;
+        for (const TDateFormat& format : DateFormats)
+            compiled.emplace_back(u'^' + QString::fromLatin1(format.Pattern) + timePart + u'$');
+        return compiled;
+    }();
+    for (std::size_t i = 0; i < std::size(DateFormats); ++i) {
+        const TDateFormat& format = DateFormats[i];
+        const QRegularExpressionMatch m = patterns[i].match(text);
         if (!m.hasMatch())
             continue;
         const QDate date(m.captured(format.Year).toInt(), m.captured(format.Month).toInt(),
@@ -922,22 +942,36 @@ QDateTime StrToDateTimeMultiFormat(const QString& text, bool& ok)
 
 bool IsDateTimeText(const QString& text)
 {
-    const QLocale locale = QLocale::system();
     const QString trimmed = text.trimmed();
-    QChar dateSeparator = u'/';
-    for (QChar ch : locale.dateFormat(QLocale::ShortFormat))
-        if (!ch.isLetter()) {
-            dateSeparator = ch;
-            break;
-        }
-    QChar timeSeparator = u':';
-    for (QChar ch : locale.timeFormat(QLocale::ShortFormat))
-        if (!ch.isLetter()) {
-            timeSeparator = ch;
-            break;
-        }
+    // Every form below needs digits; most texts asked about are expressions
+    // without any, and the locale's parsers are slow.
+    if (std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    static const QLocale locale = QLocale::system();
+    // The first punctuation of the locale's short format ("d MMM yyyy" has
+    // none: blanks separate words in any expression).
+    static const auto separatorOf = [](const QString& format, QChar fallback) {
+        for (QChar ch : format)
+            if (ch.isPunct())
+                return ch;
+        return fallback;
+    };
+    static const QChar dateSeparator = separatorOf(locale.dateFormat(QLocale::ShortFormat), u'/');
+    static const QChar timeSeparator = separatorOf(locale.timeFormat(QLocale::ShortFormat), u':');
     const int dates = CountChar(dateSeparator, trimmed);
     const int times = CountChar(timeSeparator, trimmed);
+    // ... and two date separators or a time separator between digits (a
+    // colon before a name marks a variable).
+    const auto twice = [&trimmed](QChar separator) { return CountChar(separator, trimmed) == 2; };
+    const auto betweenDigits = [&trimmed](QChar separator) {
+        for (qsizetype i = 1; i + 1 < trimmed.size(); ++i)
+            if (trimmed[i] == separator && trimmed[i - 1].isDigit() && trimmed[i + 1].isDigit())
+                return true;
+        return false;
+    };
+    if (dates != 2 && !betweenDigits(timeSeparator) && !betweenDigits(u':') && !twice(u'.') &&
+        !twice(u'-') && !twice(u'/'))
+        return false;
     if (locale.toDateTime(trimmed, QLocale::ShortFormat).isValid() && dates == 2 && times >= 1)
         return true;
     if (locale.toTime(trimmed, QLocale::ShortFormat).isValid() && times >= 1)

@@ -13,7 +13,11 @@ struct TScannedToken
 
 std::vector<TScannedToken> Scan(const QString& sql)
 {
-    TIBSQLTokenizer tokenizer(sql);
+    // Every statement text is scanned, and making a tokenizer (factories and
+    // routing table) costs more than scanning a short text: each thread
+    // keeps one and hands it the next text.
+    thread_local TIBSQLTokenizer tokenizer;
+    tokenizer.SetText(sql);
     std::vector<TScannedToken> tokens;
     TTokenizer::TScanned scanned;
     while (tokenizer.ScanNextToken(scanned))
@@ -43,6 +47,11 @@ QString MarkerName(const QString& word)
 TFbParsedSql FbParseSqlParams(const QString& sql)
 {
     TFbParsedSql parsed;
+    // Without a colon or a question mark there is no marker to find.
+    if (!sql.contains(u':') && !sql.contains(u'?')) {
+        parsed.Text = sql;
+        return parsed;
+    }
     const auto tokens = Scan(sql);
     qsizetype copied = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
