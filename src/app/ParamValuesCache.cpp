@@ -1,0 +1,1 @@
+#include "app/ParamValuesCache.h"
