@@ -415,12 +415,6 @@ void EvaluateLiteral(const QString& text, Variant& value, std::uint8_t dataType)
     ParseNumberLiteral(trimmed, dataType, value);
 }
 
-void TInterpretedDebugProcedure::EvaluateExpression(const QString& text, Variant& value,
-                                                    std::uint8_t dataType, int& status)
-{
-    status = 0;
-    EvaluateLiteral(text, value, dataType);
-}
 
 TStringList& TInterpretedRoutineState::GetKnownNames(const std::function<void()>& load)
 {
@@ -450,9 +444,3 @@ void TInterpretedRoutineState::AddMessage(std::uint8_t level, SourcePosition* po
     FMessages.AddObject(text, position);
 }
 
-void TInterpretedDebugProcedure::AssignStateTo(TDebugProcedure& copy) const
-{
-    auto* interpreted = dynamic_cast<TInterpretedDebugProcedure*>(&copy);
-    Assert(interpreted != nullptr, DebugProcedureUnit);
-    interpreted->SetPrepared(IsPrepared());
-}

@@ -270,14 +270,20 @@ private:
 // numbers; anything else leaves value unchanged for the server to answer.
 void EvaluateLiteral(const QString& text, Variant& value, std::uint8_t dataType);
 
-class TInterpretedDebugProcedure : public TDebugProcedure, public IInterpretedDebugRoutine
+// An interpreted routine object of class TBase (a procedure or a trigger):
+// what both keep beyond the routine object and how they answer
+// IInterpretedDebugRoutine.
+template <class TBase> class TInterpretedRoutineOf : public TBase, public IInterpretedDebugRoutine
 {
 public:
-    using TDebugProcedure::TDebugProcedure;
+    using TBase::TBase;
 
-    void LoadRoutineVariables(IDebugRoutineSource* routine) override;
     void EvaluateExpression(const QString& text, Variant& value, std::uint8_t dataType,
-                            int& status) override;
+                            int& status) override
+    {
+        status = 0;
+        EvaluateLiteral(text, value, dataType);
+    }
     bool IsInterpreted() const override { return true; }
 
     virtual void LoadKnownNames() {}
@@ -300,8 +306,22 @@ public:
     }
 
 protected:
-    void AssignStateTo(TDebugProcedure& copy) const override;
+    void AssignStateTo(TDebugProcedure& copy) const override
+    {
+        TBase::AssignStateTo(copy);
+        auto* interpreted = dynamic_cast<TInterpretedRoutineOf*>(&copy);
+        Assert(interpreted != nullptr, DebugProcedureUnit);
+        interpreted->SetPrepared(IsPrepared());
+    }
 
 private:
     TInterpretedRoutineState FState;
+};
+
+class TInterpretedDebugProcedure : public TInterpretedRoutineOf<TDebugProcedure>
+{
+public:
+    using TInterpretedRoutineOf<TDebugProcedure>::TInterpretedRoutineOf;
+
+    void LoadRoutineVariables(IDebugRoutineSource* routine) override;
 };

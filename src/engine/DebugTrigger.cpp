@@ -36,18 +36,3 @@ void TDebugTrigger::AssignStateTo(TDebugProcedure& copy) const
     Assert(trigger != nullptr && target != nullptr, DebugTriggerUnit);
     target->CreateContextVariables(*trigger);
 }
-
-void TInterpretedDebugTrigger::EvaluateExpression(const QString& text, Variant& value,
-                                                  std::uint8_t dataType, int& status)
-{
-    status = 0;
-    EvaluateLiteral(text, value, dataType);
-}
-
-void TInterpretedDebugTrigger::AssignStateTo(TDebugProcedure& copy) const
-{
-    TDebugTrigger::AssignStateTo(copy);
-    auto* interpreted = dynamic_cast<TInterpretedDebugTrigger*>(&copy);
-    Assert(interpreted != nullptr, DebugTriggerUnit);
-    interpreted->SetPrepared(IsPrepared());
-}

@@ -56,37 +56,8 @@ protected:
     void AssignStateTo(TDebugProcedure& copy) const override;
 };
 
-class TInterpretedDebugTrigger : public TDebugTrigger, public IInterpretedDebugRoutine
+class TInterpretedDebugTrigger : public TInterpretedRoutineOf<TDebugTrigger>
 {
 public:
-    using TDebugTrigger::TDebugTrigger;
-
-    void EvaluateExpression(const QString& text, Variant& value, std::uint8_t dataType,
-                            int& status) override;
-    bool IsInterpreted() const override { return true; }
-
-    virtual void LoadKnownNames() {}
-    virtual bool IsKnownName(const QString&) const { return false; }
-
-    TStringList& GetKnownNames() override
-    {
-        return FState.GetKnownNames([this] { LoadKnownNames(); });
-    }
-    bool IsPrepared() const override { return FState.IsPrepared; }
-    void SetPrepared(bool value) { FState.IsPrepared = value; }
-    TStringList& GetMessages() override { return FState.Messages(); }
-    bool HasMessages(std::initializer_list<std::uint8_t> levels) const override
-    {
-        return FState.HasMessages(levels);
-    }
-    void AddMessage(std::uint8_t level, SourcePosition* position, const QString& text)
-    {
-        FState.AddMessage(level, position, text);
-    }
-
-protected:
-    void AssignStateTo(TDebugProcedure& copy) const override;
-
-private:
-    TInterpretedRoutineState FState;
+    using TInterpretedRoutineOf<TDebugTrigger>::TInterpretedRoutineOf;
 };
