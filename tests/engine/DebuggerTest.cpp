@@ -98,6 +98,18 @@ public:
     void Execute() override { Routine()->ReportMessage(this, QStringLiteral("Message"), Text()); }
 };
 
+// A statement sent to the server that returned rows without INTO.
+class TTestQuery : public TDebugSingleStatement
+{
+public:
+    using TDebugSingleStatement::TDebugSingleStatement;
+    void Execute() override
+    {
+        Routine()->NotifyExecuteDML(this);
+        Routine()->OutputResults({Text()});
+    }
+};
+
 // I = I + 1, done here.
 class TTestCount : public TDebugSingleStatement
 {
@@ -726,7 +738,8 @@ TEST(DebugRunThreadTest, EventsReachTheOwnerThreadInOrder)
     debugger.Define(QStringLiteral("MAIN"), [](TTestRoutine& routine) {
         Add<TTestMessage>(&routine, 1, QStringLiteral("one"));
         Add<TTestSuspend>(&routine, 2, QStringLiteral("row"));
-        Add<TTestMessage>(&routine, 3, QStringLiteral("two"));
+        Add<TTestQuery>(&routine, 3, QStringLiteral("A=1"));
+        Add<TTestMessage>(&routine, 4, QStringLiteral("two"));
     });
     debugger.Prepare(QStringLiteral("MAIN"));
     QStringList log;
@@ -745,6 +758,14 @@ TEST(DebugRunThreadTest, EventsReachTheOwnerThreadInOrder)
         foreign += QThread::currentThread() != owner;
         log << QStringLiteral("finished");
     };
+    debugger.OnExecuteDML = [&](TDebugProcedure*, TDebugStatement* statement) {
+        foreign += QThread::currentThread() != owner;
+        log << QStringLiteral("sent ") + statement->Text();
+    };
+    debugger.OnOutputResults = [&](TDebugProcedure*, TDebugProcedure*, const QStringList& values) {
+        foreign += QThread::currentThread() != owner;
+        log << QStringLiteral("results ") + values.join(u',');
+    };
     debugger.StartExecute();
     {
         TDebugRunThread thread(&debugger, RunTarget::Run);
@@ -753,8 +774,8 @@ TEST(DebugRunThreadTest, EventsReachTheOwnerThreadInOrder)
     }
     EXPECT_TRUE(debugger.IsFinished());
     EXPECT_EQ(foreign, 0);
-    EXPECT_EQ(log,
-              (QStringList{"Message one", "suspend", "Suspend row", "Message two", "finished"}));
+    EXPECT_EQ(log, (QStringList{"Message one", "suspend", "Suspend row", "sent A=1", "results A=1",
+                                "Message two", "finished"}));
 }
 
 TEST(DebugRunThreadTest, PauseFromTheOwnerThreadStopsAtTheNextStatement)
