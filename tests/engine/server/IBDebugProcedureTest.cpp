@@ -18,6 +18,11 @@ CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))
 ^
 CREATE EXCEPTION E_FAIL 'It failed'
 ^
+CREATE TRIGGER T_NAME FOR T BEFORE INSERT AS
+BEGIN
+  NEW.NAME = UPPER(:NEW.NAME);
+END
+^
 CREATE PROCEDURE RAISER (X INTEGER) AS
 BEGIN
   IF (X > 0) THEN
@@ -224,18 +229,45 @@ TEST_P(IBDebugProcedure, UsageHintsAfterParsing)
 }
 
 // The server undoes the work of a block whose handler catches an error; the
-// debug transaction must show the same rows afterwards.
+// debug transaction must show the same rows afterwards (names upper-cased by
+// the table's trigger).
 TEST_P(IBDebugProcedure, HandledErrorUndoesTheBlocksWork)
 {
-    const QString kept = QStringLiteral("T: Integer:1|String:kept");
-    const QString after = QStringLiteral("T: Integer:3|String:after");
+    const QString kept = QStringLiteral("T: Integer:1|String:KEPT");
+    const QString after = QStringLiteral("T: Integer:3|String:AFTER");
     const TOutcome failing = Db->Debug(QStringLiteral("UNDO"), {{"X", "1"}}, false);
     EXPECT_EQ(failing.Outputs, QStringList({"STATE=String:handled"}));
     EXPECT_EQ(failing.Tables, QStringList({kept, after}));
     const TOutcome passing = Db->Debug(QStringLiteral("UNDO"), {{"X", "4"}}, false);
     EXPECT_EQ(passing.Outputs, QStringList({"STATE=<null>"}));
-    EXPECT_EQ(passing.Tables, QStringList({kept, QStringLiteral("T: Integer:2|String:undone"), after,
-                                           QStringLiteral("T: Integer:4|String:maybe")}));
+    EXPECT_EQ(passing.Tables, QStringList({kept, QStringLiteral("T: Integer:2|String:UNDONE"), after,
+                                           QStringLiteral("T: Integer:4|String:MAYBE")}));
+}
+
+// In a trigger, :NEW.NAME and NEW.NAME are the same context variable.
+TEST_P(IBDebugProcedure, TriggerContextVariablesWithAndWithoutColon)
+{
+    TIBDebugger debugger;
+    debugger.Transaction = Transaction.get();
+    debugger.Catalog = &Db->Catalog;
+    debugger.SetDebuggedTrigger(Db->Catalog.FindTrigger(QStringLiteral("T_NAME")));
+    debugger.PrepareInternals();
+    TDebugProcedure* trigger = debugger.OuterProcedure;
+    ASSERT_NE(dynamic_cast<TDebugTriggerIB*>(trigger), nullptr);
+    TDebugVariable* plain = trigger->FindVariable(QStringLiteral("NEW.NAME"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(trigger->FindVariable(QStringLiteral(":NEW.NAME")), plain);
+    EXPECT_EQ(trigger->FindVariable(QStringLiteral(":new.name")), plain);
+    EXPECT_EQ(trigger->FindVariable(QStringLiteral(":")), nullptr);
+    EXPECT_FALSE(dynamic_cast<IInterpretedDebugRoutine*>(trigger)->HasMessages({2}));
+
+    debugger.InitialValues()->FindOwnVariable(QStringLiteral("NEW.NAME"))->Value = Variant("abc");
+    dynamic_cast<TDebugTrigger*>(trigger)->SetOperation(TTriggerOperation::Insert);
+    debugger.StartExecute();
+    debugger.Run(RunTarget::Run);
+    EXPECT_FALSE(debugger.EndedWithException());
+    EXPECT_EQ(debugger.OutermostRuntime->FindVariable(QStringLiteral("NEW.NAME"))->Value,
+              Variant("ABC"));
 }
 
 // A source the parser cannot read completely is never run: the debugger
