@@ -387,6 +387,21 @@ std::int64_t StorageLimit(std::uint8_t dataType)
     }
 }
 
+// The integer type a NUMERIC or DECIMAL is stored as, from the precision of
+// its type text ("NUMERIC(9,2)"): the server refuses a value its storage
+// cannot hold. BIGINT when the text names no precision.
+std::uint8_t DecimalStorage(const TDebugVariable& variable)
+{
+    static const QRegularExpression precision(QStringLiteral(R"(\(\s*(\d+))"));
+    const QRegularExpressionMatch match = precision.match(variable.TypeText);
+    if (!match.hasMatch())
+        return DataTypes::BigInt;
+    const int digits = match.captured(1).toInt();
+    if (variable.DataType == DataTypes::Numeric && digits <= 4)
+        return DataTypes::SmallInt;
+    return digits <= 9 ? DataTypes::Integer : DataTypes::BigInt;
+}
+
 
 Variant ToNumber(const Variant& value, const TDebugVariable& variable)
 {
@@ -654,9 +669,12 @@ void RaiseStringTruncation(const TDebugVariable& variable, qsizetype length)
 
 void CheckIntegerRange(std::int64_t stored, const QString& text, const TDebugVariable& variable)
 {
-    if (!IsIntegerStorage(variable.DataType))
+    std::uint8_t storage = variable.DataType;
+    if (variable.DataType == DataTypes::Numeric || variable.DataType == DataTypes::Decimal)
+        storage = DecimalStorage(variable);
+    else if (!IsIntegerStorage(variable.DataType))
         return;
-    const std::int64_t limit = StorageLimit(variable.DataType);
+    const std::int64_t limit = StorageLimit(storage);
     if (stored > limit || stored < -limit - 1)
         RaiseNumericOverflow(text, variable);
 }

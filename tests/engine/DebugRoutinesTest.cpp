@@ -344,6 +344,34 @@ TEST_F(AssignTest, OutOfRangeIsTheServersOverflow)
     // The limits themselves fit.
     EXPECT_EQ(Assign(Var(DataTypes::SmallInt, QStringLiteral("S")), Variant(-32768)),
               Variant(-32768));
+
+    // NUMERIC and DECIMAL are held by the server in the integer type their
+    // precision gives (NUMERIC(4) a SMALLINT, DECIMAL(9) an INTEGER), and
+    // refuse what does not fit there, whatever the precision says.
+    const struct
+    {
+        std::uint8_t Type;
+        const char* TypeText;
+        int Scale;
+        const char* Value;
+        bool Fits;
+    } decimals[] = {
+        {DataTypes::Decimal, "DECIMAL(9,2)", 2, "21474836.47", true},
+        {DataTypes::Decimal, "DECIMAL(9,2)", 2, "21474836.48", false},
+        {DataTypes::Decimal, "DECIMAL(9,2)", 2, "12345678901", false},
+        {DataTypes::Numeric, "NUMERIC(4,1)", 1, "3276.7", true},
+        {DataTypes::Numeric, "NUMERIC(4,1)", 1, "3276.8", false},
+        {DataTypes::Decimal, "DECIMAL(4,1)", 1, "99999.9", true},
+        {DataTypes::Numeric, "NUMERIC(18,4)", 4, "922337203685477.5807", true},
+    };
+    for (const auto& c : decimals) {
+        SCOPED_TRACE(std::string(c.TypeText) + " " + c.Value);
+        TDebugVariable* variable = Var(c.Type, QString::fromLatin1(c.TypeText), 0, c.Scale);
+        if (c.Fits)
+            EXPECT_EQ(Assign(variable, Variant(c.Value)).AsString(), QString::fromLatin1(c.Value));
+        else
+            EXPECT_THROW(Assign(variable, Variant(c.Value)), EDebuggerServerRuntimeError);
+    }
 }
 
 TEST_F(AssignTest, Booleans)
