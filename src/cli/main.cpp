@@ -1,4 +1,5 @@
 #include "cli/ExitCodes.h"
+#include "cli/RunCommand.h"
 #include "cli/TokensCommand.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,11 @@ namespace {
 
 const char* const Usage =
     "Usage: tamrin-cli tokens FILE\n"
+    "       tamrin-cli run CONNECTION ROUTINE [--trace-into] [--commit] [--json]\n"
     "  tokens FILE   print the tokens of a routine source file:\n"
-    "                kind, line:column and text, white space left out\n";
+    "                kind, line:column and text, white space left out\n"
+    "  run           debug a procedure or trigger from start to end and print what\n"
+    "                it produced; tamrin-cli run --help tells more\n";
 
 } // namespace
 
@@ -24,7 +28,10 @@ int main(int argc, char* argv[])
 
     if (args.size() == 2 && args[0] == QLatin1String("tokens"))
         return RunTokensCommand(args[1], out, err);
-    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+    if (!args.isEmpty() && args[0] == QLatin1String("run"))
+        return RunRunCommand(args.mid(1), out, err);
+    if (args.size() == 1 &&
+        (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
         out << Usage;
         return ExitSuccess;
     }

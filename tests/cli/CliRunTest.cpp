@@ -1,1 +1,529 @@
+// tamrin-cli run, driven as a process against real databases: the command
+// line, the JSON result, the exit codes and the debug transaction's end are
+// what other programs rely on.
+
+#include "../db/firebird/FbTestSupport.h"
+#include "../db/firebird/TcpRelay.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using FbTest::TAccess;
+using FbTest::TScratchDatabase;
+
+// Exit codes as README.md documents them.
+constexpr int Success = 0;
+constexpr int Usage = 2;
+constexpr int ConnectionFailure = 4;
+constexpr int ParserErrors = 5;
+constexpr int RoutineException = 6;
+constexpr int UnknownRoutine = 7;
+
+const QStringList Schema = {
+    QStringLiteral("create exception E_NEGATIVE 'Amount must not be negative'"),
+    QStringLiteral("create table ITEMS (ID integer not null primary key, NAME varchar(20), "
+                   "PRICE numeric(9,2))"),
+    QStringLiteral("create table ITEM_LOG (ID integer, TXT varchar(40))"),
+    QStringLiteral("create procedure ALL_TYPES (A integer, N numeric(9,2), S varchar(20), D date, "
+                   "B boolean, BI bigint, Q varchar(20)) "
+                   "returns (O_INT integer, O_NUM numeric(18,4), O_STR varchar(20), O_CHR char(6), "
+                   "O_DATE date, O_TIME time, O_TS timestamp, O_BOOL boolean, O_BIG bigint, "
+                   "O_DBL double precision, O_NULL integer, O_Q varchar(20)) as "
+                   "begin "
+                   "  O_INT = A + 1; O_NUM = N * 1.5; O_STR = S || '  '; O_CHR = 'ab'; "
+                   "  O_DATE = D + 1; O_TIME = '13:45:10.1234'; O_TS = '2024-02-29 23:59:58.5000'; "
+                   "  O_BOOL = B; O_BIG = BI; O_DBL = 0.25; O_NULL = NULL; O_Q = Q; "
+                   "end"),
+    QStringLiteral("create procedure COUNT_TO (N integer) returns (I integer, SQUARE bigint) as "
+                   "begin I = 1; while (I <= N) do begin SQUARE = I * I; suspend; I = I + 1; end "
+                   "end"),
+    QStringLiteral("create procedure MANY_ROWS returns (I integer) as "
+                   "begin I = 0; while (I < 20000) do begin I = I + 1; suspend; end end"),
+    QStringLiteral("create procedure ADD_ITEM (ID integer, NAME varchar(20)) as "
+                   "begin insert into ITEMS (ID, NAME, PRICE) values (:ID, :NAME, 1); end"),
+    QStringLiteral("create procedure CHECK_AMOUNT (AMOUNT numeric(9,2)) returns (R integer) as "
+                   "begin if (AMOUNT < 0) then exception E_NEGATIVE; R = 1; end"),
+    QStringLiteral("create procedure ADD_THEN_FAIL (ID integer) as "
+                   "begin insert into ITEMS (ID, NAME) values (:ID, 'doomed'); "
+                   "exception E_NEGATIVE; end"),
+    // The routine parser refuses an initial value in a variable declaration.
+    QStringLiteral("create procedure BROKEN returns (X integer) as "
+                   "declare variable Y integer = 0; begin X = Y; end"),
+    QStringLiteral("create procedure CALLS_BROKEN returns (X integer) as "
+                   "begin execute procedure BROKEN returning_values :X; end"),
+    QStringLiteral("create procedure INNER_DOUBLE (V integer) returns (R integer) as "
+                   "begin R = V * 2; end"),
+    QStringLiteral("create procedure OUTER_CALL (V integer) returns (R integer) as "
+                   "begin execute procedure INNER_DOUBLE :V returning_values :R; R = R + 1; end"),
+    QStringLiteral("create trigger ITEMS_BI for ITEMS before insert as "
+                   "begin NEW.NAME = upper(NEW.NAME); "
+                   "if (NEW.PRICE is null) then NEW.PRICE = 9.99; end"),
+    QStringLiteral("create trigger ITEMS_BD for ITEMS before delete as "
+                   "begin insert into ITEM_LOG values (OLD.ID, 'deleted ' || OLD.NAME); end"),
+};
+
+struct TCliResult
+{
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+    QString LastLine;
+    QJsonObject Last;
+};
+
+std::ostream& operator<<(std::ostream& out, const TCliResult& result)
+{
+    return out << "exit " << result.ExitCode << "\nstdout:\n"
+               << result.Out.toStdString() << "\nstderr:\n"
+               << result.Err.toStdString();
+}
+
+void EnsureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "cli_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+class CliRunTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApplication();
+        Home = std::make_unique<QTemporaryDir>();
+        Db = std::make_unique<TScratchDatabase>(TAccess::Tcp);
+        FbTest::Execute(*Db->Connect(), Schema);
+    }
+    static void TearDownTestSuite()
+    {
+        Db.reset();
+        Home.reset();
+    }
+
+    // Runs tamrin-cli run with the credentials in the environment, as
+    // TAMRIN_USER and TAMRIN_PASSWORD, and the user's folders in a
+    // temporary one.
+    static TCliResult Run(const QStringList& arguments, bool withCredentials = true)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), Home->path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), Home->path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           Home->path() + QStringLiteral("/config"));
+        environment.remove(QStringLiteral("TAMRIN_USER"));
+        environment.remove(QStringLiteral("TAMRIN_PASSWORD"));
+        if (withCredentials) {
+            environment.insert(QStringLiteral("TAMRIN_USER"), FbTest::User());
+            environment.insert(QStringLiteral("TAMRIN_PASSWORD"), FbTest::Password());
+        }
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TAMRIN_CLI), QStringList{QStringLiteral("run")} + arguments);
+        TCliResult result;
+        if (!process.waitForFinished(300000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "tamrin-cli did not end";
+            return result;
+        }
+        result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        result.Out = QString::fromUtf8(process.readAllStandardOutput());
+        result.Err = QString::fromUtf8(process.readAllStandardError());
+        const QStringList lines = result.Out.split(u'\n', Qt::SkipEmptyParts);
+        if (!lines.isEmpty()) {
+            result.LastLine = lines.last();
+            result.Last = QJsonDocument::fromJson(result.LastLine.toUtf8()).object();
+        }
+        return result;
+    }
+
+    static QStringList Database() { return {QStringLiteral("--database"), Db->DatabaseString()}; }
+
+    static QStringList Procedure(const QString& name, const QStringList& arguments = {})
+    {
+        QStringList result = Database() + QStringList{QStringLiteral("--procedure"), name};
+        for (const QString& argument : arguments)
+            result << QStringLiteral("--arg") << argument;
+        return result << QStringLiteral("--json");
+    }
+
+    static Variant Query(const QString& sql) { return FbTest::QueryValue(*Db->Connect(), sql); }
+
+    static inline std::unique_ptr<QTemporaryDir> Home;
+    static inline std::unique_ptr<TScratchDatabase> Db;
+};
+
+TEST_F(CliRunTest, OutputsOfEveryTypeAreTypedJson)
+{
+    const TCliResult run =
+        Run(Procedure(QStringLiteral("ALL_TYPES"),
+                      {QStringLiteral("A=12"), QStringLiteral("N=-7.50"),
+                       QStringLiteral("S='O''Brien'"), QStringLiteral("D='2024-01-31'"),
+                       QStringLiteral("B=TRUE"), QStringLiteral("BI=9007199254740993")}));
+    ASSERT_EQ(run.ExitCode, Success) << run;
+    EXPECT_EQ(run.Last[u"kind"].toString(), QStringLiteral("result")) << run;
+    EXPECT_EQ(run.Last[u"routine"].toString(), QStringLiteral("ALL_TYPES"));
+    EXPECT_TRUE(run.Last[u"exception"].isNull());
+    EXPECT_TRUE(run.Last[u"rows"].toArray().isEmpty());
+    EXPECT_TRUE(run.Last[u"new"].toObject().isEmpty());
+    EXPECT_TRUE(run.Last[u"old"].toObject().isEmpty());
+    const QJsonObject outputs = run.Last[u"outputs"].toObject();
+    EXPECT_EQ(outputs[u"O_INT"], QJsonValue(13));
+    EXPECT_EQ(outputs[u"O_NUM"], QJsonValue(QStringLiteral("-11.2500")));
+    EXPECT_EQ(outputs[u"O_STR"], QJsonValue(QStringLiteral("O'Brien  ")));
+    EXPECT_EQ(outputs[u"O_CHR"], QJsonValue(QStringLiteral("ab    ")));
+    EXPECT_EQ(outputs[u"O_DATE"], QJsonValue(QStringLiteral("2024-02-01")));
+    EXPECT_EQ(outputs[u"O_TIME"], QJsonValue(QStringLiteral("13:45:10.1234")));
+    EXPECT_EQ(outputs[u"O_TS"], QJsonValue(QStringLiteral("2024-02-29 23:59:58.5000")));
+    EXPECT_EQ(outputs[u"O_BOOL"], QJsonValue(true));
+    EXPECT_EQ(outputs[u"O_DBL"], QJsonValue(0.25));
+    EXPECT_TRUE(outputs[u"O_NULL"].isNull());
+    // An input not given is NULL.
+    EXPECT_TRUE(outputs[u"O_Q"].isNull());
+    EXPECT_TRUE(outputs.contains(u"O_Q"));
+    // Exact texts: the scale of a NUMERIC, every digit of a BIGINT beyond
+    // what a double holds.
+    EXPECT_TRUE(run.LastLine.contains(QStringLiteral("\"O_NUM\":\"-11.2500\""))) << run;
+    EXPECT_TRUE(run.LastLine.contains(QStringLiteral("\"O_BIG\":9007199254740993,"))) << run;
+}
+
+TEST_F(CliRunTest, RowsReturnedThroughSuspendInOrder)
+{
+    const TCliResult run = Run(Procedure(QStringLiteral("COUNT_TO"), {QStringLiteral("N=3")}));
+    ASSERT_EQ(run.ExitCode, Success) << run;
+    const QJsonArray rows = run.Last[u"rows"].toArray();
+    ASSERT_EQ(rows.size(), 3) << run;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i].toObject()[u"I"], QJsonValue(i + 1));
+        EXPECT_EQ(rows[i].toObject()[u"SQUARE"], QJsonValue((i + 1) * (i + 1)));
+    }
+    // Every line before the result is an event object with a kind.
+    const QStringList lines = run.Out.split(u'\n', Qt::SkipEmptyParts);
+    int rowEvents = 0;
+    for (const QString& line : lines) {
+        const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
+        ASSERT_FALSE(event[u"kind"].toString().isEmpty()) << line.toStdString();
+        rowEvents += event[u"kind"].toString() == u"row";
+    }
+    EXPECT_EQ(rowEvents, 3);
+}
+
+TEST_F(CliRunTest, ReadableReportWithoutJson)
+{
+    const TCliResult run =
+        Run(Database() + QStringList{QStringLiteral("--procedure"), QStringLiteral("count_to"),
+                                     QStringLiteral("--arg"), QStringLiteral("N=2")});
+    ASSERT_EQ(run.ExitCode, Success) << run;
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("Rows (2):"))) << run;
+    EXPECT_TRUE(run.Out.contains(QRegularExpression(QStringLiteral(R"(2\s*\|\s*4)")))) << run;
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("Procedure Finished"))) << run;
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("rolled back"))) << run;
+}
+
+TEST_F(CliRunTest, RolledBackUnlessCommit)
+{
+    const TCliResult rolledBack = Run(Procedure(
+        QStringLiteral("ADD_ITEM"), {QStringLiteral("ID=101"), QStringLiteral("NAME='kept?'")}));
+    ASSERT_EQ(rolledBack.ExitCode, Success) << rolledBack;
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ITEMS where ID = 101")).AsInt64(), 0);
+
+    const TCliResult committed =
+        Run(Procedure(QStringLiteral("ADD_ITEM"),
+                      {QStringLiteral("ID=102"), QStringLiteral("NAME='kept'")})
+            << QStringLiteral("--commit"));
+    ASSERT_EQ(committed.ExitCode, Success) << committed;
+    EXPECT_EQ(Query(QStringLiteral("select NAME from ITEMS where ID = 102")).AsString(),
+              QStringLiteral("KEPT")); // the server's own trigger ran on the insert
+}
+
+TEST_F(CliRunTest, UserExceptionEndsTheRoutine)
+{
+    const TCliResult run =
+        Run(Procedure(QStringLiteral("CHECK_AMOUNT"), {QStringLiteral("AMOUNT=-1")}));
+    ASSERT_EQ(run.ExitCode, RoutineException) << run;
+    const QJsonObject exception = run.Last[u"exception"].toObject();
+    EXPECT_EQ(exception[u"name"].toString(), QStringLiteral("E_NEGATIVE")) << run;
+    EXPECT_EQ(exception[u"sqlcode"], QJsonValue(-836)) << run;
+    EXPECT_EQ(exception[u"gdscode"], QJsonValue(335544517)) << run;
+    EXPECT_TRUE(
+        exception[u"message"].toString().contains(QStringLiteral("Amount must not be negative")))
+        << run;
+
+    const TCliResult fine =
+        Run(Procedure(QStringLiteral("CHECK_AMOUNT"), {QStringLiteral("AMOUNT=5")}));
+    ASSERT_EQ(fine.ExitCode, Success) << fine;
+    EXPECT_EQ(fine.Last[u"outputs"].toObject()[u"R"], QJsonValue(1));
+}
+
+TEST_F(CliRunTest, CommitAfterAnExceptionRollsBack)
+{
+    const TCliResult run =
+        Run(Procedure(QStringLiteral("ADD_THEN_FAIL"), {QStringLiteral("ID=103")})
+            << QStringLiteral("--commit"));
+    ASSERT_EQ(run.ExitCode, RoutineException) << run;
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ITEMS where ID = 103")).AsInt64(), 0);
+}
+
+TEST_F(CliRunTest, ParserErrorsStopTheDebugging)
+{
+    const struct
+    {
+        const char* Procedure;
+        bool TraceInto;
+        const char* MessagePrefix; // a called routine's messages name it
+    } cases[] = {
+        {"BROKEN", false, ""},
+        {"CALLS_BROKEN", true, "BROKEN: "},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Procedure);
+        QStringList arguments = Procedure(QString::fromLatin1(test.Procedure));
+        if (test.TraceInto)
+            arguments << QStringLiteral("--trace-into");
+        const TCliResult run = Run(arguments);
+        ASSERT_EQ(run.ExitCode, ParserErrors) << run;
+        EXPECT_TRUE(run.Err.contains(
+            QStringLiteral("Parser found errors, this routine cannot be debugged.")))
+            << run;
+        EXPECT_TRUE(
+            run.Err.contains(QStringLiteral("line 1: ") + QString::fromLatin1(test.MessagePrefix)))
+            << run;
+        EXPECT_EQ(run.Last[u"exitCode"], QJsonValue(ParserErrors)) << run;
+        bool error = false;
+        for (const QJsonValue& message : run.Last[u"messages"].toArray())
+            error =
+                error ||
+                (message[u"category"].toString() == u"Parser error" &&
+                 message[u"line"].toInt() == 1 &&
+                 message[u"text"].toString().startsWith(QString::fromLatin1(test.MessagePrefix)));
+        EXPECT_TRUE(error) << run;
+    }
+    // Without Trace Into the server runs the called procedure itself.
+    const TCliResult run = Run(Procedure(QStringLiteral("CALLS_BROKEN")));
+    ASSERT_EQ(run.ExitCode, Success) << run;
+    EXPECT_EQ(run.Last[u"outputs"].toObject()[u"X"], QJsonValue(0));
+}
+
+TEST_F(CliRunTest, TraceIntoInterpretsCalledProcedures)
+{
+    const auto finishedRoutines = [](const TCliResult& run) {
+        QStringList routines;
+        for (const QString& line : run.Out.split(u'\n', Qt::SkipEmptyParts)) {
+            const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (event[u"kind"].toString() == u"finished")
+                routines << event[u"routine"].toString();
+        }
+        return routines;
+    };
+    const TCliResult traced = Run(Procedure(QStringLiteral("OUTER_CALL"), {QStringLiteral("V=5")})
+                                  << QStringLiteral("--trace-into"));
+    ASSERT_EQ(traced.ExitCode, Success) << traced;
+    EXPECT_EQ(traced.Last[u"outputs"].toObject()[u"R"], QJsonValue(11));
+    EXPECT_EQ(finishedRoutines(traced),
+              (QStringList{QStringLiteral("INNER_DOUBLE"), QStringLiteral("OUTER_CALL")}))
+        << traced;
+
+    const TCliResult run = Run(Procedure(QStringLiteral("OUTER_CALL"), {QStringLiteral("V=5")}));
+    ASSERT_EQ(run.ExitCode, Success) << run;
+    EXPECT_EQ(run.Last[u"outputs"].toObject()[u"R"], QJsonValue(11));
+    EXPECT_EQ(finishedRoutines(run), QStringList{QStringLiteral("OUTER_CALL")}) << run;
+}
+
+TEST_F(CliRunTest, TriggerGetsItsContextValues)
+{
+    const TCliResult run =
+        Run(Database() + QStringList{QStringLiteral("--trigger"), QStringLiteral("ITEMS_BI"),
+                                     QStringLiteral("--operation"), QStringLiteral("insert"),
+                                     QStringLiteral("--new"), QStringLiteral("ID=7"),
+                                     QStringLiteral("--new"), QStringLiteral("NAME='widget'"),
+                                     QStringLiteral("--json")});
+    ASSERT_EQ(run.ExitCode, Success) << run;
+    EXPECT_EQ(run.Last[u"routine"].toString(), QStringLiteral("ITEMS_BI"));
+    EXPECT_TRUE(run.Last[u"outputs"].toObject().isEmpty());
+    const QJsonObject newValues = run.Last[u"new"].toObject();
+    EXPECT_EQ(newValues[u"ID"], QJsonValue(7)) << run;
+    EXPECT_EQ(newValues[u"NAME"], QJsonValue(QStringLiteral("WIDGET"))) << run;
+    EXPECT_EQ(newValues[u"PRICE"], QJsonValue(QStringLiteral("9.99"))) << run;
+    EXPECT_TRUE(run.LastLine.contains(QStringLiteral("\"PRICE\":\"9.99\""))) << run;
+    EXPECT_TRUE(run.Last[u"old"].toObject()[u"ID"].isNull()) << run;
+}
+
+TEST_F(CliRunTest, TriggerWorkCommittedOnlyWithCommit)
+{
+    QStringList arguments =
+        Database() + QStringList{QStringLiteral("--trigger"),   QStringLiteral("items_bd"),
+                                 QStringLiteral("--operation"), QStringLiteral("delete"),
+                                 QStringLiteral("--old"),       QStringLiteral("ID=55"),
+                                 QStringLiteral("--old"),       QStringLiteral("NAME='gone'"),
+                                 QStringLiteral("--json")};
+    ASSERT_EQ(Run(arguments).ExitCode, Success);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ITEM_LOG where ID = 55")).AsInt64(), 0);
+    const TCliResult committed = Run(arguments << QStringLiteral("--commit"));
+    ASSERT_EQ(committed.ExitCode, Success) << committed;
+    EXPECT_EQ(Query(QStringLiteral("select TXT from ITEM_LOG where ID = 55")).AsString(),
+              QStringLiteral("deleted gone"));
+}
+
+TEST_F(CliRunTest, BadUsage)
+{
+    const QStringList db = Database();
+    const struct
+    {
+        const char* Name;
+        QStringList Arguments;
+        const char* Says;
+    } cases[] = {
+        {"nothing", {}, "--database or --alias"},
+        {"no routine", db, "--procedure or --trigger"},
+        {"both routines", db + QStringList{"--procedure", "COUNT_TO", "--trigger", "ITEMS_BI"},
+         "--procedure or --trigger"},
+        {"unknown option", db + QStringList{"--procedure", "COUNT_TO", "--fast"}, "--fast"},
+        {"missing value", db + QStringList{"--procedure"}, "needs a value"},
+        {"not a literal", db + QStringList{"--procedure", "COUNT_TO", "--arg", "N=abc"},
+         "not an SQL literal"},
+        {"open quote", db + QStringList{"--procedure", "COUNT_TO", "--arg", "N='3"},
+         "not an SQL literal"},
+        {"no equals", db + QStringList{"--procedure", "COUNT_TO", "--arg", "N"}, "NAME=VALUE"},
+        {"unknown parameter", db + QStringList{"--procedure", "COUNT_TO", "--arg", "M=1"},
+         "no input parameter M"},
+        {"value does not fit",
+         db + QStringList{"--procedure", "COUNT_TO", "--arg", "N=99999999999"}, "N"},
+        {"trigger without operation", db + QStringList{"--trigger", "ITEMS_BI"}, "--operation"},
+        {"old values of an insert",
+         db + QStringList{"--trigger", "ITEMS_BI", "--operation", "insert", "--old", "ID=1"},
+         "--old"},
+        {"operation the trigger does not fire on",
+         db + QStringList{"--trigger", "ITEMS_BI", "--operation", "delete"}, "does not fire"},
+        {"unknown column",
+         db + QStringList{"--trigger", "ITEMS_BI", "--operation", "insert", "--new", "COLOUR=1"},
+         "COLOUR"},
+        {"alias", QStringList{"--alias", "shop", "--procedure", "COUNT_TO"}, "not supported yet"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const TCliResult run = Run(test.Arguments + QStringList{QStringLiteral("--json")});
+        EXPECT_EQ(run.ExitCode, Usage) << run;
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(test.Says))) << run;
+        EXPECT_EQ(run.Last[u"kind"].toString(), QStringLiteral("error")) << run;
+        EXPECT_EQ(run.Last[u"exitCode"], QJsonValue(Usage)) << run;
+    }
+}
+
+TEST_F(CliRunTest, UnknownRoutine)
+{
+    for (const QStringList& routine :
+         {QStringList{"--procedure", "NO_SUCH_PROC"},
+          QStringList{"--trigger", "NO_SUCH_TRIGGER", "--operation", "insert"}}) {
+        const TCliResult run = Run(Database() + routine);
+        EXPECT_EQ(run.ExitCode, UnknownRoutine) << run;
+        EXPECT_TRUE(run.Err.contains(routine[1])) << run;
+    }
+}
+
+TEST_F(CliRunTest, WrongPasswordIsAConnectionFailure)
+{
+    const TCliResult run =
+        Run(Database() +
+                QStringList{QStringLiteral("--user"), FbTest::User(), QStringLiteral("--password"),
+                            QStringLiteral("not-the-password"), QStringLiteral("--procedure"),
+                            QStringLiteral("COUNT_TO"), QStringLiteral("--json")},
+            false);
+    EXPECT_EQ(run.ExitCode, ConnectionFailure) << run;
+    EXPECT_EQ(run.Last[u"exitCode"], QJsonValue(ConnectionFailure)) << run;
+    // Without the environment's password there is nothing to log in with.
+    const TCliResult noPassword = Run(
+        Database() + QStringList{QStringLiteral("--procedure"), QStringLiteral("COUNT_TO")}, false);
+    EXPECT_EQ(noPassword.ExitCode, ConnectionFailure) << noPassword;
+}
+
+TEST_F(CliRunTest, LostConnectionIsAConnectionFailure)
+{
+    TTcpRelay relay(FbTest::Port());
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), Home->path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), Home->path() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("TAMRIN_USER"), FbTest::User());
+    environment.insert(QStringLiteral("TAMRIN_PASSWORD"), FbTest::Password());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TAMRIN_CLI),
+                  {QStringLiteral("run"), QStringLiteral("--database"),
+                   FbTest::DatabaseString(TAccess::Tcp, Db->Path(), relay.Port()),
+                   QStringLiteral("--procedure"), QStringLiteral("MANY_ROWS"),
+                   QStringLiteral("--json")});
+    // The network goes once the routine is returning rows.
+    QByteArray out;
+    while (!out.contains("\"kind\":\"row\"") && process.state() != QProcess::NotRunning &&
+           process.waitForReadyRead(300000))
+        out += process.readAllStandardOutput();
+    relay.Cut();
+    ASSERT_TRUE(process.waitForFinished(300000));
+    out += process.readAllStandardOutput();
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), ConnectionFailure) << out.toStdString() << err.toStdString();
+    const QJsonObject last =
+        QJsonDocument::fromJson(
+            QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts).last().toUtf8())
+            .object();
+    EXPECT_EQ(last[u"kind"].toString(), QStringLiteral("error")) << out.toStdString();
+    EXPECT_EQ(last[u"exitCode"], QJsonValue(ConnectionFailure));
+}
+
+TEST(CliRunEmbeddedTest, EmbeddedDatabaseByPath)
+{
+    EnsureApplication();
+    QTemporaryDir home;
+    TScratchDatabase db(TAccess::Embedded);
+    const QStringList countTo = Schema.filter(QStringLiteral("procedure COUNT_TO"));
+    ASSERT_EQ(countTo.size(), 1);
+    FbTest::Execute(*db.Connect(), countTo); // the attachment is gone again before the run
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TAMRIN_CLI),
+                  {QStringLiteral("run"), QStringLiteral("--database"), db.Path(),
+                   QStringLiteral("--user"), FbTest::User(), QStringLiteral("--password"),
+                   FbTest::Password(), QStringLiteral("--procedure"), QStringLiteral("COUNT_TO"),
+                   QStringLiteral("--arg"), QStringLiteral("N=2"), QStringLiteral("--json")});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    ASSERT_EQ(process.exitCode(), Success)
+        << out.toStdString() << process.readAllStandardError().toStdString();
+    const QJsonObject result =
+        QJsonDocument::fromJson(out.split(u'\n', Qt::SkipEmptyParts).last().toUtf8()).object();
+    EXPECT_EQ(result[u"rows"].toArray().size(), 2);
+}
+
+TEST(CliReadmeTest, DocumentsTheRunCommand)
+{
+    QFile readme(QStringLiteral(TAMRIN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QStringLiteral("\n## tamrin-cli run"));
+    ASSERT_GE(start, 0);
+    const QString section =
+        text.mid(start, text.indexOf(QStringLiteral("\n## "), start + 1) - start);
+    for (const char* expected :
+         {"| 0 |", "| 2 |", "| 4 |", "| 5 |", "| 6 |", "| 7 |", "| 8 |", "--trace-into", "--commit",
+          "--json", "TAMRIN_PASSWORD", "\"kind\":\"result\""})
+        EXPECT_TRUE(section.contains(QString::fromUtf8(expected))) << expected;
+}
+
+} // namespace

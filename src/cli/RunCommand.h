@@ -1,0 +1,50 @@
+#pragma once
+
+// `tamrin-cli run`: debugs one procedure or trigger from start to end and
+// prints what it produced, as a readable report or, with --json, as JSON
+// objects one a line. The command line, the JSON and the exit codes are a
+// contract other programs rely on (README.md, "tamrin-cli run").
+
+#include "cli/DebugSession.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+using TNamedLiterals = std::vector<std::pair<QString, QString>>;
+
+struct TRunOptions
+{
+    TConnectionSettings Connection;
+    bool HasDatabase = false;
+    QString Alias;
+    bool HasAlias = false;
+    QString Procedure;
+    QString Trigger;
+    std::optional<TTriggerOperation> Operation;
+    TNamedLiterals Arguments; // --arg NAME=VALUE, in command-line order
+    TNamedLiterals OldValues; // --old COLUMN=VALUE
+    TNamedLiterals NewValues; // --new COLUMN=VALUE
+    bool TraceInto = false;
+    bool Commit = false;
+    bool Json = false;
+};
+
+// Reads the arguments after "run". The user and password fall back to the
+// environment variables TAMRIN_USER and TAMRIN_PASSWORD. Returns the
+// problem as a message, or an empty text when the command line is sound.
+QString ParseRunOptions(const QStringList& arguments, TRunOptions& options);
+
+extern const char* const RunUsage;
+
+// Returns the process exit code (cli/ExitCodes.h).
+int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+// A value as JSON: null, a number (integers exactly, however long), a
+// string for NUMERIC and DECIMAL with their scale, texts, dates and times,
+// true or false.
+QString JsonValueText(const TSessionValue& value);
