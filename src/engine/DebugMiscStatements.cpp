@@ -83,5 +83,10 @@ void TDebugSuspendStatement::Execute()
 
 TInterpretedDebugStatement* TDebugExitStatement::Step()
 {
+    // After an error only handlers run, so an exception still pending here
+    // is the one a handler's body is handling: leaving ends the routine
+    // normally, as on the server.
+    if (Routine()->HasPendingException())
+        Routine()->ClearException();
     return nullptr;
 }

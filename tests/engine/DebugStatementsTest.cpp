@@ -325,6 +325,19 @@ TEST_F(StatementsTest, RaisedExceptionIsCaughtByItsBlock)
         R().Messages.contains(QStringLiteral("Exception: Exception E1 raised: Order not found")));
 }
 
+// EXIT in a handler's body leaves the routine with the error handled.
+TEST_F(StatementsTest, ExitInsideAHandlerEndsTheRoutineNormally)
+{
+    Node<TDebugRaiseExceptionStatement>(&R(), QStringLiteral("raise"), QStringLiteral("E1"));
+    Tree.Assign(&R(), QStringLiteral("after"));
+    TDebugExceptionHandler* handler =
+        Tree.When(&R(), QStringLiteral("when e1"), {.ExceptionNames = {"E1"}});
+    TDebugBeginEndBlock* body = Tree.Block(handler, QStringLiteral("body"));
+    Node<TDebugExitStatement>(body, QStringLiteral("exit"), QString());
+    EXPECT_EQ(Trace(&R()), (QStringList{"raise", "when e1", "body", "exit", EndOfRoutine}));
+    EXPECT_FALSE(R().HasPendingException());
+}
+
 TEST_F(StatementsTest, ExceptionWithoutHandlerEndsTheRoutinePending)
 {
     Node<TDebugRaiseExceptionStatement>(&R(), QStringLiteral("raise"), QStringLiteral("E1"));

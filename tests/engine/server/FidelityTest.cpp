@@ -97,7 +97,8 @@ void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
         // A user exception is named as the routine's source spells it; the
         // server names it as stored, in upper case.
         EXPECT_EQ(debugged.Exception.toUpper(), native.Exception.toUpper())
-            << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString();
+            << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString()
+            << "\n" << debugged.Messages.join(u'\n').toStdString();
         EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
     }
 }
@@ -258,6 +259,25 @@ TEST(TriggerFidelity, FixtureTriggers)
         SCOPED_TRACE((run.Trigger + u' ' + run.KeyValue).toStdString());
         CompareTriggerRuns(Fixtures(), TAccess::Embedded, run);
     }
+}
+
+// The demo database the program ships.
+TEST(DemoFidelity, DebuggerGivesWhatTheServerGives)
+{
+    QFile file(QStringLiteral(TAMRIN_SOURCE_DIR "/samples/demo.sql"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TMasterDatabase demo(QString::fromUtf8(file.readAll()), 3);
+    for (const TCase& c :
+         {TCase{"ORDER_LINES", {{"ORDER_ID", "1"}}}, TCase{"CATEGORY_DEPTH", {{"CATEGORY_ID", "3"}}},
+          TCase{"ADD_LINE", {{"ORDER_ID", "2"}, {"PRODUCT_ID", "3"}, {"QTY", "20"}}},
+          TCase{"ADD_LINE", {{"ORDER_ID", "2"}, {"PRODUCT_ID", "3"}, {"QTY", "50"}}},
+          TCase{"ADD_LINE", {{"ORDER_ID", "1"}, {"PRODUCT_ID", "1"}, {"QTY", "5"}}}}) {
+        SCOPED_TRACE(c.Procedure);
+        CompareRuns(demo, TAccess::Embedded, c);
+    }
+    CompareTriggerRuns(demo, TAccess::Embedded,
+                       {"ORDER_LINE_STOCK", TTriggerOperation::Insert, "ORDER_ID", "2",
+                        {{"ORDER_ID", "2"}, {"PRODUCT_ID", "2"}, {"QTY", "100"}}});
 }
 
 // The same routines over TCP: the wire must not change a value.
