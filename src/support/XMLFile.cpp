@@ -757,11 +757,22 @@ void TpvXMLFile::SaveToStream(QIODevice* stream)
 void TpvXMLFile::SaveToFile(const QString& fileName)
 {
     const QByteArray contents = FileContents();
+    // Through a temporary file that replaces the old one only when complete.
+    // Unbuffered, so that a failing write is seen here: a buffer flushed by
+    // the commit loses the error, and the commit then puts a cut-off file in
+    // place of the old one.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EpvXMLException(
+    const auto failed = [&fileName, &file] {
+        return EpvXMLException(
             QStringLiteral("Cannot write the file \"%1\": %2.").arg(fileName, file.errorString()));
-    if (file.write(contents) != contents.size() || !file.commit())
-        throw EpvXMLException(
-            QStringLiteral("Cannot write the file \"%1\": %2.").arg(fileName, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw failed();
+    if (file.write(contents) != contents.size() || file.error() != QFileDevice::NoError) {
+        const EpvXMLException error = failed();
+        file.cancelWriting();
+        throw error;
+    }
+    if (!file.commit())
+        throw failed();
 }
