@@ -1,5 +1,7 @@
 #include "cli/DebugSession.h"
 
+#include "app/InputValues.h"
+
 #include "db/ConnectivityFactory.h"
 #include "db/DBSession.h"
 #include "db/firebird/DBW_InterBase.h"
@@ -109,18 +111,16 @@ void AssignLiteralToInput(TDebugProcedure* routine, TDebugVariable* variable,
              QStringLiteral("%1 is not an SQL literal (value for %2); write numbers as 12 or "
                             "-7.50, texts and dates in single quotes, TRUE, FALSE or NULL.")
                  .arg(literal, variable->Name));
-    // The engine's conversion reads a quoted text as the text inside the
-    // quotes, numbers exactly, and dates through the server.
-    Variant value = text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 ? Variant::Null()
-                                                                                  : Variant(text);
+    if (text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+        variable->Value = Variant::Null();
+        return;
+    }
+    // Converted as the server converts it: numbers exactly, dates through
+    // the server, texts that do not fit refused.
     try {
-        AssignVariable(routine, variable->Name, value, variable, true);
-    } catch (const EAssertionFailed&) {
-        throw;
-    } catch (const std::exception& error) {
-        Fail(TDebugSessionFailure::BadInput,
-             QStringLiteral("Cannot assign %1 to %2: %3")
-                 .arg(literal, variable->Name, ErrorMessageText(error)));
+        AssignInputText(routine, *variable, text);
+    } catch (const EInputValueError& error) {
+        Fail(TDebugSessionFailure::BadInput, error.Message());
     }
 }
 

@@ -166,10 +166,9 @@ private:
 };
 
 // Turns an SQL literal typed on the command line into the value of an input
-// variable: 12, -7.50, 'O''Brien', '2024-01-31', TRUE, NULL. The text goes
-// through the engine's own conversion to the variable's type. This is the
-// local step until the application's input conversion takes over; raises
-// BadInput with a message that names the variable.
+// variable: 12, -7.50, 'O''Brien', '2024-01-31', TRUE, NULL, converted as the
+// server converts it (the application's input conversion); raises BadInput
+// with a message that names the variable.
 void AssignLiteralToInput(TDebugProcedure* routine, TDebugVariable* variable,
                           const QString& literal);
 

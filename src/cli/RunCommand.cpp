@@ -2,6 +2,8 @@
 
 #include "cli/ExitCodes.h"
 
+#include "app/DBRegistration.h"
+
 #include "engine/DebugRoutines.h"
 #include "schema/DBW_DBDatatypeStrings.h"
 
@@ -12,7 +14,7 @@ const char* const RunUsage =
     "Usage: tamrin-cli run CONNECTION ROUTINE [--trace-into] [--commit] [--json]\n"
     "  CONNECTION  --database PATH|HOST[/PORT]:PATH [--user U] [--password P] [--charset C]\n"
     "              (user and password default to $TAMRIN_USER and $TAMRIN_PASSWORD)\n"
-    "              or --alias NAME (not supported yet)\n"
+    "              or --alias NAME (a database registered in databases.xml)\n"
     "  ROUTINE     --procedure NAME [--arg NAME=VALUE]...\n"
     "              or --trigger NAME --operation insert|update|delete\n"
     "                 [--old COLUMN=VALUE]... [--new COLUMN=VALUE]...\n"
@@ -540,13 +542,22 @@ int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& e
         err << RunUsage;
         return printer.Failure(ExitUsage, problem, {});
     }
-    if (options.HasAlias)
-        return printer.Failure(
-            ExitUsage,
-            QStringLiteral("Database aliases (--alias %1) are not supported yet; give the "
-                           "database with --database.")
-                .arg(options.Alias),
-            {});
+    if (options.HasAlias) {
+        // The registration gives the database, the user and the stored
+        // password; --user and --password (or the environment) win.
+        try {
+            TDBRegistration* registration = TDBRegistrationManager::Instance().Get(options.Alias);
+            const TDBConnectionSpec spec =
+                registration->ConnectionSpec(options.Connection.User, options.Connection.Password);
+            options.Connection.Database = spec.DatabaseString();
+            options.Connection.User = spec.UserName;
+            options.Connection.Password = spec.Password;
+            if (!spec.CharacterSet.isEmpty())
+                options.Connection.Charset = spec.CharacterSet;
+        } catch (const EDBRegistrationError& error) {
+            return printer.Failure(ExitUsage, error.Message(), {});
+        }
+    }
 
     TDebugSession session;
     printer.Hook(session);

@@ -1,3 +1,4 @@
+#include "cli/DatabasesCommand.h"
 #include "cli/ExitCodes.h"
 #include "cli/RunCommand.h"
 #include "cli/TokensCommand.h"
@@ -12,10 +13,13 @@ namespace {
 const char* const Usage =
     "Usage: tamrin-cli tokens FILE\n"
     "       tamrin-cli run CONNECTION ROUTINE [--trace-into] [--commit] [--json]\n"
+    "       tamrin-cli databases list|add|remove ...\n"
     "  tokens FILE   print the tokens of a routine source file:\n"
     "                kind, line:column and text, white space left out\n"
     "  run           debug a procedure or trigger from start to end and print what\n"
-    "                it produced; tamrin-cli run --help tells more\n";
+    "                it produced; tamrin-cli run --help tells more\n"
+    "  databases     the registered databases (databases.xml); tamrin-cli databases\n"
+    "                without arguments tells more\n";
 
 } // namespace
 
@@ -30,6 +34,8 @@ int main(int argc, char* argv[])
         return RunTokensCommand(args[1], out, err);
     if (!args.isEmpty() && args[0] == QLatin1String("run"))
         return RunRunCommand(args.mid(1), out, err);
+    if (!args.isEmpty() && args[0] == QLatin1String("databases"))
+        return RunDatabasesCommand(args.mid(1), out, err);
     if (args.size() == 1 &&
         (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
         out << Usage;

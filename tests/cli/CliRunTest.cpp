@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -118,7 +120,8 @@ protected:
     // Runs tamrin-cli run with the credentials in the environment, as
     // TAMRIN_USER and TAMRIN_PASSWORD, and the user's folders in a
     // temporary one.
-    static TCliResult Run(const QStringList& arguments, bool withCredentials = true)
+    static TCliResult Run(const QStringList& arguments, bool withCredentials = true,
+                          const QString& command = QStringLiteral("run"))
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -133,7 +136,7 @@ protected:
             environment.insert(QStringLiteral("TAMRIN_PASSWORD"), FbTest::Password());
         }
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TAMRIN_CLI), QStringList{QStringLiteral("run")} + arguments);
+        process.start(QStringLiteral(TAMRIN_CLI), QStringList{command} + arguments);
         TCliResult result;
         if (!process.waitForFinished(300000)) {
             process.kill();
@@ -412,7 +415,8 @@ TEST_F(CliRunTest, BadUsage)
         {"unknown column",
          db + QStringList{"--trigger", "ITEMS_BI", "--operation", "insert", "--new", "COLOUR=1"},
          "COLOUR"},
-        {"alias", QStringList{"--alias", "shop", "--procedure", "COUNT_TO"}, "not supported yet"},
+        {"unknown alias", QStringList{"--alias", "shop", "--procedure", "COUNT_TO"},
+         "No database is registered as \"shop\""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -524,6 +528,43 @@ TEST(CliReadmeTest, DocumentsTheRunCommand)
          {"| 0 |", "| 2 |", "| 4 |", "| 5 |", "| 6 |", "| 7 |", "| 8 |", "--trace-into", "--commit",
           "--json", "TAMRIN_PASSWORD", "\"kind\":\"result\""})
         EXPECT_TRUE(section.contains(QString::fromUtf8(expected))) << expected;
+}
+
+// Databases registered on the command line land in databases.xml, without
+// the password, and serve --alias; a removed one is gone.
+TEST_F(CliRunTest, RegisteredDatabaseServesAlias)
+{
+    const QString databases = QStringLiteral("databases");
+    const TCliResult added =
+        Run({"add", "Shop", "--database", Db->DatabaseString(), "--user", FbTest::User(),
+             "--password", FbTest::Password(), "--description", "the test shop"},
+            true, databases);
+    ASSERT_EQ(added.ExitCode, 0) << added;
+    EXPECT_EQ(Run({"add", "shop", "--database", Db->DatabaseString()}, true, databases).ExitCode, 2);
+
+    const TCliResult listed = Run({"list"}, true, databases);
+    EXPECT_TRUE(listed.Out.contains(QStringLiteral("Shop\t") + Db->DatabaseString())) << listed;
+    QString file;
+    for (QDirIterator it(Home->path(), {QStringLiteral("databases.xml")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        file = it.next();
+    ASSERT_FALSE(file.isEmpty());
+    QFile xml(file);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QByteArray text = xml.readAll();
+    EXPECT_TRUE(text.contains("Shop"));
+    EXPECT_FALSE(text.contains(FbTest::Password().toUtf8()));
+
+    // No keyring here: the password comes from the environment.
+    const TCliResult ran = Run({"--alias", "Shop", "--procedure", "COUNT_TO", "--arg", "N=3", "--json"});
+    EXPECT_EQ(ran.ExitCode, 0) << ran;
+    EXPECT_EQ(ran.Last.value(QStringLiteral("rows")).toArray().size(), 3) << ran;
+
+    EXPECT_EQ(Run({"remove", "Shop"}, true, databases).ExitCode, 0);
+    const TCliResult unknown = Run({"--alias", "Shop", "--procedure", "COUNT_TO"});
+    EXPECT_EQ(unknown.ExitCode, 2) << unknown;
+    EXPECT_TRUE(unknown.Err.contains(QStringLiteral("Shop"))) << unknown;
 }
 
 } // namespace
