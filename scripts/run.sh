@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds Tamrin and runs it: prints the tokens of the sample routines.
+# Builds Tamrin and runs it: debugs a procedure of the demo database, which
+# is made in the application data folder on the first run and reused after.
+# With a FILE, prints the tokens of that routine source instead.
 #
 #   scripts/run.sh [FILE]
 set -euo pipefail
@@ -9,4 +11,7 @@ cd "$root"
 bash scripts/setup.sh --no-server >&2
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target tamrin-cli >&2
-exec build/src/cli/tamrin-cli tokens "${1:-samples/order_routines.sql}"
+if [ $# -gt 0 ]; then
+  exec build/src/cli/tamrin-cli tokens "$1"
+fi
+exec build/src/cli/tamrin-cli demo

@@ -1,4 +1,5 @@
 #include "cli/DatabasesCommand.h"
+#include "cli/DemoCommand.h"
 #include "cli/ExitCodes.h"
 #include "cli/RunCommand.h"
 #include "cli/TokensCommand.h"
@@ -14,12 +15,14 @@ const char* const Usage =
     "Usage: tamrin-cli tokens FILE\n"
     "       tamrin-cli run CONNECTION ROUTINE [--trace-into] [--commit] [--json]\n"
     "       tamrin-cli databases list|add|remove ...\n"
+    "       tamrin-cli demo\n"
     "  tokens FILE   print the tokens of a routine source file:\n"
     "                kind, line:column and text, white space left out\n"
     "  run           debug a procedure or trigger from start to end and print what\n"
     "                it produced; tamrin-cli run --help tells more\n"
     "  databases     the registered databases (databases.xml); tamrin-cli databases\n"
-    "                without arguments tells more\n";
+    "                without arguments tells more\n"
+    "  demo          debug a procedure of the demo database (made on first use)\n";
 
 } // namespace
 
@@ -34,6 +37,8 @@ int main(int argc, char* argv[])
         return RunTokensCommand(args[1], out, err);
     if (!args.isEmpty() && args[0] == QLatin1String("run"))
         return RunRunCommand(args.mid(1), out, err);
+    if (args.size() == 1 && args[0] == QLatin1String("demo"))
+        return RunDemoCommand(out, err);
     if (!args.isEmpty() && args[0] == QLatin1String("databases"))
         return RunDatabasesCommand(args.mid(1), out, err);
     if (args.size() == 1 &&

@@ -567,4 +567,28 @@ TEST_F(CliRunTest, RegisteredDatabaseServesAlias)
     EXPECT_TRUE(unknown.Err.contains(QStringLiteral("Shop"))) << unknown;
 }
 
+// The demo: made in the application data folder on first use, reused
+// afterwards, registered as "Demo", debugged with a breakpoint, a step into
+// the called procedure and the rows it returns.
+TEST_F(CliRunTest, DemoIsMadeOnceAndDebugged)
+{
+    const TCliResult first = Run({}, false, QStringLiteral("demo"));
+    ASSERT_EQ(first.ExitCode, 0) << first;
+    EXPECT_TRUE(first.Out.contains(QStringLiteral("Created the demo database"))) << first;
+    for (const char* expected :
+         {"Run: stopped at the breakpoint", "> 11      EXECUTE PROCEDURE LINE_PRICE",
+          "call stack: LINE_PRICE(1, 250) <- ORDER_LINES(1)", "AMOUNT=28.50 RUNNING_TOTAL=0.00",
+          "PRODUCT='Hammer' QTY=1 AMOUNT=14.90 RUNNING_TOTAL=45.30"})
+        EXPECT_TRUE(first.Out.contains(QString::fromUtf8(expected))) << expected << "\n" << first;
+
+    const TCliResult second = Run({}, false, QStringLiteral("demo"));
+    ASSERT_EQ(second.ExitCode, 0) << second;
+    EXPECT_TRUE(second.Out.contains(QStringLiteral("Using the demo database"))) << second;
+    // The same debugging again: the first one changed nothing.
+    EXPECT_EQ(second.Out.mid(second.Out.indexOf(QStringLiteral("Debugging"))),
+              first.Out.mid(first.Out.indexOf(QStringLiteral("Debugging"))));
+    const TCliResult listed = Run({"list"}, false, QStringLiteral("databases"));
+    EXPECT_TRUE(listed.Out.startsWith(QStringLiteral("Demo\t"))) << listed;
+}
+
 } // namespace
