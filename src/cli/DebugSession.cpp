@@ -213,6 +213,46 @@ void TDebugSession::Open(const TConnectionSettings& settings)
     FCatalog = std::make_unique<TIBDebugRoutineCatalog>(*FSchema);
 }
 
+namespace {
+
+QString ParameterList(TDBW_InterfaceList& parameters)
+{
+    QStringList items;
+    for (int i = 0; i < parameters.Count(); ++i)
+        if (const auto* parameter = parameters.ItemAs<IDBW_Parameter>(i))
+            items << parameter->GetName() + u' ' + parameter->GetTypeText();
+    return items.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+std::vector<TRoutineListing> TDebugSession::ListRoutines() const
+{
+    Assert(FSchema != nullptr, "cli/DebugSession", QStringLiteral("The session is not open."));
+    std::vector<TRoutineListing> result;
+    TDBW_InterfaceList& procedures = FSchema->GetObjectList(ObjectTypes::Procedure);
+    for (int i = 0; i < procedures.Count(); ++i) {
+        auto* procedure = procedures.ItemAs<IDBW_StoredProcedure>(i);
+        if (!procedure)
+            continue;
+        QString signature;
+        if (procedure->GetInputParameters().Count() > 0)
+            signature = QStringLiteral("(%1)").arg(ParameterList(procedure->GetInputParameters()));
+        if (procedure->GetOutputParameters().Count() > 0)
+            signature += (signature.isEmpty() ? QString() : QStringLiteral(" ")) +
+                         QStringLiteral("returns (%1)")
+                             .arg(ParameterList(procedure->GetOutputParameters()));
+        result.push_back({QStringLiteral("procedure"), procedure->GetName(), signature});
+    }
+    TDBW_InterfaceList& triggers = FSchema->GetObjectList(ObjectTypes::Trigger);
+    for (int i = 0; i < triggers.Count(); ++i)
+        if (auto* trigger = triggers.ItemAs<IDBW_Trigger>(i))
+            result.push_back({QStringLiteral("trigger"),
+                              trigger->GetRelationName() + u'.' + trigger->GetName(),
+                              trigger->GetTriggerTypeText()});
+    return result;
+}
+
 void TDebugSession::PrepareProcedure(const QString& name)
 {
     Assert(FCatalog != nullptr, "cli/DebugSession", QStringLiteral("The session is not open."));

@@ -90,6 +90,14 @@ enum class TTriggerContext
     New
 };
 
+// A routine of the database as a listing shows it.
+struct TRoutineListing
+{
+    QString Kind;   // "procedure" or "trigger"
+    QString Name;   // a trigger's as RELATION.NAME
+    QString Detail; // a procedure's signature, a trigger's type text
+};
+
 class TDebugSession
 {
 public:
@@ -100,6 +108,10 @@ public:
 
     // Connects and loads the schema; raises a Connection failure.
     void Open(const TConnectionSettings& settings);
+
+    // The procedures, each with its signature "(A INTEGER) returns (B
+    // VARCHAR(10))", then the triggers; both in name order.
+    std::vector<TRoutineListing> ListRoutines() const;
 
     // Makes the debugger ready for the routine: parsed, inputs all NULL.
     // Raise UnknownRoutine, ParserErrors (the messages stay readable) or

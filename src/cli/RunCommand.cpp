@@ -507,6 +507,13 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
         options.Connection.Password = qEnvironmentVariable("TAMRIN_PASSWORD");
     if (options.HasDatabase == options.HasAlias)
         return QStringLiteral("Give the database with either --database or --alias.");
+    if (options.ConnectionOnly) {
+        if (!options.Procedure.isEmpty() || !options.Trigger.isEmpty() || options.Operation ||
+            !options.Arguments.empty() || !options.OldValues.empty() ||
+            !options.NewValues.empty() || options.TraceInto || options.Commit)
+            return QStringLiteral("Only the connection and --json are wanted here.");
+        return QString();
+    }
     if (options.Procedure.isEmpty() == options.Trigger.isEmpty())
         return QStringLiteral("Give either --procedure or --trigger.");
     if (!options.Procedure.isEmpty()) {
@@ -526,6 +533,72 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
     return QString();
 }
 
+namespace {
+
+// The registration named by --alias gives the database, the user and the
+// stored password; --user and --password (or the environment) win. False,
+// with the failure printed, when there is no such registration.
+bool ResolveAlias(TRunOptions& options, TRunPrinter& printer)
+{
+    if (!options.HasAlias)
+        return true;
+    try {
+        TDBRegistration* registration = TDBRegistrationManager::Instance().Get(options.Alias);
+        const TDBConnectionSpec spec =
+            registration->ConnectionSpec(options.Connection.User, options.Connection.Password);
+        options.Connection.Database = spec.DatabaseString();
+        options.Connection.User = spec.UserName;
+        options.Connection.Password = spec.Password;
+        if (!spec.CharacterSet.isEmpty())
+            options.Connection.Charset = spec.CharacterSet;
+        return true;
+    } catch (const EDBRegistrationError& error) {
+        printer.Failure(ExitUsage, error.Message(), {});
+        return false;
+    }
+}
+
+} // namespace
+
+const char* const RoutinesUsage =
+    "Usage: tamrin-cli routines CONNECTION [--json]\n"
+    "  the procedures with their signatures and the triggers with their tables\n"
+    "  and types; CONNECTION as for tamrin-cli run\n";
+
+int RunRoutinesCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    TRunOptions options;
+    options.ConnectionOnly = true;
+    options.Json = arguments.contains(QStringLiteral("--json"));
+    TRunPrinter printer(options, out, err);
+    const QString problem = ParseRunOptions(arguments, options);
+    if (!problem.isEmpty()) {
+        err << RoutinesUsage;
+        return printer.Failure(ExitUsage, problem, {});
+    }
+    if (!ResolveAlias(options, printer))
+        return ExitUsage;
+    TDebugSession session;
+    try {
+        session.Open(options.Connection);
+        for (const TRoutineListing& routine : session.ListRoutines()) {
+            if (options.Json)
+                out << QStringLiteral("{\"kind\":%1,\"name\":%2,\"%3\":%4}\n")
+                           .arg(JsonString(routine.Kind), JsonString(routine.Name),
+                                routine.Kind == QLatin1String("trigger") ? QStringLiteral("type")
+                                                                        : QStringLiteral("signature"),
+                                JsonString(routine.Detail));
+            else
+                out << routine.Kind << '\t' << routine.Name << '\t' << routine.Detail << '\n';
+        }
+        return ExitSuccess;
+    } catch (const EDebugSessionError& error) {
+        return printer.Failure(ExitCodeOf(error.Failure()), error.Message(), {});
+    } catch (const std::exception& error) {
+        return printer.Failure(ExitDebuggerError, ErrorMessageText(error), {});
+    }
+}
+
 int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     if (arguments.size() == 1 &&
@@ -542,22 +615,8 @@ int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& e
         err << RunUsage;
         return printer.Failure(ExitUsage, problem, {});
     }
-    if (options.HasAlias) {
-        // The registration gives the database, the user and the stored
-        // password; --user and --password (or the environment) win.
-        try {
-            TDBRegistration* registration = TDBRegistrationManager::Instance().Get(options.Alias);
-            const TDBConnectionSpec spec =
-                registration->ConnectionSpec(options.Connection.User, options.Connection.Password);
-            options.Connection.Database = spec.DatabaseString();
-            options.Connection.User = spec.UserName;
-            options.Connection.Password = spec.Password;
-            if (!spec.CharacterSet.isEmpty())
-                options.Connection.Charset = spec.CharacterSet;
-        } catch (const EDBRegistrationError& error) {
-            return printer.Failure(ExitUsage, error.Message(), {});
-        }
-    }
+    if (!ResolveAlias(options, printer))
+        return ExitUsage;
 
     TDebugSession session;
     printer.Hook(session);

@@ -32,6 +32,8 @@ struct TRunOptions
     bool TraceInto = false;
     bool Commit = false;
     bool Json = false;
+    // Only the connection is wanted (tamrin-cli routines): no routine.
+    bool ConnectionOnly = false;
 };
 
 // Reads the arguments after "run". The user and password fall back to the
@@ -40,6 +42,7 @@ struct TRunOptions
 QString ParseRunOptions(const QStringList& arguments, TRunOptions& options);
 
 extern const char* const RunUsage;
+extern const char* const RoutinesUsage;
 
 // Returns the process exit code (cli/ExitCodes.h).
 int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
@@ -48,3 +51,7 @@ int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& e
 // string for NUMERIC and DECIMAL with their scale, texts, dates and times,
 // true or false.
 QString JsonValueText(const TSessionValue& value);
+
+// tamrin-cli routines CONNECTION [--json]: the procedures with their
+// signatures and the triggers with their relations and types.
+int RunRoutinesCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -15,6 +15,7 @@ const char* const Usage =
     "Usage: tamrin-cli tokens FILE\n"
     "       tamrin-cli run CONNECTION ROUTINE [--trace-into] [--commit] [--json]\n"
     "       tamrin-cli databases list|add|remove ...\n"
+    "       tamrin-cli routines CONNECTION [--json]\n"
     "       tamrin-cli demo\n"
     "  tokens FILE   print the tokens of a routine source file:\n"
     "                kind, line:column and text, white space left out\n"
@@ -22,6 +23,7 @@ const char* const Usage =
     "                it produced; tamrin-cli run --help tells more\n"
     "  databases     the registered databases (databases.xml); tamrin-cli databases\n"
     "                without arguments tells more\n"
+    "  routines      the procedures (with signatures) and triggers of a database\n"
     "  demo          debug a procedure of the demo database (made on first use)\n";
 
 } // namespace
@@ -37,6 +39,8 @@ int main(int argc, char* argv[])
         return RunTokensCommand(args[1], out, err);
     if (!args.isEmpty() && args[0] == QLatin1String("run"))
         return RunRunCommand(args.mid(1), out, err);
+    if (!args.isEmpty() && args[0] == QLatin1String("routines"))
+        return RunRoutinesCommand(args.mid(1), out, err);
     if (args.size() == 1 && args[0] == QLatin1String("demo"))
         return RunDemoCommand(out, err);
     if (!args.isEmpty() && args[0] == QLatin1String("databases"))

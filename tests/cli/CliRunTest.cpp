@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -589,6 +590,26 @@ TEST_F(CliRunTest, DemoIsMadeOnceAndDebugged)
               first.Out.mid(first.Out.indexOf(QStringLiteral("Debugging"))));
     const TCliResult listed = Run({"list"}, false, QStringLiteral("databases"));
     EXPECT_TRUE(listed.Out.startsWith(QStringLiteral("Demo\t"))) << listed;
+}
+
+// The routines of a database as the tree shows them: procedures with their
+// signatures, triggers as TABLE.NAME with their type.
+TEST_F(CliRunTest, RoutinesAreListed)
+{
+    const TCliResult listed = Run(Database() + QStringList{"--json"}, true, QStringLiteral("routines"));
+    ASSERT_EQ(listed.ExitCode, 0) << listed;
+    QMap<QString, QJsonObject> byName;
+    for (const QString& line : listed.Out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        byName[object.value(QStringLiteral("name")).toString()] = object;
+    }
+    EXPECT_EQ(byName.value(QStringLiteral("COUNT_TO")).value(QStringLiteral("signature")).toString(),
+              QStringLiteral("(N INTEGER) returns (I INTEGER, SQUARE BIGINT)"));
+    EXPECT_EQ(byName.value(QStringLiteral("MANY_ROWS")).value(QStringLiteral("signature")).toString(),
+              QStringLiteral("returns (I INTEGER)"));
+    EXPECT_EQ(byName.value(QStringLiteral("ITEMS.ITEMS_BI")).value(QStringLiteral("type")).toString(),
+              QStringLiteral("Before Insert"));
+    EXPECT_EQ(Run({"--procedure", "X"}, true, QStringLiteral("routines")).ExitCode, 2);
 }
 
 } // namespace
