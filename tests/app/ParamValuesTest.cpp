@@ -11,6 +11,9 @@
 #include "engine/DebugRoutines.h"
 #include "engine/interbase/IBDebugger.h"
 
+#include "../support/FileSizeLimit.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -18,7 +21,6 @@
 
 #include <memory>
 
-#include <unistd.h>
 
 namespace {
 
@@ -567,22 +569,29 @@ TEST(ParamValuesCacheTest, DamagedFilesAreRefusedAndLeaveTheCacheAsItWas)
 
 TEST(ParamValuesCacheTest, AFailedSaveLeavesTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "a folder without write permission does not stop root";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("kept.pvh"));
     TParamValuesCache cache;
     cache.StoreValues(Values({{"A", "1", false, false}}));
     cache.SaveToFile(path);
-    // A folder that cannot be written: the save fails before it replaces
-    // anything.
-    ASSERT_TRUE(
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    cache.StoreValues(Values({{"A", "2", false, false}}));
-    EXPECT_THROW(cache.SaveToFile(path), Exception);
-    QFile::setPermissions(folder.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    // A history too large for the file-size cap: the save fails half-way and
+    // must not replace the old file.
+    for (int i = 0; i < 200; ++i)
+        cache.StoreValues(Values({{"A", QString(100, QChar(u'a' + i % 26)) + QString::number(i),
+                                   false, false}}));
+    {
+        TFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active);
+        EXPECT_THROW(cache.SaveToFile(path), Exception);
+    }
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.pvh")});
     TParamValuesCache loaded;
     loaded.LoadFromFile(path);
     ASSERT_EQ(loaded.Count(), 1);

@@ -14,12 +14,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <gtest/gtest.h>
+#include "../support/FileSizeLimit.h"
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -456,26 +453,6 @@ TEST_F(RegistrationTest, FailedSaveLeavesTheOldFileWhole)
     ASSERT_GT(full.size(), 4096);
     manager->Items(0)->SetAlias(QStringLiteral("first, renamed"));
 
-    // The limit holds only while this object lives.
-    struct TFileSizeLimit
-    {
-        explicit TFileSizeLimit(rlim_t size)
-        {
-            getrlimit(RLIMIT_FSIZE, &Old);
-            OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit = Old;
-            limit.rlim_cur = size;
-            Active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        }
-        ~TFileSizeLimit()
-        {
-            setrlimit(RLIMIT_FSIZE, &Old);
-            std::signal(SIGXFSZ, OldHandler);
-        }
-        rlimit Old{};
-        void (*OldHandler)(int) = nullptr;
-        bool Active = false;
-    };
     QString message;
     {
         TFileSizeLimit limit(4096);

@@ -1,5 +1,7 @@
 #include "support/XMLFile.h"
 
+#include "FileSizeLimit.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -679,20 +681,16 @@ TEST_F(XMLFileTest, FailedSaveLeavesTheExistingFileUntouched)
     for (int i = 0; i < 2000; ++i)
         root->AddNode("item")->AddAttribute("v", QString(100, 'x'));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     std::optional<QString> message;
-    try {
-        large.SaveToFile(path);
-    } catch (const EpvXMLException& e) {
-        message = e.Message();
+    {
+        TFileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.Active);
+        try {
+            large.SaveToFile(path);
+        } catch (const EpvXMLException& e) {
+            message = e.Message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     ASSERT_TRUE(message.has_value());
     EXPECT_TRUE(message->startsWith("Cannot write the file \"" + path + "\": "))
