@@ -361,7 +361,14 @@ std::unique_ptr<TDBConnectedDatabase> TDBConnectedDatabase::Open(const TDBConnec
     connection->Params.SetValue(QStringLiteral("SQLROLE"), spec.Role);
     connection->SetProtocol(QString::number(spec.Protocol));
     // A failed connect frees the connection on the way out.
+    connection->SetSQLDialect(3);
     connection->Connect();
+    // A dialect 1 database is talked to in its own dialect.
+    if (connection->GetSQLDialect() == 1) {
+        connection->Disconnect();
+        connection->SetSQLDialect(1);
+        connection->Connect();
+    }
     result->FConnection = std::move(connection);
     result->FSession = std::make_unique<TDBW_DatabaseSession>(result->FConnection.get());
     return result;

@@ -1,5 +1,6 @@
 #include "cli/DebugSession.h"
 
+#include "app/DBRegistration.h"
 #include "app/InputValues.h"
 
 #include "db/ConnectivityFactory.h"
@@ -17,16 +18,6 @@
 
 namespace {
 
-void RegisterInterBaseOnce()
-{
-    static const bool registered = [] {
-        RegisterInterBaseConnectivity();
-        RegisterInterBaseSchema();
-        return true;
-    }();
-    (void)registered;
-}
-
 QString LevelCategory(std::uint8_t level)
 {
     switch (level) {
@@ -37,22 +28,6 @@ QString LevelCategory(std::uint8_t level)
     default:
         return QStringLiteral("Parser error");
     }
-}
-
-TSessionValue ValueOf(const TDebugVariable& variable, const QString& name)
-{
-    return TSessionValue{name, variable.DataType, variable.Scale,
-                         variable.Value.IsUnassigned() ? Variant::Null() : variable.Value};
-}
-
-TSessionValues OutputsOf(TDebugProcedure& runtime)
-{
-    TSessionValues values;
-    for (const auto& variable : runtime.Variables())
-        if (variable->Kind == DebugVariableKind::Output ||
-            variable->Kind == DebugVariableKind::InputOutput)
-            values.push_back(ValueOf(*variable, variable->Name));
-    return values;
 }
 
 QString OperationName(TTriggerOperation operation)
@@ -87,6 +62,40 @@ unsigned OperationBit(TTriggerOperation operation)
 }
 
 } // namespace
+
+// --- values and messages ------------------------------------------------------
+
+TSessionValue SessionValueOf(const TDebugVariable& variable, const QString& name)
+{
+    return TSessionValue{name, variable.DataType, variable.Scale,
+                         variable.Value.IsUnassigned() ? Variant::Null() : variable.Value};
+}
+
+TSessionValues OutputValuesOf(TDebugProcedure& runtime)
+{
+    TSessionValues values;
+    for (const auto& variable : runtime.Variables())
+        if (!variable->IsContextField && (variable->Kind == DebugVariableKind::Output ||
+                                          variable->Kind == DebugVariableKind::InputOutput))
+            values.push_back(SessionValueOf(*variable, variable->Name));
+    return values;
+}
+
+std::vector<TSessionMessage> ParserMessagesOf(IInterpretedDebugRoutine& routine,
+                                              const QString& prefix)
+{
+    std::vector<TSessionMessage> result;
+    const TStringList& messages = routine.GetMessages();
+    for (int i = 0; i < messages.Count(); ++i) {
+        const auto* position = static_cast<const SourcePosition*>(messages.Objects(i));
+        // The level is kept on the message's position, which shows the worst
+        // message at that token.
+        const std::uint8_t level = position ? position->MessageLevel : 2;
+        result.push_back(TSessionMessage{LevelCategory(level), position ? position->Line : -1,
+                                         prefix + messages.Strings(i)});
+    }
+    return result;
+}
 
 // --- literals ---------------------------------------------------------------
 
@@ -124,22 +133,6 @@ void AssignLiteralToInput(TDebugProcedure* routine, TDebugVariable* variable,
     }
 }
 
-void SplitDatabaseString(const QString& database, QString& server, QString& path)
-{
-    // A host has neither slashes nor colons; a port follows it after one
-    // slash. Anything else is a path for the embedded engine.
-    static const QRegularExpression remote(QStringLiteral(R"(^([^/:\\]+(?:/\d+)?):(.+)$)"));
-    const QRegularExpressionMatch match = remote.match(database);
-    // One letter before the colon is a drive, not a host.
-    if (match.hasMatch() && match.captured(1).size() > 1) {
-        server = match.captured(1);
-        path = match.captured(2);
-    } else {
-        server.clear();
-        path = database;
-    }
-}
-
 // --- session ----------------------------------------------------------------
 
 TDebugSession::TDebugSession() = default;
@@ -162,43 +155,20 @@ void TDebugSession::Close()
     FDebugger.reset();
     FTransaction.reset();
     FCatalog.reset();
-    FDatabase.reset();
-    if (FSession) {
-        try {
-            FSession->CloseSession();
-        } catch (const std::exception&) {
-        }
-        FSession.reset();
-    }
-    FConnection.reset();
+    FSchema = nullptr;
+    FConnected.reset();
 }
 
 void TDebugSession::Open(const TConnectionSettings& settings)
 {
-    Assert(!FConnection, "cli/DebugSession", QStringLiteral("The session is open already."));
-    RegisterInterBaseOnce();
-    QString server;
-    QString path;
-    SplitDatabaseString(settings.Database, server, path);
+    Assert(!FConnected, "cli/DebugSession", QStringLiteral("The session is open already."));
     try {
-        FConnection = TDBW_ConnectivityFactory::CreateConnection(TDBW_ConnectivityType::InterBase);
-        FConnection->SetUserName(settings.User);
-        FConnection->SetPassword(settings.Password);
-        FConnection->SetDatabase(path);
-        FConnection->SetServer(server);
-        FConnection->SetProtocol(server.isEmpty() ? QStringLiteral("0") : QStringLiteral("2"));
-        FConnection->SetSQLDialect(3);
-        FConnection->Params.SetValue(QStringLiteral("CHARACTER_SET"), settings.Charset);
-        FConnection->Connect();
-        // A dialect 1 database is talked to in its own dialect.
-        if (FConnection->GetSQLDialect() == 1) {
-            FConnection->Disconnect();
-            FConnection->SetSQLDialect(1);
-            FConnection->Connect();
-        }
-        FSession = std::make_unique<TDBW_DatabaseSession>(FConnection.get());
-        FDatabase = std::dynamic_pointer_cast<TIBDatabase>(FSession->GetDatabase());
-        FSchema = FDatabase ? dynamic_cast<TIBSSchema*>(FDatabase->GetSchema()) : nullptr;
+        TDBConnectionSpec spec = TDBConnectionSpec::Parse(settings.Database);
+        spec.UserName = settings.User;
+        spec.Password = settings.Password;
+        spec.CharacterSet = settings.Charset;
+        FConnected = TDBConnectedDatabase::Open(spec);
+        FSchema = dynamic_cast<TIBSSchema*>(FConnected->Schema());
     } catch (const EAssertionFailed&) {
         throw;
     } catch (const std::exception& error) {
@@ -287,7 +257,7 @@ void TDebugSession::Prepare(IDebugRoutineSource* source, bool isTrigger)
     Assert(!FDebugger, "cli/DebugSession", QStringLiteral("A routine is prepared already."));
     FSource = source;
     FIsTrigger = isTrigger;
-    FTransaction = FConnection->CreateTransaction();
+    FTransaction = FConnected->Connection()->CreateTransaction();
     FDebugger = std::make_unique<TIBDebugger>();
     FDebugger->Transaction = FTransaction.get();
     FDebugger->Catalog = FCatalog.get();
@@ -308,7 +278,7 @@ void TDebugSession::Prepare(IDebugRoutineSource* source, bool isTrigger)
         // procedure's rows go to the statement that called it.
         if (runtime != FDebugger->OutermostRuntime)
             return;
-        FRows.push_back(OutputsOf(*runtime));
+        FRows.push_back(OutputValuesOf(*runtime));
         if (OnRow)
             OnRow(FRows.back());
     };
@@ -349,15 +319,8 @@ void TDebugSession::CollectParserMessages()
 
 void TDebugSession::AddParserMessages(IInterpretedDebugRoutine& routine, const QString& prefix)
 {
-    const TStringList& messages = routine.GetMessages();
-    for (int i = 0; i < messages.Count(); ++i) {
-        const auto* position = static_cast<const SourcePosition*>(messages.Objects(i));
-        // The level is kept on the message's position, which shows the worst
-        // message at that token.
-        const std::uint8_t level = position ? position->MessageLevel : 2;
-        FParserMessages.push_back(TSessionMessage{
-            LevelCategory(level), position ? position->Line : -1, prefix + messages.Strings(i)});
-    }
+    for (TSessionMessage& message : ParserMessagesOf(routine, prefix))
+        FParserMessages.push_back(std::move(message));
 }
 
 void TDebugSession::CheckPrepared() const
@@ -404,7 +367,6 @@ void TDebugSession::SetTriggerValue(TTriggerContext context, const QString& colu
 void TDebugSession::RunToEnd(bool traceInto)
 {
     CheckPrepared();
-    FRan = true;
     try {
         FDebugger->StartExecute();
         if (traceInto) {
@@ -460,6 +422,24 @@ bool TDebugSession::EndTransaction(bool commit)
     return committed;
 }
 
+void TDebugSession::EndDebugging()
+{
+    if (FTransaction)
+        FTransaction->RollbackQuietly();
+    if (FDebugger) {
+        FDebugger->ResetExecute();
+        FDebugger->StopDebugger();
+    }
+    FDebugger.reset();
+    FTransaction.reset();
+    FSource = nullptr;
+    FIsTrigger = false;
+    FHasParserErrors = false;
+    FParserMessages.clear();
+    FMessages.clear();
+    FRows.clear();
+}
+
 QString TDebugSession::RoutineName() const
 {
     return FSource ? FSource->Name() : QString();
@@ -467,14 +447,14 @@ QString TDebugSession::RoutineName() const
 
 TSessionValues TDebugSession::Outputs() const
 {
-    if (!FRan || FIsTrigger || !FDebugger->OutermostRuntime)
+    if (!FDebugger || FIsTrigger || !FDebugger->OutermostRuntime)
         return {};
-    return OutputsOf(*FDebugger->OutermostRuntime);
+    return OutputValuesOf(*FDebugger->OutermostRuntime);
 }
 
 TSessionValues TDebugSession::ContextValues(TTriggerContext context) const
 {
-    if (!FRan || !FIsTrigger || !FDebugger->OutermostRuntime)
+    if (!FDebugger || !FIsTrigger || !FDebugger->OutermostRuntime)
         return {};
     auto* source = dynamic_cast<IDebugTriggerSource*>(FSource);
     const QString prefix =
@@ -482,13 +462,13 @@ TSessionValues TDebugSession::ContextValues(TTriggerContext context) const
     TSessionValues values;
     for (const auto& variable : FDebugger->OutermostRuntime->Variables())
         if (variable->IsContextField && variable->Name.startsWith(prefix, Qt::CaseInsensitive))
-            values.push_back(ValueOf(*variable, variable->Name.mid(prefix.size())));
+            values.push_back(SessionValueOf(*variable, variable->Name.mid(prefix.size())));
     return values;
 }
 
 bool TDebugSession::EndedWithException() const
 {
-    return FRan && FDebugger && FDebugger->EndedWithException();
+    return FDebugger && FDebugger->OutermostRuntime && FDebugger->EndedWithException();
 }
 
 TExceptionInfo TDebugSession::ExceptionInfo() const

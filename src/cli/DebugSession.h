@@ -19,10 +19,8 @@
 #include <memory>
 #include <vector>
 
-class TDBW_Connection;
-class TDBW_DatabaseSession;
+class TDBConnectedDatabase;
 class TDBW_Transaction;
-class TIBDatabase;
 class TIBSSchema;
 class TIBDebugRoutineCatalog;
 class TIBDebugger;
@@ -39,9 +37,6 @@ struct TConnectionSettings
     QString Password;
     QString Charset = QStringLiteral("UTF8");
 };
-
-// Splits HOST[/PORT]:PATH; a plain path gives an empty server.
-void SplitDatabaseString(const QString& database, QString& server, QString& path);
 
 // Why a session could not go on; the command line turns each into its own
 // exit code.
@@ -133,6 +128,13 @@ public:
     // normally, else rolls back. True when it committed.
     bool EndTransaction(bool commit);
 
+    // Ends the debugging of the prepared routine, also a half-prepared one:
+    // what it did is rolled back, the debugger and the debug transaction go
+    // with its messages and rows. Breakpoints go too. Another routine may be
+    // prepared afterwards.
+    void EndDebugging();
+    bool IsDebugging() const { return FDebugger != nullptr; }
+
     QString RoutineName() const;
     bool IsTrigger() const { return FIsTrigger; }
     const std::vector<TSessionMessage>& ParserMessages() const { return FParserMessages; }
@@ -161,9 +163,7 @@ private:
     void CheckPrepared() const;
     void Close();
 
-    std::unique_ptr<TDBW_Connection> FConnection;
-    std::unique_ptr<TDBW_DatabaseSession> FSession;
-    std::shared_ptr<TIBDatabase> FDatabase;
+    std::unique_ptr<TDBConnectedDatabase> FConnected;
     TIBSSchema* FSchema = nullptr;
     std::unique_ptr<TIBDebugRoutineCatalog> FCatalog;
     std::unique_ptr<TDBW_Transaction> FTransaction;
@@ -171,11 +171,18 @@ private:
     IDebugRoutineSource* FSource = nullptr;
     bool FIsTrigger = false;
     bool FHasParserErrors = false;
-    bool FRan = false;
     std::vector<TSessionMessage> FParserMessages;
     std::vector<TSessionMessage> FMessages;
     std::vector<TSessionValues> FRows;
 };
+
+// A variable's value as the session reports it: unassigned is NULL.
+TSessionValue SessionValueOf(const TDebugVariable& variable, const QString& name);
+// The output and input/output values of a routine's runtime copy.
+TSessionValues OutputValuesOf(TDebugProcedure& runtime);
+// routine's parser messages, with prefix before each text.
+std::vector<TSessionMessage> ParserMessagesOf(IInterpretedDebugRoutine& routine,
+                                              const QString& prefix = QString());
 
 // Turns an SQL literal typed on the command line into the value of an input
 // variable: 12, -7.50, 'O''Brien', '2024-01-31', TRUE, NULL, converted as the

@@ -3,6 +3,7 @@
 #include "app/DBRegistration.h"
 #include "cli/DebugSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/InteractiveSession.h"
 #include "db/ConnectivityFactory.h"
 #include "db/firebird/FbAttachment.h"
 #include "engine/DebugProceduralStatements.h"
@@ -89,71 +90,6 @@ void RegisterDemo(const QString& path, QTextStream& out)
         << QDir::toNativeSeparators(manager.FileName()) << "\n";
 }
 
-QString ValueText(const Variant& value)
-{
-    if (value.IsEmpty())
-        return QStringLiteral("NULL");
-    if (value.IfString())
-        return QLatin1Char('\'') + value.AsString() + QLatin1Char('\'');
-    return value.AsString();
-}
-
-// The debugger's place: the routine, its current line with two lines around
-// it, and the variables of the current call.
-class TDemoView
-{
-public:
-    TDemoView(TIBDebugger& debugger, QTextStream& out) : FDebugger(debugger), FOut(out) {}
-
-    void Where(const QString& what)
-    {
-        FOut << "\n== " << what << "\n";
-        TDebugProcedure* routine = FDebugger.GetCurrentRoutine();
-        TInterpretedDebugStatement* statement = FDebugger.CurrentStatement;
-        if (!routine || !statement) {
-            if (routine && routine != FDebugger.OutermostRuntime)
-                FOut << "   (" << routine->RoutineName
-                     << " has run to its end; the next step returns to the caller)\n";
-            else
-                FOut << "   (the routine has run to its end)\n";
-            return;
-        }
-        const QStringList lines = routine->GetDebugSource().split(u'\n');
-        const int current = statement->Line();
-        FOut << "   in " << routine->RoutineName << ", line " << current + 1 << ":\n";
-        for (int line = std::max(0, current - 2); line <= std::min<int>(lines.size() - 1, current + 2);
-             ++line) {
-            const QChar mark = line == current ? u'>' : u' ';
-            FOut << "   " << mark << QStringLiteral("%1").arg(line + 1, 3) << "  "
-                 << QString(lines[line]).replace(u'\t', QStringLiteral("  ")) << "\n";
-        }
-    }
-
-    void Variables()
-    {
-        TDebugProcedure* routine = FDebugger.GetCurrentRoutine();
-        if (!routine)
-            return;
-        FOut << "   variables:";
-        for (const auto& variable : routine->Variables())
-            FOut << " " << variable->Name << "=" << ValueText(variable->Value);
-        FOut << "\n";
-    }
-
-    void CallStack()
-    {
-        FOut << "   call stack:";
-        TCallStack& stack = FDebugger.CallStack();
-        for (int i = 0; i < stack.Count(); ++i)
-            FOut << (i ? " <- " : " ") << stack.Items(i)->GetCaption();
-        FOut << "\n";
-    }
-
-private:
-    TIBDebugger& FDebugger;
-    QTextStream& FOut;
-};
-
 // The line of the first call of another procedure in routine.
 int FirstCallLine(TDebugProcedure& routine)
 {
@@ -163,64 +99,48 @@ int FirstCallLine(TDebugProcedure& routine)
     return -1;
 }
 
-int Debug(const QString& path, QTextStream& out)
+// A scripted session of tamrin-cli debug: each command is shown as if typed
+// at the prompt, then what it answers.
+int Debug(const QString& path, QTextStream& out, QTextStream& err)
 {
     TDebugSession session;
     TConnectionSettings settings;
     settings.Database = path;
     settings.User = QString::fromLatin1(DemoUser);
     session.Open(settings);
-    session.PrepareProcedure(QStringLiteral("ORDER_LINES"));
-    session.SetProcedureInput(QStringLiteral("ORDER_ID"), QStringLiteral("1"));
-    TIBDebugger& debugger = *session.Debugger();
-    TDemoView view(debugger, out);
-    session.OnRow = [&out](const TSessionValues& row) {
-        out << "   SUSPEND returns a row:";
-        for (const TSessionValue& value : row)
-            out << " " << value.Name << "=" << ValueText(value.Value);
-        out << "\n";
+    TInteractiveSession interactive(session, false, out, err);
+    const auto command = [&](const QString& line, const char* what) {
+        out << "\n# " << what << "\n(tamrin) " << line << "\n";
+        out.flush();
+        const int code = interactive.Execute(line);
+        if (code != ExitSuccess)
+            throw Exception(QStringLiteral("The demo's command \"%1\" failed.").arg(line));
     };
 
-    out << "\nDebugging ORDER_LINES(ORDER_ID = 1) of the demo database.\n";
-    const int callLine = FirstCallLine(*debugger.OuterProcedure);
-    TBreakPointInfo* breakpoint = debugger.ToggleBreakpoint(debugger.OuterProcedure, callLine);
-    out << "Breakpoint set on line " << callLine + 1 << ", where LINE_PRICE is called.\n";
-
-    debugger.StartExecute();
-    debugger.Run(RunTarget::Run);
-    view.Where(QStringLiteral("Run: stopped at the breakpoint"));
-    view.Variables();
-
-    debugger.TraceInto();
-    view.Where(QStringLiteral("Trace Into: inside the called procedure"));
-    view.CallStack();
-    view.Variables();
-    for (int i = 0; i < 2; ++i) {
-        debugger.StepOver();
-        view.Where(QStringLiteral("Step Over"));
-        view.Variables();
-    }
-    debugger.StepOut();
-    view.Where(QStringLiteral("Step Out: to the end of the called procedure"));
-    view.Variables();
-    debugger.StepOver();
-    view.Where(QStringLiteral("Step Over: back in the caller, AMOUNT returned"));
-    view.Variables();
-
-    debugger.RemoveBreakpoint(breakpoint);
-    out << "\nBreakpoint removed; Run to the end:\n";
-    debugger.Run(RunTarget::Run);
-    view.Where(QStringLiteral("The end"));
-
-    out << "\nRows ORDER_LINES returned:\n";
-    for (const TSessionValues& row : session.Rows()) {
-        out << "  ";
-        for (const TSessionValue& value : row)
-            out << " " << value.Name << "=" << ValueText(value.Value);
-        out << "\n";
-    }
-    session.EndTransaction(false);
-    out << "\nThe debug transaction was rolled back; the demo database is unchanged.\n";
+    out << "\nA debugging of ORDER_LINES in the demo database, as typed at the prompt of\n"
+           "tamrin-cli debug --alias Demo.\n";
+    command(QStringLiteral("debug procedure ORDER_LINES ORDER_ID=1"),
+            "Start debugging with ORDER_ID = 1; execution stands before the first statement.");
+    const int callLine = FirstCallLine(*session.Debugger()->OuterProcedure);
+    command(QStringLiteral("break %1").arg(callLine + 1), "A breakpoint where LINE_PRICE is called.");
+    const char* const steps[][2] = {
+        {"run", "Run to the breakpoint."},
+        {"vars", "The variables of ORDER_LINES."},
+        {"into", "Trace Into: inside the called procedure."},
+        {"stack", "The call stack."},
+        {"step", "Step Over."},
+        {"step", "Step Over."},
+        {"vars", "The variables of LINE_PRICE."},
+        {"out", "Step Out: to the end of LINE_PRICE."},
+        {"step", "Back in the caller, AMOUNT returned."},
+        {"delete 1", "Remove the breakpoint."},
+        {"run", "Run to the end."},
+        {"results", "The rows each routine returned."},
+        {"stop", "End the debugging; nothing was committed."},
+    };
+    for (const auto& [line, what] : steps)
+        command(QString::fromLatin1(line), what);
+    out << "\nThe demo database is unchanged. Try it yourself: tamrin-cli debug --alias Demo\n";
     return ExitSuccess;
 }
 
@@ -235,7 +155,7 @@ int RunDemoCommand(QTextStream& out, QTextStream& err)
         else
             CreateDemoDatabase(path, out);
         RegisterDemo(path, out);
-        return Debug(path, out);
+        return Debug(path, out, err);
     } catch (const EDebugSessionError& error) {
         err << error.Message() << "\n";
         return ExitDebuggerError;

@@ -5,6 +5,7 @@
 // objects one a line. The command line, the JSON and the exit codes are a
 // contract other programs rely on (README.md, "tamrin-cli run").
 
+#include "cli/CliFormat.h"
 #include "cli/DebugSession.h"
 
 #include <QString>
@@ -41,16 +42,16 @@ struct TRunOptions
 // problem as a message, or an empty text when the command line is sound.
 QString ParseRunOptions(const QStringList& arguments, TRunOptions& options);
 
+// The registration named by --alias gives the database, the user and the
+// stored password; --user and --password (or the environment) win. Returns
+// the problem (no such registration, a damaged databases.xml) or nothing.
+QString ResolveAlias(TRunOptions& options);
+
 extern const char* const RunUsage;
 extern const char* const RoutinesUsage;
 
 // Returns the process exit code (cli/ExitCodes.h).
 int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
-
-// A value as JSON: null, a number (integers exactly, however long), a
-// string for NUMERIC and DECIMAL with their scale, texts, dates and times,
-// true or false.
-QString JsonValueText(const TSessionValue& value);
 
 // tamrin-cli routines CONNECTION [--json]: the procedures with their
 // signatures and the triggers with their relations and types.

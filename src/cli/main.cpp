@@ -1,4 +1,5 @@
 #include "cli/DatabasesCommand.h"
+#include "cli/DebugCommand.h"
 #include "cli/DemoCommand.h"
 #include "cli/ExitCodes.h"
 #include "cli/RunCommand.h"
@@ -14,6 +15,7 @@ namespace {
 const char* const Usage =
     "Usage: tamrin-cli tokens FILE\n"
     "       tamrin-cli run CONNECTION ROUTINE [--trace-into] [--commit] [--json]\n"
+    "       tamrin-cli debug CONNECTION [--script FILE] [--json]\n"
     "       tamrin-cli databases list|add|remove ...\n"
     "       tamrin-cli routines CONNECTION [--json]\n"
     "       tamrin-cli demo\n"
@@ -21,6 +23,8 @@ const char* const Usage =
     "                kind, line:column and text, white space left out\n"
     "  run           debug a procedure or trigger from start to end and print what\n"
     "                it produced; tamrin-cli run --help tells more\n"
+    "  debug         an interactive debugging session: step, run, breakpoints,\n"
+    "                variables, watches...; tamrin-cli debug --help tells more\n"
     "  databases     the registered databases (databases.xml); tamrin-cli databases\n"
     "                without arguments tells more\n"
     "  routines      the procedures (with signatures) and triggers of a database\n"
@@ -39,6 +43,8 @@ int main(int argc, char* argv[])
         return RunTokensCommand(args[1], out, err);
     if (!args.isEmpty() && args[0] == QLatin1String("run"))
         return RunRunCommand(args.mid(1), out, err);
+    if (!args.isEmpty() && args[0] == QLatin1String("debug"))
+        return RunDebugCommand(args.mid(1), out, err);
     if (!args.isEmpty() && args[0] == QLatin1String("routines"))
         return RunRoutinesCommand(args.mid(1), out, err);
     if (args.size() == 1 && args[0] == QLatin1String("demo"))

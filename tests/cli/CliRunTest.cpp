@@ -577,9 +577,10 @@ TEST_F(CliRunTest, DemoIsMadeOnceAndDebugged)
     ASSERT_EQ(first.ExitCode, 0) << first;
     EXPECT_TRUE(first.Out.contains(QStringLiteral("Created the demo database"))) << first;
     for (const char* expected :
-         {"Run: stopped at the breakpoint", "> 11      EXECUTE PROCEDURE LINE_PRICE",
-          "call stack: LINE_PRICE(1, 250) <- ORDER_LINES(1)", "AMOUNT=28.50 RUNNING_TOTAL=0.00",
-          "PRODUCT='Hammer' QTY=1 AMOUNT=14.90 RUNNING_TOTAL=45.30"})
+         {"-- ORDER_LINES, line 11 (breakpoint 1)", ">    11      EXECUTE PROCEDURE LINE_PRICE",
+          "#0 LINE_PRICE(1, 250), line 3\n  #1 ORDER_LINES(1), line 11",
+          "output        AMOUNT     = 30.00", "AMOUNT = 28.50",
+          "'Hammer'          | 1   | 14.90  | 45.30", "Stopped debugging ORDER_LINES"})
         EXPECT_TRUE(first.Out.contains(QString::fromUtf8(expected))) << expected << "\n" << first;
 
     const TCliResult second = Run({}, false, QStringLiteral("demo"));
