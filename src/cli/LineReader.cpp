@@ -97,6 +97,8 @@ class TPromptReader : public TLineReader
 public:
     explicit TPromptReader(QString historyFile) : FHistoryFile(std::move(historyFile))
     {
+        // The program's own Ctrl+C handler stays in charge at the prompt.
+        rl_catch_signals = 0;
         using_history();
         if (!FHistoryFile.isEmpty())
             read_history(FHistoryFile.toLocal8Bit().constData());
@@ -171,9 +173,9 @@ TInterruptHandler::TInterruptHandler()
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a read waiting for input returns, and the reader
-    // decides what to do.
-    action.sa_flags = 0;
+    // Interrupted calls start again: the line editor's reads and the
+    // client library's network reads must not fail with EINTR.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, &PreviousAction);
 }
 

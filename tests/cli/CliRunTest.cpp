@@ -2,7 +2,8 @@
 // line, the JSON result, the exit codes and the debug transaction's end are
 // what other programs rely on.
 
-#include "../db/firebird/FbTestSupport.h"
+#include "CliTestSupport.h"
+
 #include "../db/firebird/TcpRelay.h"
 
 #include <QCoreApplication>
@@ -22,101 +23,13 @@
 
 namespace {
 
+using namespace CliTest;
 using FbTest::TAccess;
 using FbTest::TScratchDatabase;
 
-// Exit codes as README.md documents them.
-constexpr int Success = 0;
-constexpr int Usage = 2;
-constexpr int ConnectionFailure = 4;
-constexpr int ParserErrors = 5;
-constexpr int RoutineException = 6;
-constexpr int UnknownRoutine = 7;
-
-const QStringList Schema = {
-    QStringLiteral("create exception E_NEGATIVE 'Amount must not be negative'"),
-    QStringLiteral("create table ITEMS (ID integer not null primary key, NAME varchar(20), "
-                   "PRICE numeric(9,2))"),
-    QStringLiteral("create table ITEM_LOG (ID integer, TXT varchar(40))"),
-    QStringLiteral("create procedure ALL_TYPES (A integer, N numeric(9,2), S varchar(20), D date, "
-                   "B boolean, BI bigint, Q varchar(20)) "
-                   "returns (O_INT integer, O_NUM numeric(18,4), O_STR varchar(20), O_CHR char(6), "
-                   "O_DATE date, O_TIME time, O_TS timestamp, O_BOOL boolean, O_BIG bigint, "
-                   "O_DBL double precision, O_NULL integer, O_Q varchar(20)) as "
-                   "begin "
-                   "  O_INT = A + 1; O_NUM = N * 1.5; O_STR = S || '  '; O_CHR = 'ab'; "
-                   "  O_DATE = D + 1; O_TIME = '13:45:10.1234'; O_TS = '2024-02-29 23:59:58.5000'; "
-                   "  O_BOOL = B; O_BIG = BI; O_DBL = 0.25; O_NULL = NULL; O_Q = Q; "
-                   "end"),
-    QStringLiteral("create procedure COUNT_TO (N integer) returns (I integer, SQUARE bigint) as "
-                   "begin I = 1; while (I <= N) do begin SQUARE = I * I; suspend; I = I + 1; end "
-                   "end"),
-    QStringLiteral("create procedure MANY_ROWS returns (I integer) as "
-                   "begin I = 0; while (I < 20000) do begin I = I + 1; suspend; end end"),
-    QStringLiteral("create procedure ADD_ITEM (ID integer, NAME varchar(20)) as "
-                   "begin insert into ITEMS (ID, NAME, PRICE) values (:ID, :NAME, 1); end"),
-    QStringLiteral("create procedure CHECK_AMOUNT (AMOUNT numeric(9,2)) returns (R integer) as "
-                   "begin if (AMOUNT < 0) then exception E_NEGATIVE; R = 1; end"),
-    QStringLiteral("create procedure ADD_THEN_FAIL (ID integer) as "
-                   "begin insert into ITEMS (ID, NAME) values (:ID, 'doomed'); "
-                   "exception E_NEGATIVE; end"),
-    // The routine parser refuses an initial value in a variable declaration.
-    QStringLiteral("create procedure BROKEN returns (X integer) as "
-                   "declare variable Y integer = 0; begin X = Y; end"),
-    QStringLiteral("create procedure CALLS_BROKEN returns (X integer) as "
-                   "begin execute procedure BROKEN returning_values :X; end"),
-    QStringLiteral("create procedure INNER_DOUBLE (V integer) returns (R integer) as "
-                   "begin R = V * 2; end"),
-    QStringLiteral("create procedure OUTER_CALL (V integer) returns (R integer) as "
-                   "begin execute procedure INNER_DOUBLE :V returning_values :R; R = R + 1; end"),
-    QStringLiteral("create trigger ITEMS_BI for ITEMS before insert as "
-                   "begin NEW.NAME = upper(NEW.NAME); "
-                   "if (NEW.PRICE is null) then NEW.PRICE = 9.99; end"),
-    QStringLiteral("create trigger ITEMS_BD for ITEMS before delete as "
-                   "begin insert into ITEM_LOG values (OLD.ID, 'deleted ' || OLD.NAME); end"),
-};
-
-struct TCliResult
-{
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-    QString LastLine;
-    QJsonObject Last;
-};
-
-std::ostream& operator<<(std::ostream& out, const TCliResult& result)
-{
-    return out << "exit " << result.ExitCode << "\nstdout:\n"
-               << result.Out.toStdString() << "\nstderr:\n"
-               << result.Err.toStdString();
-}
-
-void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "cli_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
-class CliRunTest : public ::testing::Test
+class CliRunTest : public TCliDatabaseTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureApplication();
-        Home = std::make_unique<QTemporaryDir>();
-        Db = std::make_unique<TScratchDatabase>(TAccess::Tcp);
-        FbTest::Execute(*Db->Connect(), Schema);
-    }
-    static void TearDownTestSuite()
-    {
-        Db.reset();
-        Home.reset();
-    }
 
     // Runs tamrin-cli run with the credentials in the environment, as
     // TAMRIN_USER and TAMRIN_PASSWORD, and the user's folders in a
@@ -125,18 +38,7 @@ protected:
                           const QString& command = QStringLiteral("run"))
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), Home->path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), Home->path() + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           Home->path() + QStringLiteral("/config"));
-        environment.remove(QStringLiteral("TAMRIN_USER"));
-        environment.remove(QStringLiteral("TAMRIN_PASSWORD"));
-        if (withCredentials) {
-            environment.insert(QStringLiteral("TAMRIN_USER"), FbTest::User());
-            environment.insert(QStringLiteral("TAMRIN_PASSWORD"), FbTest::Password());
-        }
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(CliEnvironment(Home->path(), withCredentials));
         process.start(QStringLiteral(TAMRIN_CLI), QStringList{command} + arguments);
         TCliResult result;
         if (!process.waitForFinished(300000)) {
@@ -156,8 +58,6 @@ protected:
         return result;
     }
 
-    static QStringList Database() { return {QStringLiteral("--database"), Db->DatabaseString()}; }
-
     static QStringList Procedure(const QString& name, const QStringList& arguments = {})
     {
         QStringList result = Database() + QStringList{QStringLiteral("--procedure"), name};
@@ -168,8 +68,6 @@ protected:
 
     static Variant Query(const QString& sql) { return FbTest::QueryValue(*Db->Connect(), sql); }
 
-    static inline std::unique_ptr<QTemporaryDir> Home;
-    static inline std::unique_ptr<TScratchDatabase> Db;
 };
 
 TEST_F(CliRunTest, OutputsOfEveryTypeAreTypedJson)
@@ -460,12 +358,7 @@ TEST_F(CliRunTest, LostConnectionIsAConnectionFailure)
 {
     TTcpRelay relay(FbTest::Port());
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), Home->path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), Home->path() + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("TAMRIN_USER"), FbTest::User());
-    environment.insert(QStringLiteral("TAMRIN_PASSWORD"), FbTest::Password());
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(CliEnvironment(Home->path(), true));
     process.start(QStringLiteral(TAMRIN_CLI),
                   {QStringLiteral("run"), QStringLiteral("--database"),
                    FbTest::DatabaseString(TAccess::Tcp, Db->Path(), relay.Port()),

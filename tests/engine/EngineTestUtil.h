@@ -4,6 +4,7 @@
 // answers from a table, so no server is involved: an expression either has an
 // answer or fails with the server error the table gives for it.
 
+#include "../support/TestPrinters.h"
 #include "engine/DebugProcedure.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,6 @@
 #include <functional>
 #include <map>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const Variant& value, std::ostream* out)
-{
-    *out << Variant::TypeName(value.GetType()).toStdString() << ' '
-         << value.AsString().toStdString();
-}
 
 namespace enginetest {
 

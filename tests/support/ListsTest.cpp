@@ -1,6 +1,8 @@
 #include "support/Lists.h"
 #include "support/StringList.h"
 
+#include "TestPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -37,11 +39,6 @@ template <class E> std::optional<QString> MessageOf(const std::function<void()>&
 }
 
 } // namespace
-
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // --- TStringList: name=value lines -----------------------------------------
 

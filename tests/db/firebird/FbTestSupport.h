@@ -8,6 +8,7 @@
 // database reached over TCP is created by the server, which runs as another
 // user, so its folder is open to everyone.
 
+#include "../../support/TestPrinters.h"
 #include "db/firebird/FbAttachment.h"
 #include "db/firebird/FbStatement.h"
 #include "db/firebird/FbTransaction.h"
@@ -21,20 +22,6 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
-
-// Texts and values in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const Variant& value, std::ostream* out)
-{
-    *out << Variant::TypeName(value.GetType()).toStdString() << " \""
-         << (value.IfBytes() != nullptr ? value.IfBytes()->toHex().toStdString()
-                                        : value.AsString().toStdString())
-         << '"';
-}
 
 namespace FbTest {
 

@@ -1,0 +1,583 @@
+// tamrin-cli debug, driven as a process over its JSON mode against real
+// databases, the way an editor or a script drives it: commands on the
+// standard input (or in a script file), one JSON object a line back.
+
+#include "CliTestSupport.h"
+
+#include "../db/firebird/TcpRelay.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace CliTest;
+using FbTest::TAccess;
+using FbTest::TScratchDatabase;
+
+using TObjects = std::vector<QJsonObject>;
+
+std::string Dump(const TObjects& objects)
+{
+    std::string text;
+    for (const QJsonObject& object : objects)
+        text += QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    return text;
+}
+
+// The first object of kind, or an empty one.
+QJsonObject Find(const TObjects& objects, const char* kind)
+{
+    for (const QJsonObject& object : objects)
+        if (object[u"kind"].toString() == QLatin1String(kind))
+            return object;
+    return {};
+}
+
+int CountOf(const TObjects& objects, const char* kind)
+{
+    return static_cast<int>(std::count_if(objects.begin(), objects.end(), [kind](const auto& o) {
+        return o[u"kind"].toString() == QLatin1String(kind);
+    }));
+}
+
+// One tamrin-cli debug process in JSON mode.
+class TCliSession
+{
+public:
+    TCliSession(const QString& home, const QStringList& connection)
+    {
+        FProcess.setProcessEnvironment(CliEnvironment(home, true));
+        FProcess.start(QStringLiteral(TAMRIN_CLI),
+                       QStringList{QStringLiteral("debug")} + connection +
+                           QStringList{QStringLiteral("--json")});
+        FStarted = FProcess.waitForStarted(60000);
+        // The greeting comes before any command.
+        FGreeting = ReadUntil([](const QJsonObject& object) {
+            return object[u"kind"].toString() == QLatin1String("connected") ||
+                   object[u"kind"].toString() == QLatin1String("error");
+        });
+    }
+    ~TCliSession()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished();
+        }
+    }
+
+    bool Connected() const
+    {
+        return FStarted && !FGreeting.empty() &&
+               FGreeting.back()[u"kind"].toString() == QLatin1String("connected");
+    }
+    const TObjects& Greeting() const { return FGreeting; }
+
+    // Sends one command; what it answered, up to and with its "done".
+    TObjects Send(const QString& command)
+    {
+        FProcess.write(command.toUtf8() + '\n');
+        return ReadUntil(
+            [](const QJsonObject& object) { return object[u"kind"].toString() == "done"; });
+    }
+    // Sends a command without waiting for its answer.
+    void Post(const QString& command) { FProcess.write(command.toUtf8() + '\n'); }
+    TObjects ReadUntilKind(const char* kind)
+    {
+        return ReadUntil([kind](const QJsonObject& object) {
+            return object[u"kind"].toString() == QLatin1String(kind);
+        });
+    }
+
+    // Closes the input and waits for the end; the exit code, the rest of
+    // the output in rest.
+    int Finish(TObjects* rest = nullptr)
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(300000))
+            return -1;
+        TObjects remaining = ReadUntil([](const QJsonObject&) { return false; });
+        if (rest)
+            *rest = remaining;
+        return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -2;
+    }
+    QString Errors() { return QString::fromUtf8(FProcess.readAllStandardError()); }
+    qint64 Pid() const { return FProcess.processId(); }
+
+private:
+    template <class TStop> TObjects ReadUntil(TStop stop)
+    {
+        TObjects objects;
+        for (;;) {
+            const qsizetype end = FBuffer.indexOf('\n');
+            if (end >= 0) {
+                const QByteArray line = FBuffer.left(end);
+                FBuffer.remove(0, end + 1);
+                QJsonParseError error{};
+                const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+                if (error.error != QJsonParseError::NoError || !document.isObject()) {
+                    ADD_FAILURE() << "not a JSON object: " << line.toStdString();
+                    continue;
+                }
+                objects.push_back(document.object());
+                if (stop(objects.back()))
+                    return objects;
+                continue;
+            }
+            if (FProcess.state() == QProcess::NotRunning) {
+                FBuffer += FProcess.readAllStandardOutput();
+                if (FBuffer.indexOf('\n') >= 0)
+                    continue;
+                return objects;
+            }
+            if (!FProcess.waitForReadyRead(300000) && FProcess.bytesAvailable() == 0 &&
+                FProcess.state() != QProcess::NotRunning) {
+                ADD_FAILURE() << "tamrin-cli answered nothing for 300 s";
+                return objects;
+            }
+            FBuffer += FProcess.readAllStandardOutput();
+        }
+    }
+
+    QProcess FProcess;
+    QByteArray FBuffer;
+    bool FStarted = false;
+    TObjects FGreeting;
+};
+
+class CliDebugTest : public TCliDatabaseTest
+{
+protected:
+
+    // tamrin-cli with arguments, to its end.
+    static int RunCli(const QStringList& arguments, QString* out = nullptr)
+    {
+        QProcess process;
+        process.setProcessEnvironment(CliEnvironment(Home->path(), true));
+        process.start(QStringLiteral(TAMRIN_CLI), arguments);
+        if (!process.waitForFinished(300000))
+            return -1;
+        if (out)
+            *out = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitCode();
+    }
+
+};
+
+// The line of the source (1-based) whose text contains what.
+int LineOf(const QJsonObject& source, const QString& what)
+{
+    for (const QJsonValue& line : source[u"lines"].toArray())
+        if (line[u"text"].toString().contains(what))
+            return line[u"line"].toInt();
+    return -1;
+}
+
+QJsonObject VariableOf(const TObjects& answer, const QString& name)
+{
+    for (const QJsonValue& variable : Find(answer, "variables")[u"variables"].toArray())
+        if (variable[u"name"].toString() == name)
+            return variable.toObject();
+    return {};
+}
+
+// A whole debugging of the demo database: breakpoint, Run, Trace Into, the
+// call stack, Step Over, evaluation, modification, a watch, Step Out, the
+// last statement with its plan, the rows, the results per routine and the
+// rollback.
+TEST_F(CliDebugTest, FullSessionOnTheDemoDatabase)
+{
+    ASSERT_EQ(RunCli({QStringLiteral("demo")}), 0);
+    TCliSession cli(Home->path(), {QStringLiteral("--alias"), QStringLiteral("Demo")});
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting()) << cli.Errors().toStdString();
+
+    TObjects answer = cli.Send(QStringLiteral("debug procedure ORDER_LINES ORDER_ID=1"));
+    const QJsonObject started = Find(answer, "started");
+    ASSERT_EQ(started[u"routine"].toString(), QStringLiteral("ORDER_LINES")) << Dump(answer);
+    EXPECT_EQ(started[u"inputs"][u"ORDER_ID"], QJsonValue(1));
+    EXPECT_EQ(Find(answer, "position")[u"reason"].toString(), QStringLiteral("start"));
+
+    answer = cli.Send(QStringLiteral("source"));
+    const int callLine = LineOf(Find(answer, "source"), QStringLiteral("EXECUTE PROCEDURE"));
+    ASSERT_GT(callLine, 0) << Dump(answer);
+
+    answer = cli.Send(QStringLiteral("break %1").arg(callLine));
+    EXPECT_EQ(Find(answer, "breakpoint")[u"number"], QJsonValue(1)) << Dump(answer);
+    answer = cli.Send(QStringLiteral("watch RUNNING_TOTAL + 1"));
+    EXPECT_EQ(Find(answer, "watches")[u"watches"][0][u"value"].toString(), QStringLiteral("<null>"))
+        << Dump(answer);
+
+    answer = cli.Send(QStringLiteral("run"));
+    QJsonObject position = Find(answer, "position");
+    EXPECT_EQ(position[u"reason"].toString(), QStringLiteral("breakpoint")) << Dump(answer);
+    EXPECT_EQ(position[u"line"], QJsonValue(callLine));
+    EXPECT_EQ(position[u"breakpoint"], QJsonValue(1));
+    EXPECT_EQ(Find(answer, "watches")[u"watches"][0][u"value"].toString(), QStringLiteral("1.00"));
+
+    answer = cli.Send(QStringLiteral("vars"));
+    EXPECT_EQ(VariableOf(answer, QStringLiteral("PRODUCT"))[u"value"].toString(),
+              QStringLiteral("Wood screw 4x40"))
+        << Dump(answer);
+    EXPECT_EQ(VariableOf(answer, QStringLiteral("RUNNING_TOTAL"))[u"value"].toString(),
+              QStringLiteral("0.00"));
+    EXPECT_EQ(VariableOf(answer, QStringLiteral("ORDER_ID"))[u"kind"].toString(),
+              QStringLiteral("input"));
+
+    answer = cli.Send(QStringLiteral("into"));
+    position = Find(answer, "position");
+    EXPECT_EQ(position[u"routine"].toString(), QStringLiteral("LINE_PRICE")) << Dump(answer);
+    EXPECT_EQ(position[u"depth"], QJsonValue(2));
+    const int firstLine = position[u"line"].toInt();
+
+    answer = cli.Send(QStringLiteral("stack"));
+    const QJsonArray frames = Find(answer, "stack")[u"frames"].toArray();
+    ASSERT_EQ(frames.size(), 2) << Dump(answer);
+    EXPECT_EQ(frames[0][u"caption"].toString(), QStringLiteral("LINE_PRICE(1, 250)"));
+    EXPECT_EQ(frames[1][u"caption"].toString(), QStringLiteral("ORDER_LINES(1)"));
+    EXPECT_EQ(frames[1][u"line"], QJsonValue(callLine));
+
+    // Modified before AMOUNT = PRICE * QTY: with 5 the discount is not given.
+    cli.Send(QStringLiteral("step"));
+    answer = cli.Send(QStringLiteral("set QTY = 5"));
+    EXPECT_EQ(Find(answer, "modified")[u"value"], QJsonValue(5)) << Dump(answer);
+    answer = cli.Send(QStringLiteral("step"));
+    EXPECT_EQ(Find(answer, "position")[u"line"], QJsonValue(firstLine + 2)) << Dump(answer);
+
+    // An expression goes to the server with the variables' values; a
+    // NUMERIC keeps its scale.
+    answer = cli.Send(QStringLiteral("eval PRICE * 2"));
+    EXPECT_EQ(Find(answer, "value")[u"value"].toString(), QStringLiteral("0.24")) << Dump(answer);
+    answer = cli.Send(QStringLiteral("eval NO_SUCH_NAME + 1"));
+    EXPECT_EQ(Find(answer, "value")[u"error"].toString(),
+              QStringLiteral("Invalid Expression: NO_SUCH_NAME + 1"))
+        << Dump(answer);
+    answer = cli.Send(QStringLiteral("set NOT_DECLARED = 1"));
+    EXPECT_EQ(Find(answer, "error")[u"message"].toString(),
+              QStringLiteral("Undeclared identifier: NOT_DECLARED"))
+        << Dump(answer);
+
+    answer = cli.Send(QStringLiteral("out"));
+    EXPECT_TRUE(Find(answer, "position")[u"atEnd"].toBool()) << Dump(answer);
+    answer = cli.Send(QStringLiteral("step"));
+    position = Find(answer, "position");
+    EXPECT_EQ(position[u"routine"].toString(), QStringLiteral("ORDER_LINES")) << Dump(answer);
+    EXPECT_EQ(position[u"line"], QJsonValue(callLine + 1));
+    answer = cli.Send(QStringLiteral("eval AMOUNT"));
+    EXPECT_EQ(Find(answer, "value")[u"value"].toString(), QStringLiteral("0.60")) << Dump(answer);
+
+    answer = cli.Send(QStringLiteral("last"));
+    const QJsonObject last = Find(answer, "lastStatement");
+    EXPECT_TRUE(last[u"sql"].toString().contains(QStringLiteral("FROM PRODUCT"))) << Dump(answer);
+    EXPECT_TRUE(last[u"plan"].toString().startsWith(QStringLiteral("PLAN"))) << Dump(answer);
+
+    answer = cli.Send(QStringLiteral("disable 1"));
+    EXPECT_EQ(Find(answer, "breakpoints")[u"breakpoints"][0][u"enabled"], QJsonValue(false))
+        << Dump(answer);
+    answer = cli.Send(QStringLiteral("run"));
+    EXPECT_EQ(CountOf(answer, "row"), 3) << Dump(answer);
+    const QJsonObject end = Find(answer, "end");
+    EXPECT_TRUE(end[u"exception"].isNull()) << Dump(answer);
+    EXPECT_EQ(Find(answer, "position")[u"reason"].toString(), QStringLiteral("end"));
+
+    answer = cli.Send(QStringLiteral("results"));
+    const QJsonArray results = Find(answer, "results")[u"results"].toArray();
+    ASSERT_EQ(results.size(), 2) << Dump(answer);
+    EXPECT_EQ(results[0][u"routine"].toString(), QStringLiteral("LINE_PRICE"));
+    EXPECT_EQ(results[0][u"final"][u"AMOUNT"].toString(), QStringLiteral("0.60"));
+    const QJsonArray rows = results[1][u"rows"].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0][u"AMOUNT"].toString(), QStringLiteral("0.60"));
+    EXPECT_EQ(rows[2][u"PRODUCT"].toString(), QStringLiteral("Hammer"));
+
+    answer = cli.Send(QStringLiteral("messages"));
+    bool loop = false;
+    for (const QJsonValue& message : Find(answer, "messages")[u"messages"].toArray())
+        loop = loop || message[u"category"].toString() == QLatin1String("Loop");
+    EXPECT_TRUE(loop) << Dump(answer);
+
+    answer = cli.Send(QStringLiteral("rollback"));
+    EXPECT_EQ(Find(answer, "transaction")[u"action"].toString(), QStringLiteral("rollback"));
+    answer = cli.Send(QStringLiteral("commit"));
+    EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(Usage)) << Dump(answer);
+
+    TObjects rest;
+    EXPECT_EQ(cli.Finish(&rest), Success) << Dump(rest);
+    EXPECT_EQ(rest.back()[u"kind"].toString(), QStringLiteral("exit"));
+}
+
+// A trigger debugged for an insert: the NEW values at the end, and its
+// context variables among the variables.
+TEST_F(CliDebugTest, TriggerSession)
+{
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    TObjects answer =
+        cli.Send(QStringLiteral("debug trigger ITEMS_BI insert NEW.ID=7 NEW.NAME='box of 10'"));
+    EXPECT_EQ(Find(answer, "started")[u"operation"].toString(), QStringLiteral("insert"))
+        << Dump(answer);
+    answer = cli.Send(QStringLiteral("vars"));
+    EXPECT_EQ(VariableOf(answer, QStringLiteral("NEW.NAME"))[u"kind"].toString(),
+              QStringLiteral("context"))
+        << Dump(answer);
+    answer = cli.Send(QStringLiteral("run"));
+    const QJsonObject end = Find(answer, "end");
+    EXPECT_EQ(end[u"new"][u"NAME"].toString(), QStringLiteral("BOX OF 10")) << Dump(answer);
+    EXPECT_EQ(end[u"new"][u"PRICE"].toString(), QStringLiteral("9.99"));
+    EXPECT_EQ(end[u"new"][u"ID"], QJsonValue(7));
+
+    // A trigger that does not fire on delete is not debugged for it, and
+    // the session goes on.
+    cli.Send(QStringLiteral("stop"));
+    answer = cli.Send(QStringLiteral("debug trigger ITEMS_BI delete OLD.ID=1"));
+    EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(Usage)) << Dump(answer);
+    answer = cli.Send(QStringLiteral("debug trigger ITEMS_BI insert NEW.PRICE='abc'"));
+    EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(Usage)) << Dump(answer);
+    answer = cli.Send(QStringLiteral("debug trigger ITEMS_BI insert"));
+    EXPECT_FALSE(Find(answer, "started").isEmpty()) << Dump(answer);
+    EXPECT_EQ(cli.Finish(), Success);
+}
+
+// Breakpoints with a pass count and a condition, changed on the same line.
+TEST_F(CliDebugTest, BreakpointPassCountAndCondition)
+{
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    cli.Send(QStringLiteral("debug procedure COUNT_LINES N=6"));
+    const QJsonObject source = Find(cli.Send(QStringLiteral("source")), "source");
+    const int line = LineOf(source, QStringLiteral("suspend"));
+    ASSERT_GT(line, 0);
+    const auto runAndReadI = [&cli]() {
+        const TObjects answer = cli.Send(QStringLiteral("run"));
+        EXPECT_EQ(Find(answer, "position")[u"reason"].toString(), QStringLiteral("breakpoint"))
+            << Dump(answer);
+        return Find(cli.Send(QStringLiteral("eval I")), "value")[u"value"].toInt();
+    };
+    TObjects answer = cli.Send(QStringLiteral("break %1 pass 2").arg(line));
+    EXPECT_EQ(Find(answer, "breakpoint")[u"passCount"], QJsonValue(2)) << Dump(answer);
+    EXPECT_EQ(runAndReadI(), 2);
+    EXPECT_EQ(runAndReadI(), 4);
+    answer = cli.Send(QStringLiteral("break %1 if I = 5 or I = 6").arg(line));
+    EXPECT_TRUE(Find(answer, "breakpoint")[u"changed"].toBool()) << Dump(answer);
+    EXPECT_EQ(Find(answer, "breakpoint")[u"condition"].toString(), QStringLiteral("I = 5 or I = 6"));
+    EXPECT_EQ(runAndReadI(), 5);
+    // A line without a statement takes no breakpoint.
+    answer = cli.Send(QStringLiteral("break %1").arg(source[u"lines"].toArray().size() + 5));
+    EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(Usage)) << Dump(answer);
+    answer = cli.Send(QStringLiteral("breakpoints"));
+    const QJsonArray list = Find(answer, "breakpoints")[u"breakpoints"].toArray();
+    ASSERT_EQ(list.size(), 1) << Dump(answer);
+    EXPECT_EQ(list[0][u"condition"].toString(), QStringLiteral("I = 5 or I = 6"));
+    EXPECT_EQ(cli.Finish(), Success);
+}
+
+// Reset rolls back what the routine did and starts it again; stop ends the
+// debugging with a rollback, so the database never sees the work.
+TEST_F(CliDebugTest, ResetAndStopRollBack)
+{
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    cli.Send(QStringLiteral("debug procedure ADD_ITEM ID=501 NAME='reset me'"));
+    TObjects answer = cli.Send(QStringLiteral("run"));
+    ASSERT_FALSE(Find(answer, "end").isEmpty()) << Dump(answer);
+    EXPECT_TRUE(Find(cli.Send(QStringLiteral("eval (select count(*) from ITEMS where ID = 501)")),
+                     "value")[u"value"] == QJsonValue(1));
+    answer = cli.Send(QStringLiteral("reset"));
+    EXPECT_FALSE(Find(answer, "reset").isEmpty()) << Dump(answer);
+    // The first step after a reset only starts.
+    answer = cli.Send(QStringLiteral("step"));
+    EXPECT_EQ(Find(answer, "position")[u"reason"].toString(), QStringLiteral("start"))
+        << Dump(answer);
+    answer = cli.Send(QStringLiteral("eval (select count(*) from ITEMS where ID = 501)"));
+    EXPECT_EQ(Find(answer, "value")[u"value"], QJsonValue(0)) << Dump(answer);
+    cli.Send(QStringLiteral("run"));
+    answer = cli.Send(QStringLiteral("stop"));
+    EXPECT_TRUE(Find(answer, "closed")[u"rolledBack"].toBool()) << Dump(answer);
+    EXPECT_EQ(cli.Finish(), Success);
+    EXPECT_EQ(FbTest::QueryValue(*Db->Connect(),
+                                 QStringLiteral("select count(*) from ITEMS where ID = 501"))
+                  .AsInteger(),
+              0);
+}
+
+// Commit keeps the work; an exception rolls it back and allows no commit.
+TEST_F(CliDebugTest, CommitAfterTheEndAndExceptionRollsBack)
+{
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    cli.Send(QStringLiteral("debug procedure ADD_ITEM ID=502 NAME='kept'"));
+    cli.Send(QStringLiteral("run"));
+    TObjects answer = cli.Send(QStringLiteral("commit"));
+    EXPECT_EQ(Find(answer, "transaction")[u"action"].toString(), QStringLiteral("commit"))
+        << Dump(answer);
+    cli.Send(QStringLiteral("stop"));
+
+    cli.Send(QStringLiteral("debug procedure ADD_THEN_FAIL ID=503"));
+    answer = cli.Send(QStringLiteral("run"));
+    const QJsonObject exception = Find(answer, "end")[u"exception"].toObject();
+    EXPECT_EQ(exception[u"name"].toString(), QStringLiteral("E_NEGATIVE")) << Dump(answer);
+    EXPECT_EQ(exception[u"sqlcode"], QJsonValue(-836));
+    answer = cli.Send(QStringLiteral("commit"));
+    EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(Usage)) << Dump(answer);
+    EXPECT_EQ(cli.Finish(), Success);
+    const auto count = [](int id) {
+        return FbTest::QueryValue(*Db->Connect(),
+                                  QStringLiteral("select count(*) from ITEMS where ID = %1").arg(id))
+            .AsInteger();
+    };
+    EXPECT_EQ(count(502), 1);
+    EXPECT_EQ(count(503), 0);
+}
+
+// Without --script a bad command is reported and the session goes on; with
+// --script the first failing command ends the program with its exit code.
+TEST_F(CliDebugTest, BadCommandsAndParserErrors)
+{
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    const struct
+    {
+        const char* Command;
+        int ExitCode;
+    } cases[] = {
+        {"frobnicate", Usage},
+        {"step", Usage}, // nothing is being debugged
+        {"debug procedure NO_SUCH_PROC", UnknownRoutine},
+        {"debug procedure COUNT_TO N='many'", Usage},
+        {"debug procedure COUNT_TO NOPE=1", Usage},
+        {"debug procedure BROKEN", ParserErrors},
+        {"values load /no/such/file.pvh", 3},
+    };
+    for (const auto& item : cases) {
+        const TObjects answer = cli.Send(QString::fromLatin1(item.Command));
+        const QJsonObject error = Find(answer, "error");
+        EXPECT_EQ(error[u"exitCode"], QJsonValue(item.ExitCode)) << item.Command << Dump(answer);
+        EXPECT_FALSE(Find(answer, "done")[u"ok"].toBool()) << item.Command;
+    }
+    const TObjects broken = cli.Send(QStringLiteral("debug procedure BROKEN"));
+    const QJsonObject error = Find(broken, "error");
+    EXPECT_EQ(error[u"message"].toString(),
+              QStringLiteral("Parser found errors, this routine cannot be debugged."));
+    const QJsonArray messages = error[u"messages"].toArray();
+    ASSERT_FALSE(messages.isEmpty()) << Dump(broken);
+    EXPECT_EQ(messages[0][u"category"].toString(), QStringLiteral("Parser error"));
+    EXPECT_GT(messages[0][u"line"].toInt(), 0);
+    // The session still works.
+    EXPECT_FALSE(Find(cli.Send(QStringLiteral("debug procedure COUNT_TO N=1")), "started").isEmpty());
+    EXPECT_EQ(cli.Finish(), Success);
+
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("script.txt"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# a comment\ndebug procedure BROKEN\nquit\n");
+    file.close();
+    QString out;
+    EXPECT_EQ(RunCli(QStringList{QStringLiteral("debug")} + Database() +
+                         QStringList{QStringLiteral("--script"), script, QStringLiteral("--json")},
+                     &out),
+              ParserErrors)
+        << out.toStdString();
+    EXPECT_TRUE(out.trimmed().endsWith(QStringLiteral("{\"kind\":\"exit\",\"exitCode\":5}")))
+        << out.toStdString();
+    EXPECT_EQ(RunCli(QStringList{QStringLiteral("debug")} + Database() +
+                     QStringList{QStringLiteral("--script"), folder.filePath("missing.txt")}),
+              3);
+}
+
+// The value history: the last values used for a procedure are used again
+// for the inputs left out, and the history goes through a .pvh file from
+// one session to the next; a damaged file is refused and changes nothing.
+TEST_F(CliDebugTest, ValueHistoryThroughPvhFile)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("count.pvh"));
+    {
+        TCliSession cli(Home->path(), Database());
+        ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+        cli.Send(QStringLiteral("debug procedure COUNT_TO N=3"));
+        cli.Send(QStringLiteral("stop"));
+        TObjects answer = cli.Send(QStringLiteral("debug procedure COUNT_TO"));
+        QJsonObject started = Find(answer, "started");
+        EXPECT_EQ(started[u"inputs"][u"N"], QJsonValue(3)) << Dump(answer);
+        EXPECT_EQ(started[u"fromHistory"].toArray(), QJsonArray{QStringLiteral("N")});
+        cli.Send(QStringLiteral("stop"));
+        cli.Send(QStringLiteral("debug procedure COUNT_TO N=NULL"));
+        cli.Send(QStringLiteral("stop"));
+        answer = cli.Send(QStringLiteral("values save '%1'").arg(file));
+        EXPECT_EQ(Find(answer, "values")[u"entries"], QJsonValue(2)) << Dump(answer);
+        EXPECT_EQ(cli.Finish(), Success);
+    }
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected());
+    TObjects answer = cli.Send(QStringLiteral("values load %1").arg(file));
+    EXPECT_EQ(Find(answer, "values")[u"entries"], QJsonValue(2)) << Dump(answer);
+    // The newest entry gave N as NULL.
+    answer = cli.Send(QStringLiteral("debug procedure COUNT_TO"));
+    EXPECT_TRUE(Find(answer, "started")[u"inputs"][u"N"].isNull()) << Dump(answer);
+    cli.Send(QStringLiteral("stop"));
+
+    const QString damaged = folder.filePath(QStringLiteral("damaged.pvh"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<CACHE><CACHE_ENTRY><N VALUE=\"3\"></CACHE>");
+    out.close();
+    answer = cli.Send(QStringLiteral("values load %1").arg(damaged));
+    EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(3)) << Dump(answer);
+    answer = cli.Send(QStringLiteral("values"));
+    EXPECT_EQ(Find(answer, "values")[u"entries"].toArray().size(), 2) << Dump(answer);
+    EXPECT_EQ(cli.Finish(), Success);
+}
+
+// Ctrl+C during a run pauses the routine at its next statement; the
+// session goes on and ends normally.
+TEST_F(CliDebugTest, InterruptPausesARun)
+{
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    cli.Send(QStringLiteral("debug procedure MANY_ROWS"));
+    cli.Post(QStringLiteral("run"));
+    TObjects answer = cli.ReadUntilKind("row");
+    ASSERT_EQ(CountOf(answer, "row"), 1) << Dump(answer);
+    ::kill(static_cast<pid_t>(cli.Pid()), SIGINT);
+    answer = cli.ReadUntilKind("done");
+    const QJsonObject position = Find(answer, "position");
+    EXPECT_EQ(position[u"reason"].toString(), QStringLiteral("pause")) << Dump(answer);
+    EXPECT_TRUE(position[u"line"].isDouble());
+    EXPECT_LT(CountOf(answer, "row"), 19999);
+    answer = cli.Send(QStringLiteral("eval I"));
+    EXPECT_LT(Find(answer, "value")[u"value"].toInt(), 20000) << Dump(answer);
+    EXPECT_EQ(cli.Finish(), Success);
+}
+
+// The network goes in the middle of a session: the command fails with the
+// connection failure's code, the program ends with it, after saying so.
+TEST_F(CliDebugTest, LostConnectionEndsTheSession)
+{
+    TTcpRelay relay(FbTest::Port());
+    TCliSession cli(Home->path(),
+                    {QStringLiteral("--database"),
+                     FbTest::DatabaseString(TAccess::Tcp, Db->Path(), relay.Port())});
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    cli.Send(QStringLiteral("debug procedure COUNT_TO N=100"));
+    TObjects answer = cli.Send(QStringLiteral("step"));
+    ASSERT_FALSE(Find(answer, "position").isEmpty()) << Dump(answer);
+    relay.Cut();
+    answer = cli.Send(QStringLiteral("run"));
+    EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(ConnectionFailure)) << Dump(answer);
+    TObjects rest;
+    EXPECT_EQ(cli.Finish(&rest), ConnectionFailure) << Dump(rest);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back()[u"exitCode"], QJsonValue(ConnectionFailure));
+    EXPECT_TRUE(cli.Errors().contains(QStringLiteral("connection"), Qt::CaseInsensitive));
+}
+
+} // namespace
