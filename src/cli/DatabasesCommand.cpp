@@ -9,6 +9,7 @@ const char* const DatabasesUsage =
     "Usage: tamrin-cli databases list\n"
     "       tamrin-cli databases add ALIAS --database PATH|HOST[/PORT]:PATH [--user U]\n"
     "                                [--password P] [--role R] [--charset C] [--description T]\n"
+    "                                [--client-library PATH]\n"
     "       tamrin-cli databases remove ALIAS\n"
     "  The registrations live in databases.xml in the application data folder;\n"
     "  a password goes to the desktop keyring, never into the file: without a\n"
@@ -40,7 +41,7 @@ int Add(const QStringList& arguments, QTextStream& out, QTextStream& err)
         return ExitUsage;
     }
     const QString alias = arguments[0];
-    QString database, user, password, role, charset, description;
+    QString database, user, password, role, charset, description, library;
     for (int i = 1; i < arguments.size(); i += 2) {
         const QString& option = arguments[i];
         if (i + 1 >= arguments.size()) {
@@ -60,6 +61,8 @@ int Add(const QStringList& arguments, QTextStream& out, QTextStream& err)
             charset = value;
         else if (option == QLatin1String("--description"))
             description = value;
+        else if (option == QLatin1String("--client-library"))
+            library = value;
         else {
             err << QStringLiteral("Unknown option %1.\n").arg(option) << DatabasesUsage;
             return ExitUsage;
@@ -85,6 +88,7 @@ int Add(const QStringList& arguments, QTextStream& out, QTextStream& err)
     properties.SetUserName(user);
     properties.SetRole(role);
     properties.SetCharset(charset);
+    properties.SetClientLibrary(library);
     if (!password.isEmpty())
         registration->SetPassword(password);
     manager.Add(std::move(registration));

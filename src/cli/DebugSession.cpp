@@ -167,6 +167,8 @@ void TDebugSession::Open(const TConnectionSettings& settings)
         spec.UserName = settings.User;
         spec.Password = settings.Password;
         spec.CharacterSet = settings.Charset;
+        spec.Role = settings.Role;
+        spec.ClientLibrary = settings.ClientLibrary;
         FConnected = TDBConnectedDatabase::Open(spec);
         FSchema = dynamic_cast<TIBSSchema*>(FConnected->Schema());
     } catch (const EAssertionFailed&) {

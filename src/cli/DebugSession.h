@@ -36,6 +36,8 @@ struct TConnectionSettings
     QString User;
     QString Password;
     QString Charset = QStringLiteral("UTF8");
+    QString Role;          // none when empty
+    QString ClientLibrary; // the default client library when empty
 };
 
 // Why a session could not go on; the command line turns each into its own

@@ -11,6 +11,7 @@
 const char* const RunUsage =
     "Usage: tamrin-cli run CONNECTION ROUTINE [--trace-into] [--commit] [--json]\n"
     "  CONNECTION  --database PATH|HOST[/PORT]:PATH [--user U] [--password P] [--charset C]\n"
+    "              [--role R] [--client-library PATH]\n"
     "              (user and password default to $TAMRIN_USER and $TAMRIN_PASSWORD)\n"
     "              or --alias NAME (a database registered in databases.xml)\n"
     "  ROUTINE     --procedure NAME [--arg NAME=VALUE]...\n"
@@ -184,6 +185,8 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
     bool userGiven = false;
     bool passwordGiven = false;
     bool charsetGiven = false;
+    bool roleGiven = false;
+    bool libraryGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& option = arguments[i];
         if (option == QLatin1String("--trace-into")) {
@@ -204,7 +207,8 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
             QStringLiteral("--alias"),    QStringLiteral("--procedure"),
             QStringLiteral("--trigger"),  QStringLiteral("--operation"),
             QStringLiteral("--arg"),      QStringLiteral("--old"),
-            QStringLiteral("--new")};
+            QStringLiteral("--new"),      QStringLiteral("--role"),
+            QStringLiteral("--client-library")};
         if (!withValue.contains(option))
             return QStringLiteral("Unknown option %1.").arg(option);
         // An option where the value should be means the value was left out.
@@ -236,6 +240,14 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
             problem = once(charsetGiven);
             charsetGiven = true;
             options.Connection.Charset = value;
+        } else if (option == QLatin1String("--role")) {
+            problem = once(roleGiven);
+            roleGiven = true;
+            options.Connection.Role = value;
+        } else if (option == QLatin1String("--client-library")) {
+            problem = once(libraryGiven);
+            libraryGiven = true;
+            options.Connection.ClientLibrary = value;
         } else if (option == QLatin1String("--alias")) {
             problem = once(options.HasAlias);
             options.HasAlias = true;
@@ -327,6 +339,10 @@ QString ResolveAlias(TRunOptions& options)
         options.Connection.Password = spec.Password;
         if (!spec.CharacterSet.isEmpty())
             options.Connection.Charset = spec.CharacterSet;
+        if (options.Connection.Role.isEmpty())
+            options.Connection.Role = spec.Role;
+        if (options.Connection.ClientLibrary.isEmpty())
+            options.Connection.ClientLibrary = spec.ClientLibrary;
         return QString();
     } catch (const EDBRegistrationError& error) {
         return error.Message();

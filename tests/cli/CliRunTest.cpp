@@ -507,3 +507,42 @@ TEST_F(CliRunTest, RoutinesAreListed)
 }
 
 } // namespace
+
+namespace {
+
+// The role and the client library of the connection: given on the command
+// line, or kept in a registration.
+TEST_F(CliRunTest, RoleAndClientLibraryReachTheConnection)
+{
+    FbTest::Execute(*Db->Connect(),
+                    {QStringLiteral("create role AUDITOR"),
+                     QStringLiteral("grant AUDITOR to %1").arg(FbTest::User()),
+                     QStringLiteral("create procedure WHO_AM_I returns (R varchar(63)) as "
+                                    "begin R = current_role; end")});
+    const TCliResult withRole =
+        Run(Procedure(QStringLiteral("WHO_AM_I")) << QStringLiteral("--role")
+                                                  << QStringLiteral("AUDITOR"));
+    ASSERT_EQ(withRole.ExitCode, Success) << withRole;
+    EXPECT_EQ(withRole.Last[u"outputs"][u"R"].toString(), QStringLiteral("AUDITOR"));
+
+    const TCliResult badLibrary =
+        Run(Procedure(QStringLiteral("WHO_AM_I"))
+            << QStringLiteral("--client-library") << QStringLiteral("/no/such/libfbclient.so"));
+    EXPECT_EQ(badLibrary.ExitCode, ConnectionFailure) << badLibrary;
+    EXPECT_TRUE(badLibrary.Err.contains(QStringLiteral("/no/such/libfbclient.so"))) << badLibrary;
+
+    ASSERT_EQ(Run({QStringLiteral("add"), QStringLiteral("OddLibrary"), QStringLiteral("--database"),
+                   Db->DatabaseString(), QStringLiteral("--client-library"),
+                   QStringLiteral("/no/such/libfbclient.so")},
+                  false, QStringLiteral("databases"))
+                  .ExitCode,
+              Success);
+    const TCliResult registered =
+        Run({QStringLiteral("--alias"), QStringLiteral("OddLibrary"), QStringLiteral("--procedure"),
+             QStringLiteral("WHO_AM_I")});
+    EXPECT_EQ(registered.ExitCode, ConnectionFailure) << registered;
+    EXPECT_TRUE(registered.Err.contains(QStringLiteral("/no/such/libfbclient.so"))) << registered;
+    Run({QStringLiteral("remove"), QStringLiteral("OddLibrary")}, false, QStringLiteral("databases"));
+}
+
+} // namespace
