@@ -3,6 +3,8 @@
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------
 // TDebugLoopingStatement
 
@@ -44,6 +46,52 @@ TInterpretedDebugStatement* TDebugLoopingStatement::Step()
         return FindHandlerForError();
     }
     return Parent() ? Parent()->Step() : nullptr;
+}
+
+TInterpretedDebugStatement* TDebugLoopingStatement::Leave(TInterpretedDebugStatement* from)
+{
+    TDebugProcedure* routine = Routine();
+    // The blocks inside the loop are left from the innermost out, as if
+    // they had run to their ends; a handler left this way has dealt with
+    // its error.
+    for (TDebugMultiStatement* node = from->Parent(); node && node != this;
+         node = node->Parent()) {
+        if (auto* handler = dynamic_cast<TDebugExceptionHandler*>(node)) {
+            handler->Abandon();
+            routine->ClearException();
+        } else if (auto* block = dynamic_cast<TDebugBeginEndBlock*>(node)) {
+            routine->BlockLeft(block);
+        }
+    }
+    routine->ReportMessage(this, QStringLiteral("Loop"),
+                           QStringLiteral("Loop left in iteration %1.").arg(std::max(State, 1)));
+    // Closes a FOR loop's cursor and makes the loop start afresh when it is
+    // reached again.
+    Reset();
+    if (TInterpretedDebugStatement* body = StatementCount() > 0 ? Statements(0) : nullptr)
+        body->Reset();
+    return Parent() ? Parent()->Step() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TDebugLeaveStatement
+
+TDebugLoopingStatement* FindEnclosingLoop(TInterpretedDebugStatement* statement,
+                                          const QString& label)
+{
+    for (TDebugMultiStatement* node = statement->Parent(); node; node = node->Parent())
+        if (auto* loop = dynamic_cast<TDebugLoopingStatement*>(node))
+            if (label.isEmpty() || loop->Label.compare(label, Qt::CaseInsensitive) == 0)
+                return loop;
+    return nullptr;
+}
+
+TInterpretedDebugStatement* TDebugLeaveStatement::Step()
+{
+    TDebugLoopingStatement* loop = FindEnclosingLoop(this, Label);
+    if (!loop)
+        throw EDebuggerInternalError(QStringLiteral("LEAVE outside a loop."));
+    return loop->Leave(this);
 }
 
 // ---------------------------------------------------------------------------

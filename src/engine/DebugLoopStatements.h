@@ -24,9 +24,32 @@ public:
     // A loop accepts its body only.
     TInterpretedDebugStatement* AddStatement(std::unique_ptr<TInterpretedDebugStatement> child) override;
 
+    // Ends the loop from within its body (LEAVE, BREAK): the blocks between
+    // from and the loop are left, the loop's cursor closed. Returns where
+    // execution goes on.
+    TInterpretedDebugStatement* Leave(TInterpretedDebugStatement* from);
+
+    QString Label; // "L1" of "L1: WHILE ..."; empty without a label
+
 protected:
     virtual bool IsLoopFinished() = 0;
 };
+
+// LEAVE [label] and BREAK: the innermost loop around, or the one with the
+// label, ends.
+class TDebugLeaveStatement : public TDebugSingleStatement
+{
+public:
+    using TDebugSingleStatement::TDebugSingleStatement;
+    TInterpretedDebugStatement* Step() override;
+
+    QString Label; // empty for the innermost loop
+};
+
+// The loop statement would end: the innermost loop around statement, or
+// the one labelled label; null when there is none.
+TDebugLoopingStatement* FindEnclosingLoop(TInterpretedDebugStatement* statement,
+                                          const QString& label);
 
 // WHILE (condition) DO; Text() is "?" followed by the condition.
 class TDebugWhileDoStatement : public TDebugLoopingStatement

@@ -70,6 +70,30 @@ TInterpretedDebugStatement* TDebugRaiseExceptionStatement::Step()
 }
 
 // ---------------------------------------------------------------------------
+// TDebugReraiseExceptionStatement
+
+TInterpretedDebugStatement* TDebugReraiseExceptionStatement::Step()
+{
+    TDebugProcedure* routine = Routine();
+    // After a handler with codes, a later WHEN ANY runs with the error
+    // already cleared: there is nothing left to raise again.
+    if (!routine->HasPendingException()) {
+        routine->ReportMessage(this, QStringLiteral("Exception"),
+                               QStringLiteral("No exception to raise again."));
+        return Parent() ? Parent()->Step() : nullptr;
+    }
+    const TExceptionInfo& pending = routine->PendingException();
+    routine->ReportMessage(
+        this, QStringLiteral("Exception"),
+        QStringLiteral("Exception %1 raised again: %2")
+            .arg(pending.ExceptionName.isEmpty() ? pending.SQLCODE : pending.ExceptionName,
+                 pending.Message));
+    // As a raise inside a handler: the handlers of the handler's own block
+    // are not tried.
+    return FindHandlerForError();
+}
+
+// ---------------------------------------------------------------------------
 // TDebugSuspendStatement
 
 void TDebugSuspendStatement::Execute()

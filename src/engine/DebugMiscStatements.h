@@ -1,7 +1,7 @@
 #pragma once
 
 // Statements that need nothing of the server beyond evaluating an expression:
-// assignment, POST_EVENT, EXCEPTION, SUSPEND and EXIT.
+// assignment, POST_EVENT, EXCEPTION (also re-raised), SUSPEND and EXIT.
 
 #include "engine/DebugBaseInterpreted.h"
 
@@ -45,6 +45,15 @@ public:
 
     QString ExceptionMessage = QStringLiteral("user-defined exception");
     QString MessageExpression; // evaluated for the message when not empty
+};
+
+// EXCEPTION without a name, inside a WHEN handler: the error the handler is
+// handling goes on to the handlers further out, with its codes and name.
+class TDebugReraiseExceptionStatement : public TDebugBaseExceptionStatement
+{
+public:
+    using TDebugBaseExceptionStatement::TDebugBaseExceptionStatement;
+    TInterpretedDebugStatement* Step() override;
 };
 
 // SUSPEND: the debugger raises OnSuspend before the statement runs.

@@ -789,7 +789,11 @@ void TGDSDebugRoutines::ReplaceVariables(TDebugProcedure* routine, const QString
             continue;
         }
         if (substituteValues && IsNameToken(token) && routine->HasSpecialVariable(token->Value)) {
-            result += u' ' + QString::number(routine->GetSpecialVariable(token->Value));
+            // A negative code in parentheses: after || or another operator
+            // the minus would be read as applying to what stands before.
+            const std::int64_t value = routine->GetSpecialVariable(token->Value);
+            result += value < 0 ? QStringLiteral(" (%1)").arg(value)
+                                : u' ' + QString::number(value);
             if (trigger &&
                 token->SameValueAsAny({QStringLiteral("INSERTING"), QStringLiteral("UPDATING"),
                                        QStringLiteral("DELETING")}))

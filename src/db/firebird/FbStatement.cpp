@@ -12,6 +12,8 @@
 #include "db/firebird/FbTrace.h"
 #include "db/firebird/FbTransaction.h"
 
+#include <utility>
+
 namespace {
 
 constexpr ISC_STATUS FetchEnd = 100;
@@ -113,6 +115,7 @@ void TFbStatement::Allocate()
 void TFbStatement::Drop()
 {
     FCursorOpen = false;
+    FSingletonRow = false;
     FHasRow = false;
     FPrepared = false;
     if (!HandleAlive()) {
@@ -396,10 +399,20 @@ void TFbStatement::Open()
     CheckPrepared();
     // A text that starts with SELECT or WITH is a query, which spares the
     // server a question on every evaluation.
-    if (!StartsAsQuery(FServerSql) && !IsSelect(StatementType()))
+    const bool query = StartsAsQuery(FServerSql) || IsSelect(StatementType());
+    if (!query && (StatementType() != FbStatementType::ExecProcedure || FOutput.Count() == 0))
         throw EFbError(QStringLiteral("The statement returns no cursor"));
     if (FCursorOpen)
         Close();
+    if (!query) {
+        Execute();
+        FCursorOpen = true;
+        FSingletonRow = true;
+        FCursorGeneration = ActiveTransaction().Generation;
+        FEof = false;
+        FFetched = 0;
+        return;
+    }
     const TFbTransactionState& transaction = ActiveTransaction();
     const TFbClientLibrary& api = Api();
     WriteBlobs();
@@ -424,6 +437,13 @@ bool TFbStatement::Fetch()
     FHasRow = false;
     if (FEof)
         return false;
+    if (FSingletonRow) {
+        // The row came with the execution; there is no second one.
+        FEof = FFetched > 0;
+        FHasRow = !FEof;
+        FFetched = 1;
+        return FHasRow;
+    }
     if (FTransaction->Generation != FCursorGeneration)
         throw EFbError(QStringLiteral("The cursor was closed when its transaction ended"));
     const TFbClientLibrary& api = Api();
@@ -448,8 +468,9 @@ void TFbStatement::Close()
         return;
     FCursorOpen = false;
     FHasRow = false;
+    const bool singleton = std::exchange(FSingletonRow, false);
     // Ending the transaction closed the cursor on the server already.
-    if (!HandleAlive() || FTransaction->Generation != FCursorGeneration)
+    if (singleton || !HandleAlive() || FTransaction->Generation != FCursorGeneration)
         return;
     isc_stmt_handle handle = FHandle;
     TFbTrace::Call("isc_dsql_free_statement", [] { return QStringLiteral("close"); });

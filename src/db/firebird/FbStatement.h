@@ -104,6 +104,9 @@ public:
     // EXECUTE PROCEDURE (and any statement returning one row of values, as
     // INSERT ... RETURNING) makes its outputs readable as the current row.
     void Execute();
+    // Opens the cursor of a query. A statement that answers with one row of
+    // values (EXECUTE PROCEDURE, INSERT ... RETURNING) runs, and its row is
+    // the cursor's only row.
     void Open();
     // Moves to the next row of the cursor; false after the last.
     bool Fetch();
@@ -165,6 +168,9 @@ private:
     // -1 until asked for: reading it costs a call to the server.
     mutable int FStatementType = -1;
     bool FCursorOpen = false;
+    // The cursor is the one row of a statement with output values: there is
+    // no cursor on the server.
+    bool FSingletonRow = false;
     bool FEof = false;
     bool FHasRow = false;
     std::int64_t FFetched = 0;

@@ -18,6 +18,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -239,8 +240,13 @@ private:
 
     template <class T, class... Args> T* Create(int index, const QString& text, Args&&... extra)
     {
-        return TInterpretedDebugStatement::Create<T>(Parent(), LineText(index), text, InfoAt(index),
-                                                     std::forward<Args>(extra)...);
+        T* node = TInterpretedDebugStatement::Create<T>(Parent(), LineText(index), text,
+                                                        InfoAt(index), std::forward<Args>(extra)...);
+        if constexpr (std::is_base_of_v<TDebugLoopingStatement, T>) {
+            node->Label = FPendingLabel;
+            FPendingLabel.clear();
+        }
+        return node;
     }
 
     static bool ClosesOnSemicolon(TDebugMultiStatement* statement)
@@ -384,13 +390,19 @@ private:
             ++FIndex;
         while (Valid(FIndex) && !Is(FIndex, u"BEGIN")) {
             if (Is(FIndex, u"DECLARE")) {
-                if (!Is(FIndex + 1, u"VARIABLE")) {
-                    Expected(QStringLiteral("\"VARIABLE\""), FIndex + 1);
-                    ++FIndex;
+                // VARIABLE may be left out (Firebird).
+                FIndex += Is(FIndex + 1, u"VARIABLE") ? 2 : 1;
+                if (Is(FIndex + 1, u"CURSOR") || Is(FIndex, u"PROCEDURE") ||
+                    Is(FIndex, u"FUNCTION")) {
+                    AddMessage(LevelError, InfoAt(FIndex),
+                               QStringLiteral("%1 declarations are not supported by the debugger.")
+                                   .arg(Is(FIndex + 1, u"CURSOR")
+                                            ? QStringLiteral("Cursor")
+                                            : TokenTextAt(FIndex).toUpper()));
+                    SkipDeclaration();
                 } else {
-                    FIndex += 2;
+                    ParseVariableDeclaration();
                 }
-                ParseVariableDeclaration();
             }
             if (Is(FIndex, u";"))
                 ++FIndex;
@@ -412,6 +424,7 @@ private:
     {
         if (!Valid(FIndex))
             return;
+        const int nameIndex = FIndex;
         const QString name = FTokens->Items(FIndex)->Value;
         if (FindVariable(name))
             AddMessage(LevelError, InfoAt(FIndex), DebugMessages::IdentifierRedeclared(name));
@@ -423,7 +436,6 @@ private:
         variable->DeclarationPosition = InfoAt(FIndex);
         ++FIndex;
 
-        bool atSemicolon = false;
         const QString type = TokenTextAt(FIndex).toUpper();
         static const QStringList simpleTypes = {
             QStringLiteral("INTEGER"), QStringLiteral("INT"),  QStringLiteral("SMALLINT"),
@@ -510,21 +522,126 @@ private:
             variable->TypeText = TokenTextAt(FIndex);
             variable->DataType = FSchema.DataTypeOfName(type);
             ++FIndex;
-            if (Is(FIndex, u"SUB_TYPE") && IsKind(FIndex + 1, TokenKind::Int))
-                FIndex += 2;
-            if (Is(FIndex, u"SEGMENT") && Is(FIndex + 1, u"SIZE"))
-                FIndex += IsKind(FIndex + 2, TokenKind::Int) ? 3 : 2;
-            while (Valid(FIndex) && !Is(FIndex, u";"))
+            // Sub-type, segment size and character set, in any form.
+            static const QStringList ends = {QStringLiteral(";"), QStringLiteral("="),
+                                             QStringLiteral("DEFAULT"), QStringLiteral("NOT"),
+                                             QStringLiteral("COLLATE"), QStringLiteral("BEGIN")};
+            while (Valid(FIndex) && !IsAny(FIndex, ends))
                 ++FIndex;
-            atSemicolon = true;
+        } else if (type == u"TYPE" && Is(FIndex + 1, u"OF")) {
+            ParseTypeOf(*variable);
+        } else if (IsName(FIndex) && type != u"BOOLEAN") {
+            // A domain's name.
+            TDebugTypeInfo domain;
+            const QString domainName = TokenTextAt(FIndex);
+            if (FSchema.FindDomainType(domainName, domain))
+                TakeType(*variable, domain);
+            else
+                AddMessage(LevelError, InfoAt(FIndex),
+                           DebugMessages::NotDefinedInDatabase(QStringLiteral("Domain"),
+                                                               DequoteText(domainName)));
+            ++FIndex;
         } else {
             Expected(QStringLiteral("datatype"), FIndex);
             ++FIndex;
         }
-        if (!atSemicolon)
-            ExpectSemicolon();
+        ParseDeclarationTail(*variable, nameIndex);
+        ExpectSemicolon();
         while (Valid(FIndex) && !Is(FIndex, u";") && !Is(FIndex, u"BEGIN"))
             ++FIndex;
+    }
+
+    static void TakeType(TDebugVariable& variable, const TDebugTypeInfo& type)
+    {
+        variable.DataType = type.DataType;
+        variable.Size = type.Size;
+        variable.Scale = type.Scale;
+        variable.TypeText = type.TypeText;
+    }
+
+    // TYPE OF domain, TYPE OF COLUMN relation.column.
+    void ParseTypeOf(TDebugVariable& variable)
+    {
+        FIndex += 2;
+        TDebugTypeInfo type;
+        if (Is(FIndex, u"COLUMN")) {
+            ++FIndex;
+            QString relation;
+            QString column;
+            const int at = FIndex;
+            const QString first = TokenTextAt(FIndex);
+            if (Is(FIndex + 1, u".") && IsName(FIndex + 2)) {
+                relation = first;
+                column = TokenTextAt(FIndex + 2);
+                FIndex += 3;
+            } else if (first.contains(u'.')) {
+                const qsizetype dot = first.indexOf(u'.');
+                relation = first.left(dot);
+                column = first.mid(dot + 1);
+                ++FIndex;
+            } else {
+                Expected(QStringLiteral("relation.column"), FIndex);
+                ++FIndex;
+                return;
+            }
+            if (FSchema.FindColumnType(relation, column, type))
+                TakeType(variable, type);
+            else
+                AddMessage(LevelError, InfoAt(at),
+                           DebugMessages::NotDefinedInDatabase(
+                               QStringLiteral("Column"),
+                               DequoteText(relation) + u'.' + DequoteText(column)));
+            return;
+        }
+        if (!IsName(FIndex)) {
+            Expected(QStringLiteral("Domain name"), FIndex);
+            return;
+        }
+        if (FSchema.FindDomainType(TokenTextAt(FIndex), type))
+            TakeType(variable, type);
+        else
+            AddMessage(LevelError, InfoAt(FIndex),
+                       DebugMessages::NotDefinedInDatabase(QStringLiteral("Domain"),
+                                                           DequoteText(TokenTextAt(FIndex))));
+        ++FIndex;
+    }
+
+    // What may follow a variable's type: NOT NULL, COLLATE, and the initial
+    // value after "=" or DEFAULT, which becomes an assignment that runs when
+    // the routine starts, where the declaration is.
+    void ParseDeclarationTail(TDebugVariable& variable, int nameIndex)
+    {
+        if (Is(FIndex, u"NOT") && Is(FIndex + 1, u"NULL"))
+            FIndex += 2;
+        if (Is(FIndex, u"COLLATE"))
+            FIndex += IsName(FIndex + 1) ? 2 : 1;
+        if (!Is(FIndex, u"=") && !Is(FIndex, u"DEFAULT"))
+            return;
+        ++FIndex;
+        if (Is(FIndex, u";")) {
+            Expected(QStringLiteral("Expression"), FIndex);
+            return;
+        }
+        QString text;
+        ParseExpression({QStringLiteral(";")}, text, false, true);
+        variable.ReadBeforeAssigned = false;
+        Create<TDebugAssignmentStatement>(nameIndex, text, &variable);
+    }
+
+    // Skips a declaration the debugger does not take, to its semicolon
+    // (parentheses may hold semicolons of their own).
+    void SkipDeclaration()
+    {
+        int depth = 0;
+        while (Valid(FIndex)) {
+            if (Is(FIndex, u"("))
+                ++depth;
+            else if (Is(FIndex, u")"))
+                --depth;
+            else if (Is(FIndex, u";") && depth <= 0)
+                break;
+            ++FIndex;
+        }
     }
 
     // --- statement lists and blocks -----------------------------------------
@@ -604,6 +721,15 @@ private:
 
         if (Is(FIndex + 1, u"=")) {
             ParseAssignment();
+        } else if (IsName(FIndex) && Is(FIndex + 1, u":") &&
+                   (Is(FIndex + 2, u"WHILE") || Is(FIndex + 2, u"FOR"))) {
+            // A loop's label; the loop made next takes it.
+            FPendingLabel = TokenTextAt(FIndex);
+            FIndex += 2;
+            ParseStatement();
+            FPendingLabel.clear();
+        } else if (Is(FIndex, u"LEAVE") || Is(FIndex, u"BREAK")) {
+            ParseLeave();
         } else if (Is(FIndex, u"BEGIN")) {
             ParseBlock();
         } else if (Is(FIndex, u"END")) {
@@ -640,7 +766,8 @@ private:
             ParseWhile();
         } else if (Is(FIndex, u"INSERT")) {
             ParseDML<TDebugInsertDMLStatement>();
-        } else if (Is(FIndex, u"UPDATE")) {
+        } else if (Is(FIndex, u"UPDATE") || Is(FIndex, u"MERGE")) {
+            // UPDATE OR INSERT and MERGE go to the server as they are.
             ParseDML<TDebugUpdateDMLStatement>();
         } else if (Is(FIndex, u"DELETE")) {
             ParseDML<TDebugDeleteDMLStatement>();
@@ -722,6 +849,16 @@ private:
             ++FIndex;
             return;
         }
+        if (Is(keyword + 1, u";")) {
+            // EXCEPTION; raises the error being handled again.
+            if (!InsideHandler())
+                AddMessage(LevelError, InfoAt(keyword),
+                           QStringLiteral("EXCEPTION without a name is allowed only in a WHEN "
+                                          "handler."));
+            Create<TDebugReraiseExceptionStatement>(keyword, QStringLiteral("EXCEPTION"));
+            ++FIndex;
+            return;
+        }
         const QString name = DequoteText(TokenTextAt(keyword + 1));
         QString message;
         if (!FSchema.FindException(name, message))
@@ -730,6 +867,45 @@ private:
         auto* statement = Create<TDebugRaiseExceptionStatement>(keyword, name);
         statement->ExceptionMessage = message;
         FIndex += 2;
+        if (Is(FIndex, u"USING")) {
+            AddMessage(LevelError, InfoAt(FIndex),
+                       QStringLiteral("EXCEPTION ... USING is not supported by the debugger."));
+            SkipDeclaration();
+        } else if (Valid(FIndex) && !Is(FIndex, u";")) {
+            // A message of its own: EXCEPTION name 'text' || :VALUE.
+            QString text;
+            ParseExpression({QStringLiteral(";")}, text, false, true);
+            statement->MessageExpression = text;
+        }
+        ExpectSemicolon();
+    }
+
+    bool InsideHandler() const
+    {
+        for (TDebugMultiStatement* node = FCurrent; node; node = node->Parent())
+            if (dynamic_cast<TDebugExceptionHandler*>(node))
+                return true;
+        return false;
+    }
+
+    // LEAVE [label]; and BREAK;
+    void ParseLeave()
+    {
+        const int keyword = FIndex;
+        ++FIndex;
+        QString label;
+        if (Is(keyword, u"LEAVE") && IsName(FIndex) && !Is(FIndex, u";")) {
+            label = TokenTextAt(FIndex);
+            ++FIndex;
+        }
+        auto* statement = Create<TDebugLeaveStatement>(keyword, TokenTextAt(keyword).toUpper());
+        statement->Label = label;
+        if (!FindEnclosingLoop(statement, label))
+            AddMessage(LevelError, InfoAt(keyword),
+                       label.isEmpty()
+                           ? QStringLiteral("%1 is allowed only inside a loop.")
+                                 .arg(TokenTextAt(keyword).toUpper())
+                           : QStringLiteral("No loop around has the label %1.").arg(label));
         ExpectSemicolon();
     }
 
@@ -1042,10 +1218,26 @@ private:
 
     template <class T> void ParseDML()
     {
-        auto* statement = Create<T>(FIndex, QString());
+        const int keyword = FIndex;
         QString text;
         ParseExpression({QStringLiteral(";"), QStringLiteral("RETURNING")}, text, false, false);
-        statement->SetText(text);
+        if (!Is(FIndex, u"RETURNING")) {
+            Create<T>(keyword, text);
+            return;
+        }
+        // INSERT/UPDATE/DELETE ... RETURNING ... INTO :variables runs as a
+        // singleton select: the server answers with the row.
+        QString returning;
+        ParseExpression({QStringLiteral(";"), QStringLiteral("INTO")}, returning, false, false);
+        auto* statement = Create<TDebugSelectIntoDMLStatement>(keyword, text + u' ' + returning);
+        if (Is(FIndex, u"INTO")) {
+            ++FIndex;
+            int depth = 0;
+            QString targets;
+            ParseParamList(statement, {QStringLiteral(";")}, targets, depth, false, true);
+        } else {
+            Expected(QStringLiteral("\"INTO\""), FIndex);
+        }
     }
 
     void ParseSelect()
@@ -1102,11 +1294,34 @@ private:
     int FErrorCount = 0;
     QHash<SourcePosition*, int> FMessagesAt;
     bool FAborting = false;
+    QString FPendingLabel; // the label the next loop takes
 };
 
 } // namespace
 
 // ---------------------------------------------------------------------------
+
+namespace {
+
+IDBW_BaseInterface* FindNamed(TDBW_InterfaceList& list, const QString& name)
+{
+    return IsQuotedName(name) ? list.FindByName(DequoteText(name), QString(), false)
+                              : list.FindByName(name, QString(), true);
+}
+
+bool TypeOf(IDBW_BaseInterface* object, TDebugTypeInfo& type)
+{
+    auto* typed = dynamic_cast<IDBW_Parameter*>(object);
+    if (!typed)
+        return false;
+    type.DataType = typed->GetDataType();
+    type.Size = typed->GetLength();
+    type.Scale = static_cast<std::int16_t>(typed->GetScale());
+    type.TypeText = typed->GetTypeText();
+    return true;
+}
+
+} // namespace
 
 bool TIBDebugParserSchema::SupportsFeature(int feature) const
 {
@@ -1120,11 +1335,8 @@ TDBW_DataType TIBDebugParserSchema::DataTypeOfName(const QString& name) const
 
 bool TIBDebugParserSchema::StoredProcedureExists(const QString& name) const
 {
-    TDBW_InterfaceList& procedures = FSchema.GetObjectList(ObjectTypes::Procedure);
-    IDBW_BaseInterface* found = IsQuotedName(name)
-                                    ? procedures.FindByName(DequoteText(name), QString(), false)
-                                    : procedures.FindByName(name, QString(), true);
-    return dynamic_cast<IDBW_StoredProcedure*>(found) != nullptr;
+    return dynamic_cast<IDBW_StoredProcedure*>(
+               FindNamed(FSchema.GetObjectList(ObjectTypes::Procedure), name)) != nullptr;
 }
 
 bool TIBDebugParserSchema::FindException(const QString& name, QString& message) const
@@ -1135,6 +1347,22 @@ bool TIBDebugParserSchema::FindException(const QString& name, QString& message) 
         return false;
     message = exception->GetMessage();
     return true;
+}
+
+bool TIBDebugParserSchema::FindDomainType(const QString& name, TDebugTypeInfo& type) const
+{
+    return TypeOf(FindNamed(FSchema.GetObjectList(ObjectTypes::Domain), name), type);
+}
+
+bool TIBDebugParserSchema::FindColumnType(const QString& relation, const QString& column,
+                                          TDebugTypeInfo& type) const
+{
+    for (TDBW_ObjectType kind : {ObjectTypes::Table, ObjectTypes::View}) {
+        auto* found = dynamic_cast<IDBW_Relation*>(FindNamed(FSchema.GetObjectList(kind), relation));
+        if (found)
+            return TypeOf(FindNamed(found->GetColumns(), column), type);
+    }
+    return false;
 }
 
 void IBDebug_ParseExecutionTree(const IDebugParserSchema& schema, const QString& source,

@@ -12,11 +12,21 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 
 class TDebugProcedure;
 class TStringList;
 class IDBW_SchemaEx;
+
+// A data type as a variable takes it over from a domain or a column.
+struct TDebugTypeInfo
+{
+    TDBW_DataType DataType = 0;
+    std::int32_t Size = 0;
+    std::int16_t Scale = 0;
+    QString TypeText;
+};
 
 // What the parser needs of the routine's database.
 class IDebugParserSchema
@@ -32,6 +42,17 @@ public:
     // The message of the database exception called name (any case); false
     // when there is none.
     virtual bool FindException(const QString& name, QString& message) const = 0;
+    // The type of the domain called name, or of a relation's column (names
+    // as written, a quoted one exactly); false when there is none.
+    virtual bool FindDomainType(const QString& /*name*/, TDebugTypeInfo& /*type*/) const
+    {
+        return false;
+    }
+    virtual bool FindColumnType(const QString& /*relation*/, const QString& /*column*/,
+                                TDebugTypeInfo& /*type*/) const
+    {
+        return false;
+    }
 };
 
 // The schema model's answers.
@@ -43,6 +64,9 @@ public:
     TDBW_DataType DataTypeOfName(const QString& name) const override;
     bool StoredProcedureExists(const QString& name) const override;
     bool FindException(const QString& name, QString& message) const override;
+    bool FindDomainType(const QString& name, TDebugTypeInfo& type) const override;
+    bool FindColumnType(const QString& relation, const QString& column,
+                        TDebugTypeInfo& type) const override;
 
 private:
     IDBW_SchemaEx& FSchema;

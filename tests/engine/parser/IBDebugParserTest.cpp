@@ -48,6 +48,22 @@ public:
             return Procedures.contains(name.mid(1, name.size() - 2), Qt::CaseSensitive);
         return Procedures.contains(name, Qt::CaseInsensitive);
     }
+    bool FindDomainType(const QString& name, TDebugTypeInfo& type) const override
+    {
+        if (name.compare(QLatin1String("D_MONEY"), Qt::CaseInsensitive) != 0)
+            return false;
+        type = {DataTypes::Numeric, 12, 2, QStringLiteral("NUMERIC(12,2)")};
+        return true;
+    }
+    bool FindColumnType(const QString& relation, const QString& column,
+                        TDebugTypeInfo& type) const override
+    {
+        if (relation.compare(QLatin1String("T"), Qt::CaseInsensitive) != 0 ||
+            column.compare(QLatin1String("X"), Qt::CaseInsensitive) != 0)
+            return false;
+        type = {DataTypes::Integer, 0, 0, QStringLiteral("INTEGER")};
+        return true;
+    }
     bool FindException(const QString& name, QString& message) const override
     {
         for (auto it = Exceptions.begin(); it != Exceptions.end(); ++it)
@@ -127,6 +143,10 @@ QString KindOf(const TInterpretedDebugStatement* node)
         return QStringLiteral("SUSPEND");
     if (dynamic_cast<const TDebugRaiseExceptionStatement*>(node))
         return QStringLiteral("RAISE");
+    if (dynamic_cast<const TDebugReraiseExceptionStatement*>(node))
+        return QStringLiteral("RERAISE");
+    if (dynamic_cast<const TDebugLeaveStatement*>(node))
+        return QStringLiteral("LEAVE");
     if (dynamic_cast<const TDebugPostEventStatement*>(node))
         return QStringLiteral("EVENT");
     if (dynamic_cast<const TDebugCreateSavepointStatement*>(node))
@@ -307,10 +327,39 @@ const TCase Cases[] = {
      "INSERT [INSERT INTO T ( X ) VALUES ( :A )]\nUPDATE [UPDATE T SET X = :B]\nDELETE [DELETE "
      "FROM T]",
      {}},
-    {"INSERT RETURNING",
+    {"INSERT RETURNING runs as a singleton select",
      "BEGIN INSERT INTO T (X) VALUES (1) RETURNING X INTO :R; END",
-     "INSERT [INSERT INTO T ( X ) VALUES ( 1 )]",
-     {"Unknown command 'RETURNING'."}},
+     "SELECT [INSERT INTO T ( X ) VALUES ( 1 ) RETURNING X]",
+     {}},
+    {"RETURNING without INTO",
+     "BEGIN DELETE FROM T RETURNING X; END",
+     "SELECT [DELETE FROM T RETURNING X]",
+     {R"("INTO" expected but ";" found.)"}},
+    {"MERGE and UPDATE OR INSERT go to the server",
+     "BEGIN MERGE INTO T USING S ON T.X = S.X WHEN MATCHED THEN DELETE; "
+     "UPDATE OR INSERT INTO T (X) VALUES (:A) MATCHING (X); END",
+     "UPDATE [MERGE INTO T USING S ON T.X = S.X WHEN MATCHED THEN DELETE]\n"
+     "UPDATE [UPDATE OR INSERT INTO T ( X ) VALUES ( :A ) MATCHING ( X )]",
+     {}},
+    {"LEAVE and BREAK end loops",
+     "BEGIN WHILE (A > 0) DO BEGIN IF (A = 2) THEN LEAVE; A = A - 1; BREAK; END END",
+     "WHILE [?(:A > 0 )]\n  BLOCK [BEGIN..END BLOCK]\n    IF [?(:A = 2 )]\n      LEAVE [LEAVE]\n"
+     "    SET [:A - 1]\n    LEAVE [BREAK]",
+     {}},
+    {"LEAVE a labelled loop",
+     "BEGIN L1: WHILE (A > 0) DO FOR SELECT X FROM T INTO :R DO LEAVE L1; END",
+     "WHILE [?(:A > 0 )]\n  FOR-SELECT [SELECT X FROM T]\n    LEAVE [LEAVE]",
+     {}},
+    {"LEAVE outside a loop", "BEGIN LEAVE; END", "LEAVE [LEAVE]",
+     {"LEAVE is allowed only inside a loop."}},
+    {"LEAVE with an unknown label",
+     "BEGIN WHILE (A > 0) DO LEAVE L9; END",
+     "WHILE [?(:A > 0 )]\n  LEAVE [LEAVE]",
+     {"No loop around has the label L9."}},
+    {"EXCEPTION with a message of its own",
+     "BEGIN EXCEPTION out_of_stock 'only ' || A || ' left'; END",
+     "RAISE [out_of_stock]",
+     {}},
     {"Unknown statement",
      "BEGIN FETCH C INTO :R; R = 1; END",
      "SET [1]",
@@ -325,10 +374,14 @@ const TCase Cases[] = {
      "BEGIN EXCEPTION \"Missing\"; END",
      "RAISE [Missing]",
      {R"(Exception "Missing" not defined in database.)"}},
-    {"Re-raise is not known",
-     "BEGIN WHEN ANY DO EXCEPTION; END",
-     "WHEN [EXCEPTION HANDLER]\n  RAISE [;]",
-     {R"(Exception ";" not defined in database.)", R"(";" expected but "END" found.)"}},
+    {"Re-raise in a handler",
+     "BEGIN R = 1; WHEN ANY DO EXCEPTION; END",
+     "SET [1]\nWHEN [EXCEPTION HANDLER]\n  RERAISE [EXCEPTION]",
+     {}},
+    {"Re-raise outside a handler",
+     "BEGIN EXCEPTION; END",
+     "RERAISE [EXCEPTION]",
+     {"EXCEPTION without a name is allowed only in a WHEN handler."}},
     {"POST_EVENT", "BEGIN POST_EVENT 'x' || A; END", "EVENT ['x' || :A]", {}},
     {"Savepoints",
      "BEGIN SAVEPOINT s1; RELEASE SAVEPOINT S1; ROLLBACK TO SAVEPOINT \"S1\"; END",
@@ -469,8 +522,12 @@ const TDeclarationCase DeclarationCases[] = {
     {"BLOB SUB_TYPE 1 SEGMENT SIZE 80", true, "BLOB", 0, 0, DataTypes::Blob, {}},
     {"BLOB SUB_TYPE TEXT CHARACTER SET UTF8", true, "BLOB", 0, 0, DataTypes::Blob, {}},
     {"BOOLEAN", true, "BOOLEAN", 0, 0, DataTypes::Boolean, {}},
-    {"STRING", true, "", 0, 0, DataTypes::Unknown, {R"(datatype expected but "STRING" found.)"}},
-    {"INTEGER = 5", true, "INTEGER", 0, 0, DataTypes::Integer, {R"(";" expected but "=" found.)"}},
+    // Any other name is a domain's.
+    {"STRING", true, "", 0, 0, DataTypes::Unknown, {R"(Domain "STRING" not defined in database.)"}},
+    {"INTEGER = 5", true, "INTEGER", 0, 0, DataTypes::Integer, {}},
+    {"INTEGER NOT NULL DEFAULT 5", true, "INTEGER", 0, 0, DataTypes::Integer, {}},
+    {"INTEGER 5", true, "INTEGER", 0, 0, DataTypes::Integer, {R"(";" expected but "5" found.)"}},
+    {"D_MONEY", true, "NUMERIC(12,2)", 12, 2, DataTypes::Numeric, {}},
 };
 
 class DeclarationCases_ : public ::testing::TestWithParam<TDeclarationCase>
@@ -524,8 +581,7 @@ TEST(IBDebugParser, DeclarationErrors)
         Texts(parse.Messages),
         (QStringList{
             R"(Identifier redeclared: "a", name is already in use as a parameter or variable name.)",
-            R"(Identifier redeclared: "x", name is already in use as a parameter or variable name.)",
-            R"("VARIABLE" expected but "Y" found.)"}));
+            R"(Identifier redeclared: "x", name is already in use as a parameter or variable name.)"}));
     // Redeclared names exist twice.
     QStringList names;
     for (const auto& variable : parse.Routine->Variables())
@@ -537,6 +593,41 @@ TEST(IBDebugParser, DeclarationErrors)
     EXPECT_EQ(position->Line, 2);
     EXPECT_EQ(position->Column, 17);
     EXPECT_EQ(position->MessageLevel, 2);
+}
+
+// Firebird's declarations: VARIABLE left out, NOT NULL, character set and
+// collation, an initial value (which runs as an assignment where it is
+// declared, in declaration order), domains and column types. Cursors are not
+// taken.
+TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
+{
+    TParse parse;
+    parse.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
+    parse.Run(QStringLiteral(
+        "DECLARE VARIABLE A1 INTEGER = 5;\n"
+        "DECLARE B1 VARCHAR(10) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE_CI DEFAULT 'x';\n"
+        "DECLARE M D_MONEY = A1 * 2;\n"
+        "DECLARE N TYPE OF D_MONEY;\n"
+        "DECLARE C TYPE OF COLUMN T.X;\n"
+        "DECLARE Z NO_SUCH_DOMAIN;\n"
+        "DECLARE CU CURSOR FOR (SELECT 1 FROM T WHERE X = 1; );\n"
+        "BEGIN R = M + N + C + B1; END"));
+    EXPECT_EQ(Tree(*parse.Routine), QStringLiteral("SET [5]\nSET ['x']\nSET [:A1 * 2]\n"
+                                                   "SET [:M + :N + :C + :B1]"));
+    QStringList errors;
+    for (int i = 0; i < parse.Messages.Count(); ++i)
+        if (static_cast<SourcePosition*>(parse.Messages.Objects(i))->MessageLevel == 2)
+            errors << parse.Messages.Strings(i);
+    EXPECT_EQ(errors, (QStringList{R"(Domain "NO_SUCH_DOMAIN" not defined in database.)",
+                                   "Cursor declarations are not supported by the debugger."}));
+    QStringList types;
+    for (const auto& variable : parse.Routine->Variables())
+        types << variable->Name + u' ' + variable->TypeText;
+    EXPECT_EQ(types, (QStringList{"R INTEGER", "A1 INTEGER", "B1 VARCHAR(10)", "M NUMERIC(12,2)",
+                                  "N NUMERIC(12,2)", "C INTEGER", "Z "}));
+    // The initial values stand on their declarations' lines.
+    EXPECT_EQ(parse.Routine->Statements(0)->Line(), 0);
+    EXPECT_EQ(parse.Routine->Statements(2)->Line(), 2);
 }
 
 // --- positions, names and the routine's fields --------------------------------

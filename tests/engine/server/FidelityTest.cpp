@@ -179,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"DYNAMIC", {{"TABLE_NAME", "'NO_SUCH_TABLE'"}}},
         TCase{"DATES", {{"D", "'2024-01-31'"}, {"T", "'23:30:00.5'"}, {"TS", "'2024-02-28 12:00:00'"}}},
         TCase{"DATES", {{"D", "NULL"}, {"T", "NULL"}, {"TS", "NULL"}}},
-        TCase{"EVENTS", {{"ID", "2"}}}, TCase{"EVENTS", {{"ID", "99"}}}),
+        TCase{"EVENTS", {{"ID", "2"}}}, TCase{"EVENTS", {{"ID", "99"}}},
+        TCase{"MODERN", {{"N", "5"}}}, TCase{"MODERN", {{"N", "100"}}},
+        TCase{"CUSTOM_MESSAGE", {{"N", "7"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });

@@ -265,6 +265,87 @@ BEGIN
   POST_EVENT 'item_' || ID;
 END
 ^
+/* Firebird's later syntax: declarations with initial values, domains and
+   column types, labelled loops left with LEAVE and BREAK, a custom exception
+   message raised again in its handler, DML with RETURNING, UPDATE OR INSERT
+   and MERGE, and LEAVE out of a handler inside a loop. */
+CREATE DOMAIN D_PRICE AS NUMERIC(9,2)
+^
+CREATE PROCEDURE MODERN (N INTEGER)
+RETURNS (TOTAL D_PRICE, STEPS INTEGER, LAST_NAME TYPE OF COLUMN ITEMS.NAME, NEW_ID INTEGER,
+  TRACE VARCHAR(200))
+AS
+DECLARE ITEM_PRICE TYPE OF D_PRICE = 0;
+DECLARE VARIABLE I INTEGER = 0;
+DECLARE J SMALLINT DEFAULT 10;
+DECLARE NAME_COPY TYPE OF COLUMN ITEMS.NAME;
+DECLARE LIMIT_VALUE INTEGER NOT NULL = 2;
+DECLARE NOTE VARCHAR(30) CHARACTER SET UTF8 COLLATE UNICODE_CI = 'x';
+BEGIN
+  TOTAL = 0;
+  STEPS = 0;
+  TRACE = NOTE;
+  FOR SELECT PRICE, NAME FROM ITEMS WHERE PRICE IS NOT NULL ORDER BY ID
+    INTO :ITEM_PRICE, :NAME_COPY DO
+  BEGIN
+    TOTAL = TOTAL + ITEM_PRICE;
+    LAST_NAME = NAME_COPY;
+    I = I + 1;
+    IF (I >= LIMIT_VALUE) THEN
+      LEAVE;
+  END
+  OUTER_LOOP:
+  WHILE (J > 0) DO
+  BEGIN
+    J = J - 1;
+    WHILE (1 = 1) DO
+    BEGIN
+      STEPS = STEPS + 1;
+      IF (STEPS >= N) THEN
+        LEAVE OUTER_LOOP;
+      IF (MOD(STEPS, 2) = 0) THEN
+        BREAK;
+    END
+  END
+  TRACE = TRACE || ';j=' || J || ';';
+  INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'modern') RETURNING ID INTO :NEW_ID;
+  UPDATE LOG SET MSG = MSG || ' updated' WHERE ID = :NEW_ID RETURNING MSG INTO :LAST_NAME;
+  UPDATE OR INSERT INTO LOG (ID, MSG) VALUES (:NEW_ID + 1000, 'upsert') MATCHING (ID);
+  MERGE INTO LOG L USING RDB$DATABASE S ON L.ID = :NEW_ID + 1000
+    WHEN MATCHED THEN UPDATE SET MSG = 'merged';
+  BEGIN
+    BEGIN
+      EXCEPTION E_OTHER 'custom ' || N;
+    WHEN EXCEPTION E_OTHER DO
+    BEGIN
+      TRACE = TRACE || 'caught;';
+      EXCEPTION;
+    END
+    END
+  WHEN ANY DO
+    TRACE = TRACE || 'outer ' || SQLCODE || ';';
+  END
+  I = 0;
+  WHILE (I < 5) DO
+  BEGIN
+    I = I + 1;
+    BEGIN
+      IF (I = 3) THEN
+        EXCEPTION E_NEGATIVE;
+    WHEN EXCEPTION E_NEGATIVE DO
+      LEAVE;
+    END
+  END
+  TRACE = TRACE || 'i=' || I;
+END
+^
+/* A custom message that reaches the caller. */
+CREATE PROCEDURE CUSTOM_MESSAGE (N INTEGER)
+AS
+BEGIN
+  EXCEPTION E_OTHER 'value ' || N || ' refused';
+END
+^
 /* One trigger for every operation, telling them apart. */
 CREATE TRIGGER ITEMS_AUDIT FOR ITEMS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
 BEGIN
