@@ -1,5 +1,7 @@
 #include "engine/DebugBaseInterpreted.h"
 
+#include "engine/DebugCursorStatements.h"
+
 #include "engine/DebugProcedure.h"
 
 #include <algorithm>
@@ -188,7 +190,7 @@ void TDebugBeginEndBlock::Reset()
             variable->Kind == DebugVariableKind::Output)
             variable->Value = variable->InitialValue;
     for (const auto& cursor : FCursors)
-        cursor->FetchCount = 0;
+        CloseDeclaredCursor(*cursor);
 }
 
 TDebugVariable* TDebugBeginEndBlock::GetVariableByKind(std::uint8_t kind)

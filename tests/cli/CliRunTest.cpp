@@ -218,7 +218,7 @@ TEST_F(CliRunTest, ParserErrorsStopTheDebugging)
     // Without Trace Into the server runs the called procedure itself.
     const TCliResult run = Run(Procedure(QStringLiteral("CALLS_BROKEN")));
     ASSERT_EQ(run.ExitCode, Success) << run;
-    EXPECT_EQ(run.Last[u"outputs"].toObject()[u"X"], QJsonValue(1));
+    EXPECT_EQ(run.Last[u"outputs"].toObject()[u"X"], QJsonValue(2));
 }
 
 TEST_F(CliRunTest, TraceIntoInterpretsCalledProcedures)

@@ -65,10 +65,9 @@ inline const QStringList Schema = {
     QStringLiteral("create procedure ADD_THEN_FAIL (ID integer) as "
                    "begin insert into ITEMS (ID, NAME) values (:ID, 'doomed'); "
                    "exception E_NEGATIVE; end"),
-    // The debugger does not take declared cursors: a parser error.
+    // The debugger does not take autonomous transactions: a parser error.
     QStringLiteral("create procedure BROKEN returns (X integer) as "
-                   "declare C cursor for (select 1 as ONE from rdb$database); "
-                   "begin open C; fetch C into :X; close C; end"),
+                   "begin X = 1; in autonomous transaction do X = 2; end"),
     QStringLiteral("create procedure CALLS_BROKEN returns (X integer) as "
                    "begin execute procedure BROKEN returning_values :X; end"),
     QStringLiteral("create procedure INNER_DOUBLE (V integer) returns (R integer) as "

@@ -1,6 +1,7 @@
 #include "engine/interbase/IBDebugParser.h"
 
 #include "engine/DebugConditionalStatements.h"
+#include "engine/DebugCursorStatements.h"
 #include "engine/DebugDMLStatements.h"
 #include "engine/DebugDynamicStatements.h"
 #include "engine/DebugLoopStatements.h"
@@ -392,12 +393,14 @@ private:
             if (Is(FIndex, u"DECLARE")) {
                 // VARIABLE may be left out (Firebird).
                 FIndex += Is(FIndex + 1, u"VARIABLE") ? 2 : 1;
-                if (Is(FIndex + 1, u"CURSOR") || Is(FIndex, u"PROCEDURE") ||
-                    Is(FIndex, u"FUNCTION")) {
+                if (Is(FIndex + 1, u"CURSOR")) {
+                    ParseCursorDeclaration();
+                } else if (Is(FIndex + 1, u"SCROLL") || Is(FIndex, u"PROCEDURE") ||
+                           Is(FIndex, u"FUNCTION")) {
                     AddMessage(LevelError, InfoAt(FIndex),
                                QStringLiteral("%1 declarations are not supported by the debugger.")
-                                   .arg(Is(FIndex + 1, u"CURSOR")
-                                            ? QStringLiteral("Cursor")
+                                   .arg(Is(FIndex + 1, u"SCROLL")
+                                            ? QStringLiteral("Scrollable cursor")
                                             : TokenTextAt(FIndex).toUpper()));
                     SkipDeclaration();
                 } else {
@@ -628,6 +631,71 @@ private:
         Create<TDebugAssignmentStatement>(nameIndex, text, &variable);
     }
 
+    // DECLARE name CURSOR FOR (select);
+    void ParseCursorDeclaration()
+    {
+        const QString name = DequoteText(TokenTextAt(FIndex));
+        if (FCursors.contains(name.toUpper()) || FindVariable(TokenTextAt(FIndex)))
+            AddMessage(LevelError, InfoAt(FIndex), DebugMessages::IdentifierRedeclared(name));
+        FIndex += 2;
+        if (!Is(FIndex, u"FOR")) {
+            Expected(QStringLiteral("\"FOR\""), FIndex);
+            SkipDeclaration();
+            return;
+        }
+        ++FIndex;
+        if (!Is(FIndex, u"(")) {
+            Expected(QStringLiteral("\"(\""), FIndex);
+            SkipDeclaration();
+            return;
+        }
+        QString text;
+        ParseExpression({QStringLiteral(";")}, text, true, false);
+        text = text.trimmed();
+        if (text.startsWith(u'(') && text.endsWith(u')'))
+            text = text.mid(1, text.size() - 2).trimmed();
+        TCursorInfo* cursor = FRoutine.AddCursor();
+        cursor->CursorName = name;
+        cursor->SQLText = text;
+        FCursors.insert(name.toUpper(), cursor);
+    }
+
+    // OPEN, FETCH ... INTO and CLOSE of a declared cursor.
+    void ParseCursorStatement()
+    {
+        const int keyword = FIndex;
+        const QString command = TokenTextAt(keyword).toUpper();
+        ++FIndex;
+        if (command == QLatin1String("FETCH") &&
+            IsAny(FIndex, {QStringLiteral("NEXT"), QStringLiteral("PRIOR"), QStringLiteral("FIRST"),
+                           QStringLiteral("LAST"), QStringLiteral("ABSOLUTE"),
+                           QStringLiteral("RELATIVE")})) {
+            AddMessage(LevelError, InfoAt(FIndex),
+                       QStringLiteral("Scrollable cursors are not supported by the debugger."));
+            SkipPastSemicolon();
+            return;
+        }
+        const QString name = DequoteText(TokenTextAt(FIndex));
+        TCursorInfo* cursor = FCursors.value(name.toUpper());
+        if (!cursor) {
+            AddMessage(LevelError, InfoAt(FIndex),
+                       QStringLiteral("Cursor %1 is not declared.").arg(name));
+            SkipPastSemicolon();
+            return;
+        }
+        ++FIndex;
+        const QString text = command + u' ' + cursor->CursorName;
+        if (command == QLatin1String("OPEN")) {
+            Create<TDebugOpenCursorStatement>(keyword, text, cursor);
+        } else if (command == QLatin1String("CLOSE")) {
+            Create<TDebugCloseCursorStatement>(keyword, text, cursor);
+        } else {
+            auto* statement = Create<TDebugFetchCursorStatement>(keyword, text, cursor);
+            ParseIntoTargets(statement);
+        }
+        ExpectSemicolon();
+    }
+
     // Skips a declaration the debugger does not take, to its semicolon
     // (parentheses may hold semicolons of their own).
     void SkipDeclaration()
@@ -730,6 +798,9 @@ private:
             FPendingLabel.clear();
         } else if (Is(FIndex, u"LEAVE") || Is(FIndex, u"BREAK")) {
             ParseLeave();
+        } else if ((Is(FIndex, u"OPEN") || Is(FIndex, u"FETCH") || Is(FIndex, u"CLOSE")) &&
+                   IsName(FIndex + 1)) {
+            ParseCursorStatement();
         } else if (Is(FIndex, u"BEGIN")) {
             ParseBlock();
         } else if (Is(FIndex, u"END")) {
@@ -1230,14 +1301,20 @@ private:
         QString returning;
         ParseExpression({QStringLiteral(";"), QStringLiteral("INTO")}, returning, false, false);
         auto* statement = Create<TDebugSelectIntoDMLStatement>(keyword, text + u' ' + returning);
-        if (Is(FIndex, u"INTO")) {
-            ++FIndex;
-            int depth = 0;
-            QString targets;
-            ParseParamList(statement, {QStringLiteral(";")}, targets, depth, false, true);
-        } else {
+        ParseIntoTargets(statement);
+    }
+
+    // INTO :a, :b up to the semicolon, the statement's output variables.
+    void ParseIntoTargets(TInterpretedDebugStatement* statement)
+    {
+        if (!Is(FIndex, u"INTO")) {
             Expected(QStringLiteral("\"INTO\""), FIndex);
+            return;
         }
+        ++FIndex;
+        int depth = 0;
+        QString targets;
+        ParseParamList(statement, {QStringLiteral(";")}, targets, depth, false, true);
     }
 
     void ParseSelect()
@@ -1295,6 +1372,7 @@ private:
     QHash<SourcePosition*, int> FMessagesAt;
     bool FAborting = false;
     QString FPendingLabel; // the label the next loop takes
+    QHash<QString, TCursorInfo*> FCursors; // declared cursors by upper-case name
 };
 
 } // namespace

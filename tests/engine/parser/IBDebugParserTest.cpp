@@ -5,6 +5,7 @@
 #include "../../schema/EmployeeDatabase.h"
 
 #include "engine/DebugConditionalStatements.h"
+#include "engine/DebugCursorStatements.h"
 #include "engine/DebugDMLStatements.h"
 #include "engine/DebugDynamicStatements.h"
 #include "engine/DebugLoopStatements.h"
@@ -147,6 +148,8 @@ QString KindOf(const TInterpretedDebugStatement* node)
         return QStringLiteral("RERAISE");
     if (dynamic_cast<const TDebugLeaveStatement*>(node))
         return QStringLiteral("LEAVE");
+    if (dynamic_cast<const TDebugCursorStatement*>(node))
+        return QStringLiteral("CURSOR");
     if (dynamic_cast<const TDebugPostEventStatement*>(node))
         return QStringLiteral("EVENT");
     if (dynamic_cast<const TDebugCreateSavepointStatement*>(node))
@@ -350,6 +353,17 @@ const TCase Cases[] = {
      "BEGIN L1: WHILE (A > 0) DO FOR SELECT X FROM T INTO :R DO LEAVE L1; END",
      "WHILE [?(:A > 0 )]\n  FOR-SELECT [SELECT X FROM T]\n    LEAVE [LEAVE]",
      {}},
+    {"Cursor statements",
+     "DECLARE C1 CURSOR FOR (SELECT X FROM T WHERE X > :A);\n"
+     "BEGIN OPEN C1; FETCH C1 INTO :R; CLOSE C1; END",
+     "CURSOR [OPEN C1]\nCURSOR [FETCH C1]\nCURSOR [CLOSE C1]",
+     {}},
+    {"Undeclared cursor", "BEGIN OPEN C9; END", "", {"Cursor C9 is not declared."}},
+    {"Scrollable cursor",
+     "DECLARE C1 SCROLL CURSOR FOR (SELECT X FROM T);\nBEGIN FETCH PRIOR FROM C1 INTO :R; END",
+     "",
+     {"Scrollable cursor declarations are not supported by the debugger.",
+      "Scrollable cursors are not supported by the debugger."}},
     {"LEAVE outside a loop", "BEGIN LEAVE; END", "LEAVE [LEAVE]",
      {"LEAVE is allowed only inside a loop."}},
     {"LEAVE with an unknown label",
@@ -361,9 +375,9 @@ const TCase Cases[] = {
      "RAISE [out_of_stock]",
      {}},
     {"Unknown statement",
-     "BEGIN FETCH C INTO :R; R = 1; END",
+     "BEGIN RETURN 1; R = 1; END",
      "SET [1]",
-     {"Unknown command 'FETCH'."}},
+     {"Unknown command 'RETURN'."}},
     {"EXIT", "BEGIN EXIT; END", "EXIT [EXIT]", {}},
     {"EXIT without semicolon",
      "BEGIN EXIT END",
@@ -597,8 +611,7 @@ TEST(IBDebugParser, DeclarationErrors)
 
 // Firebird's declarations: VARIABLE left out, NOT NULL, character set and
 // collation, an initial value (which runs as an assignment where it is
-// declared, in declaration order), domains and column types. Cursors are not
-// taken.
+// declared, in declaration order), domains and column types, cursors.
 TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
 {
     TParse parse;
@@ -618,8 +631,10 @@ TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
     for (int i = 0; i < parse.Messages.Count(); ++i)
         if (static_cast<SourcePosition*>(parse.Messages.Objects(i))->MessageLevel == 2)
             errors << parse.Messages.Strings(i);
-    EXPECT_EQ(errors, (QStringList{R"(Domain "NO_SUCH_DOMAIN" not defined in database.)",
-                                   "Cursor declarations are not supported by the debugger."}));
+    EXPECT_EQ(errors, QStringList{R"(Domain "NO_SUCH_DOMAIN" not defined in database.)"});
+    ASSERT_EQ(parse.Routine->Cursors().size(), 1u);
+    EXPECT_EQ(parse.Routine->Cursors()[0]->CursorName, QStringLiteral("CU"));
+    EXPECT_EQ(parse.Routine->Cursors()[0]->SQLText, QStringLiteral("SELECT 1 FROM T WHERE X = 1 ;"));
     QStringList types;
     for (const auto& variable : parse.Routine->Variables())
         types << variable->Name + u' ' + variable->TypeText;
@@ -702,18 +717,18 @@ TEST(IBDebugParser, TooManyErrorsAbortsOnce)
 {
     QString source = QStringLiteral("BEGIN\n");
     for (int i = 0; i < 30; ++i)
-        source += QStringLiteral("  FETCH c%1;\n").arg(i);
+        source += QStringLiteral("  RETURN c%1;\n").arg(i);
     source += QStringLiteral("END");
     TParse parse;
     parse.Run(source);
     const QStringList messages = Texts(parse.Messages);
     ASSERT_EQ(messages.size(), 27);
     for (int i = 0; i < 26; ++i)
-        EXPECT_EQ(messages[i], QStringLiteral("Unknown command 'FETCH'."));
+        EXPECT_EQ(messages[i], QStringLiteral("Unknown command 'RETURN'."));
     EXPECT_EQ(messages[26], QStringLiteral("Too many errors - aborting."));
     auto* position = static_cast<SourcePosition*>(parse.Messages.Objects(26));
     EXPECT_EQ(position->MessageLevel, 1);
-    EXPECT_EQ(position->Line, 27); // the 27th FETCH
+    EXPECT_EQ(position->Line, 27); // the 27th RETURN
     EXPECT_EQ(parse.Routine->EndLine, -1);
 }
 

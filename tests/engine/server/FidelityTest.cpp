@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"DATES", {{"D", "NULL"}, {"T", "NULL"}, {"TS", "NULL"}}},
         TCase{"EVENTS", {{"ID", "2"}}}, TCase{"EVENTS", {{"ID", "99"}}},
         TCase{"MODERN", {{"N", "5"}}}, TCase{"MODERN", {{"N", "100"}}},
-        TCase{"CUSTOM_MESSAGE", {{"N", "7"}}}),
+        TCase{"CUSTOM_MESSAGE", {{"N", "7"}}}, TCase{"CURSORS", {{"MIN_ID", "2"}}},
+        TCase{"CURSORS", {{"MIN_ID", "99"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });

@@ -346,6 +346,37 @@ BEGIN
   EXCEPTION E_OTHER 'value ' || N || ' refused';
 END
 ^
+/* A declared cursor: opened again from its first row, fetched in a loop
+   until ROW_COUNT is 0, closed twice, and fetched once closed. */
+CREATE PROCEDURE CURSORS (MIN_ID INTEGER)
+RETURNS (ID INTEGER, NAME VARCHAR(20), RC INTEGER, TRACE VARCHAR(200))
+AS
+DECLARE C CURSOR FOR (SELECT ID, NAME FROM ITEMS WHERE ID >= :MIN_ID ORDER BY ID);
+DECLARE VARIABLE FIRST_ID INTEGER;
+BEGIN
+  TRACE = 'start;';
+  OPEN C;
+  FETCH C INTO :FIRST_ID, :NAME;
+  OPEN C;
+  WHILE (1 = 1) DO
+  BEGIN
+    FETCH C INTO :ID, :NAME;
+    RC = ROW_COUNT;
+    IF (ROW_COUNT = 0) THEN
+      LEAVE;
+    UPDATE ITEMS SET QTY = COALESCE(QTY, 0) + 1 WHERE ID = :ID;
+    SUSPEND;
+  END
+  CLOSE C;
+  CLOSE C;
+  TRACE = TRACE || 'first ' || COALESCE(FIRST_ID, -1) || ';';
+  BEGIN
+    FETCH C INTO :ID, :NAME;
+  WHEN GDSCODE CURSOR_NOT_OPEN DO
+    TRACE = TRACE || 'not open ' || SQLCODE;
+  END
+END
+^
 /* One trigger for every operation, telling them apart. */
 CREATE TRIGGER ITEMS_AUDIT FOR ITEMS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
 BEGIN

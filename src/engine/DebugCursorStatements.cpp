@@ -1,0 +1,89 @@
+#include "engine/DebugCursorStatements.h"
+
+#include "db/DB.h"
+#include "engine/DebugDMLStatements.h"
+#include "engine/DebugProcedure.h"
+#include "engine/DebugRoutines.h"
+
+using namespace DebugDML;
+
+namespace {
+
+// The codes the server gives a FETCH from a cursor that is not open.
+constexpr const char* NotOpenSQLCODE = "-902";
+constexpr const char* NotOpenGDSCODE = "335544834";
+
+} // namespace
+
+void CloseDeclaredCursor(TCursorInfo& cursor)
+{
+    if (!cursor.Cursor)
+        return;
+    try {
+        cursor.Cursor->Close();
+    } catch (const std::exception&) {
+    }
+    cursor.Cursor.reset();
+    cursor.FetchCount = 0;
+}
+
+void TDebugOpenCursorStatement::Execute()
+{
+    TDebugCursorStatement::Execute();
+    TDebugProcedure* routine = Routine();
+    // Opening an open cursor starts it again from its first row.
+    CloseDeclaredCursor(*Cursor);
+    std::unique_ptr<TDBW_Dataset> dataset = CreateRoutineDataset(routine, false);
+    dataset->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
+    QString sql;
+    PrepareStatementText(routine, Cursor->SQLText, sql);
+    dataset->SetSQLText(sql.trimmed());
+    dataset->Prepare();
+    for (int i = 0; i < dataset->GetParamCount(); ++i)
+        if (const TDebugVariable* variable = FindParameterVariable(routine, dataset->GetParamName(i)))
+            dataset->SetParamValue(i, ParameterValue(*variable));
+    dataset->Open();
+    Plan = AutoShowPlan(routine) ? dataset->GetPlan() : QString();
+    Cursor->Cursor = std::move(dataset);
+    Cursor->FetchCount = 0;
+    RowCount = 0;
+    routine->NotifyExecuteDML(this);
+    routine->ReportMessage(this, QStringLiteral("Cursor"),
+                           QStringLiteral("Cursor %1 opened.").arg(Cursor->CursorName));
+}
+
+void TDebugFetchCursorStatement::Execute()
+{
+    TDebugCursorStatement::Execute();
+    TDebugProcedure* routine = Routine();
+    auto* dataset = dynamic_cast<TDBW_Dataset*>(Cursor->Cursor.get());
+    if (!dataset || !dataset->GetActive())
+        throw EDebuggerServerRuntimeError(QStringLiteral("Cursor is not open"),
+                                          QString::fromLatin1(NotOpenSQLCODE),
+                                          QString::fromLatin1(NotOpenGDSCODE));
+    if (dataset->GetFieldCount() != static_cast<int>(OutputVariables.size()))
+        throw EDebuggerServerRuntimeError(
+            QStringLiteral("Count of column list and variable list do not match."));
+    // The dataset stands on its first row once opened.
+    if (Cursor->FetchCount > 0 && !dataset->GetEof())
+        dataset->Next();
+    ++Cursor->FetchCount;
+    if (dataset->GetEof()) {
+        RowCount = 0;
+        routine->NotifyExecuteDML(this);
+        routine->ReportMessage(this, QStringLiteral("Cursor"),
+                               QStringLiteral("Cursor %1: no more rows.").arg(Cursor->CursorName));
+        return;
+    }
+    StoreRowInVariables(*dataset, OutputVariables);
+    RowCount = 1;
+    routine->NotifyExecuteDML(this);
+}
+
+void TDebugCloseCursorStatement::Execute()
+{
+    TDebugCursorStatement::Execute();
+    // Closing a closed cursor does nothing, as on the server.
+    CloseDeclaredCursor(*Cursor);
+    RowCount = 0;
+}
