@@ -41,6 +41,7 @@ void CopyVariable(const TDebugVariable& source, TDebugVariable& target)
     target.TypeText = source.TypeText;
     target.Size = source.Size;
     target.Scale = source.Scale;
+    target.NotNull = source.NotNull;
 }
 
 bool VariableNameMatches(const QString& declaredName, const QString& searchedName)

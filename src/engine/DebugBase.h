@@ -137,6 +137,7 @@ struct TDebugVariable
     QString Name;              // as declared, possibly in double quotes
     QString TypeText;
     bool IsContextField = false;
+    bool NotNull = false; // declared NOT NULL: storing NULL fails as on the server
     std::int32_t Size = 0;
     std::int16_t Scale = 0;
     SourcePosition* DeclarationPosition = nullptr; // owned by the routine

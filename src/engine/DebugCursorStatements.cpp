@@ -17,6 +17,7 @@ constexpr const char* NotOpenGDSCODE = "335544834";
 
 void CloseDeclaredCursor(TCursorInfo& cursor)
 {
+    cursor.FetchCount = 0;
     if (!cursor.Cursor)
         return;
     try {
@@ -24,7 +25,6 @@ void CloseDeclaredCursor(TCursorInfo& cursor)
     } catch (const std::exception&) {
     }
     cursor.Cursor.reset();
-    cursor.FetchCount = 0;
 }
 
 void TDebugOpenCursorStatement::Execute()

@@ -102,8 +102,10 @@ Variant ParameterValue(const TDebugVariable& variable)
 
 Variant ValueForVariable(const Variant& value, const TDebugVariable& variable)
 {
-    if (value.IsEmpty())
+    if (value.IsEmpty()) {
+        CheckNotNull(variable, value);
         return Variant::Null();
+    }
     const std::uint8_t type = variable.DataType;
     if (IsCharacterType(type))
         return TextForVariable(value, variable);

@@ -667,6 +667,15 @@ void RaiseStringTruncation(const TDebugVariable& variable, qsizetype length)
         QStringLiteral("-802"), QStringLiteral("335544321"));
 }
 
+void CheckNotNull(const TDebugVariable& variable, const Variant& value)
+{
+    if (variable.NotNull && value.IsEmpty())
+        throw EDebuggerServerRuntimeError(
+            QStringLiteral("validation error for variable %1, value \"*** null ***\"")
+                .arg(variable.Name),
+            QStringLiteral("-625"), QStringLiteral("335544879"));
+}
+
 void CheckIntegerRange(std::int64_t stored, const QString& text, const TDebugVariable& variable)
 {
     std::uint8_t storage = variable.DataType;
@@ -874,6 +883,7 @@ TDebugVariable* AssignVariable(TDebugProcedure* routine, const QString& name, Va
     }
 
     if (value.IsEmpty()) {
+        CheckNotNull(*variable, value);
         variable->Value = Variant::Null();
         return variable;
     }

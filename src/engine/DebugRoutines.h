@@ -102,6 +102,9 @@ TDebugVariable* AssignVariable(TDebugProcedure* routine, const QString& name, Va
 // the routine's handlers see what they would see on the server.
 [[noreturn]] void RaiseNumericOverflow(const QString& value, const TDebugVariable& variable);
 [[noreturn]] void RaiseStringTruncation(const TDebugVariable& variable, qsizetype length);
+// The server's validation error (SQLCODE -625, GDSCODE not_valid_for_var)
+// when value is NULL and variable is declared NOT NULL.
+void CheckNotNull(const TDebugVariable& variable, const Variant& value);
 // Raises the overflow error when stored (the value as the type stores it,
 // scaled for NUMERIC) does not fit the variable's integer storage.
 void CheckIntegerRange(std::int64_t stored, const QString& text, const TDebugVariable& variable);

@@ -614,8 +614,10 @@ private:
     // the routine starts, where the declaration is.
     void ParseDeclarationTail(TDebugVariable& variable, int nameIndex)
     {
-        if (Is(FIndex, u"NOT") && Is(FIndex + 1, u"NULL"))
+        if (Is(FIndex, u"NOT") && Is(FIndex + 1, u"NULL")) {
+            variable.NotNull = true;
             FIndex += 2;
+        }
         if (Is(FIndex, u"COLLATE"))
             FIndex += IsName(FIndex + 1) ? 2 : 1;
         if (!Is(FIndex, u"=") && !Is(FIndex, u"DEFAULT"))

@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"EVENTS", {{"ID", "2"}}}, TCase{"EVENTS", {{"ID", "99"}}},
         TCase{"MODERN", {{"N", "5"}}}, TCase{"MODERN", {{"N", "100"}}},
         TCase{"CUSTOM_MESSAGE", {{"N", "7"}}}, TCase{"CURSORS", {{"MIN_ID", "2"}}},
-        TCase{"CURSORS", {{"MIN_ID", "99"}}}),
+        TCase{"CURSORS", {{"MIN_ID", "99"}}}, TCase{"NOT_NULLS", {{"V", "5"}}},
+        TCase{"NOT_NULLS", {{"V", "NULL"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });

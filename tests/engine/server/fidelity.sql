@@ -377,6 +377,27 @@ BEGIN
   END
 END
 ^
+/* A variable declared NOT NULL refuses NULL, from an assignment and from a
+   select, with the server's validation error. */
+CREATE PROCEDURE NOT_NULLS (V INTEGER)
+RETURNS (CODE INTEGER, GDS BIGINT, R INTEGER)
+AS
+DECLARE X INTEGER NOT NULL = 1;
+BEGIN
+  CODE = 0;
+  BEGIN
+    X = V;
+  WHEN ANY DO
+  BEGIN
+    CODE = SQLCODE;
+    GDS = GDSCODE;
+  END
+  END
+  R = X;
+  IF (V IS NULL) THEN
+    SELECT CAST(NULL AS INTEGER) FROM RDB$DATABASE INTO :X;
+END
+^
 /* One trigger for every operation, telling them apart. */
 CREATE TRIGGER ITEMS_AUDIT FOR ITEMS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
 BEGIN
