@@ -844,7 +844,9 @@ private:
             ParseDML<TDebugUpdateDMLStatement>();
         } else if (Is(FIndex, u"DELETE")) {
             ParseDML<TDebugDeleteDMLStatement>();
-        } else if (Is(FIndex, u"SELECT") || (Is(FIndex, u"FOR") && Is(FIndex + 1, u"SELECT"))) {
+        } else if (Is(FIndex, u"SELECT") || Is(FIndex, u"WITH") ||
+                   (Is(FIndex, u"FOR") && (Is(FIndex + 1, u"SELECT") || Is(FIndex + 1, u"WITH")))) {
+            // WITH: a select with common table expressions.
             ParseSelect();
         } else {
             AddMessage(LevelError, InfoAt(FIndex), UnknownCommand(TokenTextAt(FIndex)));

@@ -13,11 +13,6 @@ namespace {
 
 const char* const IBDebugProcedureUnit = "Classes/uIBDebugProcedure";
 
-bool IsFixedLengthCharType(std::uint8_t dataType)
-{
-    return dataType == DataTypes::Char || dataType == 43; // NCHAR
-}
-
 bool IsDateOrTimeType(std::uint8_t dataType)
 {
     return dataType == DataTypes::Date || dataType == DataTypes::Time ||
@@ -272,9 +267,6 @@ void TIBDebugRoutineOf<TBase>::EvaluateExpression(const QString& text, Variant& 
 
     TDBW_Dataset& query = this->GetEvalQuery();
     query.Close();
-    query.SetOption(QStringLiteral("TRIMCHAR"), IsFixedLengthCharType(dataType)
-                                                    ? QStringLiteral("FALSE")
-                                                    : QStringLiteral("TRUE"));
     query.SQL.Clear();
     query.SQL.Add(EvaluationSQL(this, text, dataType, QueryComment()));
     try {

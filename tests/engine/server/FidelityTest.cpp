@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"MODERN", {{"N", "5"}}}, TCase{"MODERN", {{"N", "100"}}},
         TCase{"CUSTOM_MESSAGE", {{"N", "7"}}}, TCase{"CURSORS", {{"MIN_ID", "2"}}},
         TCase{"CURSORS", {{"MIN_ID", "99"}}}, TCase{"NOT_NULLS", {{"V", "5"}}},
-        TCase{"NOT_NULLS", {{"V", "NULL"}}}),
+        TCase{"NOT_NULLS", {{"V", "NULL"}}}, TCase{"CHAR_RESULTS", {{"A", "1"}}},
+        TCase{"CHAR_RESULTS", {{"A", "3"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });

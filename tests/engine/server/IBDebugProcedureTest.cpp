@@ -140,7 +140,8 @@ TEST_P(IBDebugProcedure, EvaluatesOnTheServer)
         {":X * 2", DataTypes::Integer, "Integer:10"},
         {"1.10 * 3", DataTypes::Numeric, "Decimal:3.30"},
         {"cast('ab' as char(10))", DataTypes::Char, "String:ab        "},
-        {"cast('ab' as char(10))", DataTypes::VarChar, "String:ab"},
+        // The server keeps a CHAR's blanks when it goes to a VARCHAR too.
+        {"cast('ab' as char(10))", DataTypes::VarChar, "String:ab        "},
         {"'a' || 'b'", DataTypes::VarChar, "String:ab"},
         {"NULL", 0, "<null>"},
         {"cast(null as integer)", DataTypes::Integer, "<null>"},

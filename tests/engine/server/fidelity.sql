@@ -398,6 +398,24 @@ BEGIN
     SELECT CAST(NULL AS INTEGER) FROM RDB$DATABASE INTO :X;
 END
 ^
+/* Character results keep their blanks as the server assigns them: a CASE
+   or IIF over literals of different lengths is a CHAR, a CHAR variable's
+   value carries its padding into a VARCHAR; a select with common table
+   expressions, singleton and looped. */
+CREATE PROCEDURE CHAR_RESULTS (A INTEGER)
+RETURNS (R VARCHAR(30), R2 VARCHAR(30), R3 VARCHAR(30), C CHAR(8), N INTEGER)
+AS
+BEGIN
+  R = CASE WHEN A > 1 THEN 'big' ELSE 'small' END;
+  R2 = IIF(A > 1, 'x', 'yyy');
+  C = 'ab';
+  R3 = C;
+  WITH T AS (SELECT ID FROM ITEMS WHERE ID <= :A) SELECT COUNT(*) FROM T INTO :N;
+  FOR WITH T AS (SELECT ID, NAME FROM ITEMS) SELECT NAME FROM T WHERE ID <= :A ORDER BY ID
+    INTO :R2 DO
+    SUSPEND;
+END
+^
 /* One trigger for every operation, telling them apart. */
 CREATE TRIGGER ITEMS_AUDIT FOR ITEMS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
 BEGIN
