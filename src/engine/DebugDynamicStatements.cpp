@@ -35,10 +35,40 @@ std::unique_ptr<TDBW_Dataset> TDynamicDebugStatementOptions::CreateQuery()
 
 void TDynamicDebugStatementOptions::BindParameters(TDBW_Dataset& query)
 {
-    // The list is empty, so a text with parameter markers fails here with the
-    // list's index error.
-    for (int i = 0; i < query.GetParamCount(); ++i)
-        query.SetParamAsString(i, Parameters.Strings(i));
+    if (Arguments.empty()) {
+        // The list is empty, so a text with parameter markers fails here
+        // with the list's index error.
+        for (int i = 0; i < query.GetParamCount(); ++i)
+            query.SetParamAsString(i, Parameters.Strings(i));
+        return;
+    }
+    TDebugProcedure* routine = Statement->Routine();
+    int position = 0;
+    for (const auto& [name, expression] : Arguments) {
+        Variant value;
+        int status = 0;
+        routine->EvaluateExpression(expression, value, 0, status);
+        if (value.IsUnassigned())
+            value = Variant::Null();
+        if (name.isEmpty()) {
+            if (position >= query.GetParamCount())
+                throw EDebuggerServerRuntimeError(
+                    QStringLiteral("Input parameters mismatch: the statement has %1 parameters.")
+                        .arg(query.GetParamCount()));
+            query.SetParamValue(position++, value);
+            continue;
+        }
+        // A name may stand for several markers of the text.
+        bool found = false;
+        for (int i = 0; i < query.GetParamCount(); ++i)
+            if (query.GetParamName(i).compare(name, Qt::CaseInsensitive) == 0) {
+                query.SetParamValue(i, value);
+                found = true;
+            }
+        if (!found)
+            throw EDebuggerServerRuntimeError(
+                QStringLiteral("Named parameter %1 is not in the statement.").arg(name));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include "support/StringList.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TDBW_Dataset;
 
@@ -26,6 +28,11 @@ public:
     // Parameter i of query is set as a string to entry i of Parameters.
     virtual void BindParameters(TDBW_Dataset& query) = 0;
     virtual TStringList& GetParameters() = 0;
+    // The values of the statement's parameters as expressions of the
+    // routine, by name (a parameter :NAME of the text) or, with an empty
+    // name, in order; evaluated when the statement runs. When there are
+    // any, they are bound instead of Parameters.
+    virtual void SetArguments(std::vector<std::pair<QString, QString>> arguments) = 0;
 };
 
 class TDynamicDebugStatementOptions : public IDynamicDebugStatementOptions
@@ -37,9 +44,14 @@ public:
     std::unique_ptr<TDBW_Dataset> CreateQuery() override;
     void BindParameters(TDBW_Dataset& query) override;
     TStringList& GetParameters() override { return Parameters; }
+    void SetArguments(std::vector<std::pair<QString, QString>> arguments) override
+    {
+        Arguments = std::move(arguments);
+    }
 
     TInterpretedDebugStatement* Statement; // the owning node
     TStringList Parameters;
+    std::vector<std::pair<QString, QString>> Arguments;
 };
 
 // EXECUTE STATEMENT expression [INTO targets]; Text() is the expression.

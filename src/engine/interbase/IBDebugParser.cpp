@@ -1073,10 +1073,19 @@ private:
                                          QStringLiteral(";")};
         QString text;
         int closing = -1;
-        ParseExpression(ends, text, false, true, &closing);
-        // Outer parentheses go only when they enclose the whole expression.
-        if (parenthesized && closing == FIndex - 1 && closing > first)
+        std::vector<std::pair<QString, QString>> arguments;
+        if (parenthesized && Is(MatchingParenthesis(first) + 1, u"(")) {
+            // EXECUTE STATEMENT (text) (arguments): the text, then its
+            // parameters' values, by name (NAME := value) or in order.
+            ParseExpression(ends, text, true, true);
             text = text.mid(1, text.size() - 2).trimmed();
+            ParseDynamicArguments(arguments);
+        } else {
+            ParseExpression(ends, text, false, true, &closing);
+            // Outer parentheses go only when they enclose the whole expression.
+            if (parenthesized && closing == FIndex - 1 && closing > first)
+                text = text.mid(1, text.size() - 2).trimmed();
+        }
         if (text.isEmpty())
             return;
         TInterpretedDebugStatement* statement = nullptr;
@@ -1095,6 +1104,7 @@ private:
             throw EDebuggerInternalError(
                 QStringLiteral("ExecuteStatement object does not support "
                                "IDynamicDebugStatementOptions interface."));
+        options->SetArguments(arguments);
         if (Is(FIndex, u")"))
             ++FIndex;
         if (Is(FIndex, u"INTO")) {
@@ -1112,6 +1122,50 @@ private:
             ++FIndex;
             ParseBody(loop);
         }
+    }
+
+    // The index of the parenthesis that closes the one at open; -1 when the
+    // text ends first.
+    int MatchingParenthesis(int open) const
+    {
+        int depth = 0;
+        for (int i = open; Valid(i); ++i) {
+            if (Is(i, u"("))
+                ++depth;
+            else if (Is(i, u")") && --depth == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    // (NAME := value, ...) or (value, ...) after a dynamic statement's text.
+    void ParseDynamicArguments(std::vector<std::pair<QString, QString>>& arguments)
+    {
+        ++FIndex; // "("
+        static const QStringList ends = {QStringLiteral(","), QStringLiteral(")")};
+        while (Valid(FIndex) && !Is(FIndex, u")")) {
+            QString name;
+            if (IsName(FIndex) && Is(FIndex + 1, u":=")) {
+                name = DequoteText(TokenTextAt(FIndex));
+                FIndex += 2;
+            } else if (IsName(FIndex) && Is(FIndex + 1, u":") && Is(FIndex + 2, u"=")) {
+                name = DequoteText(TokenTextAt(FIndex));
+                FIndex += 3;
+            }
+            QString value;
+            ParseExpression(ends, value, false, true);
+            if (value.isEmpty())
+                Expected(QStringLiteral("Expression"), FIndex);
+            arguments.emplace_back(name, value);
+            if (Is(FIndex, u","))
+                ++FIndex;
+            else if (!Is(FIndex, u")"))
+                break;
+        }
+        if (Is(FIndex, u")"))
+            ++FIndex;
+        else
+            Expected(QStringLiteral("\")\""), FIndex);
     }
 
     void ParseSavepoint()

@@ -417,6 +417,14 @@ const TCase Cases[] = {
      "BEGIN EXECUTE STATEMENT ('a') || ('b'); END",
      "ES [( 'a' ) || ( 'b' )]",
      {}},
+    {"EXECUTE STATEMENT with arguments",
+     "BEGIN EXECUTE STATEMENT ('select X from t where Y = :P') (P := A + 1, Q := 'x') INTO :R; END",
+     "ES ['select X from t where Y = :P']",
+     {}},
+    {"EXECUTE STATEMENT with an argument that is no expression",
+     "BEGIN EXECUTE STATEMENT ('select X from t where Y = ?') (,) INTO :R; END",
+     "ES ['select X from t where Y = ?']",
+     {R"(Expression expected but "," found.)"}},
     {"FOR EXECUTE STATEMENT",
      "BEGIN FOR EXECUTE STATEMENT 'select 1 from t' INTO :R DO SUSPEND; END",
      "FOR-ES ['select 1 from t']\n  SUSPEND [SUSPEND;]",
@@ -643,6 +651,24 @@ TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
     // The initial values stand on their declarations' lines.
     EXPECT_EQ(parse.Routine->Statements(0)->Line(), 0);
     EXPECT_EQ(parse.Routine->Statements(2)->Line(), 2);
+}
+
+// The arguments of a dynamic statement keep their names and become
+// expressions of the routine's variables.
+TEST(IBDebugParser, DynamicStatementArguments)
+{
+    TParse parse;
+    parse.Parameter(QStringLiteral("A"));
+    parse.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
+    parse.Run(QStringLiteral(
+        "BEGIN EXECUTE STATEMENT ('select X from t where Y = :P') (P := A + 1, 'x', "
+        "\"Q\" := (A)) INTO :R; END"));
+    EXPECT_TRUE(parse.Messages.Count() == 0) << Texts(parse.Messages).join(u'\n').toStdString();
+    auto* statement = dynamic_cast<TDebugExecuteStatement*>(parse.Routine->Statements(0));
+    ASSERT_NE(statement, nullptr);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"P", ":A + 1"}, {"", "'x'"}, {"Q", "( :A )"}};
+    EXPECT_EQ(statement->Options->Arguments, expected);
 }
 
 // --- positions, names and the routine's fields --------------------------------
