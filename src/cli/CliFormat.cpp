@@ -86,8 +86,6 @@ QString JsonCode(const QString& code)
     return ok ? code : JsonNullable(code);
 }
 
-
-
 QString JsonObject(const TSessionValues& values)
 {
     QStringList members;

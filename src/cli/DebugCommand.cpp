@@ -58,8 +58,7 @@ int RunDebugCommand(const QStringList& arguments, QTextStream& out, QTextStream&
         rest.remove(scriptAt, 2);
         if (rest.contains(QStringLiteral("--script"))) {
             err << DebugUsage;
-            return Failure(json, out, err, ExitUsage,
-                           QStringLiteral("--script is given twice."));
+            return Failure(json, out, err, ExitUsage, QStringLiteral("--script is given twice."));
         }
     }
     TRunOptions options;
@@ -75,9 +74,9 @@ int RunDebugCommand(const QStringList& arguments, QTextStream& out, QTextStream&
     if (!script.isEmpty()) {
         reader = TLineReader::ForFile(script);
         if (!reader)
-            return Failure(json, out, err, ExitFileError,
-                           QStringLiteral("Cannot read the script %1.")
-                               .arg(QDir::toNativeSeparators(script)));
+            return Failure(
+                json, out, err, ExitFileError,
+                QStringLiteral("Cannot read the script %1.").arg(QDir::toNativeSeparators(script)));
     } else {
         const QString folder = ApplicationDataFolder();
         QDir().mkpath(folder);

@@ -226,7 +226,7 @@ int TInteractiveSession::Execute(const QString& line)
         else if (command == QLatin1String("debug"))
             Debug(words);
         else if (QStringList{"step", "next", "n", "over", "into", "s", "trace", "out", "finish",
-                            "run", "continue", "c", "until"}
+                             "run", "continue", "c", "until"}
                      .contains(command))
             Step(command, words);
         else if (command == QLatin1String("pause"))
@@ -319,8 +319,8 @@ int TInteractiveSession::Execute(const QString& line)
     }
     if (FJson)
         Json(QStringLiteral("{\"kind\":\"done\",\"command\":%1,\"ok\":%2}")
-                 .arg(JsonString(command), code == ExitSuccess ? QStringLiteral("true")
-                                                               : QStringLiteral("false")));
+                 .arg(JsonString(command),
+                      code == ExitSuccess ? QStringLiteral("true") : QStringLiteral("false")));
     return code;
 }
 
@@ -480,9 +480,8 @@ void TInteractiveSession::Debug(const QStringList& words)
         for (const TSessionValue& value : inputs)
             Text(QStringLiteral("  %1 = %2%3")
                      .arg(value.Name, DisplayText(value),
-                          fromHistory.contains(value.Name)
-                              ? QStringLiteral("   (last used value)")
-                              : QString()));
+                          fromHistory.contains(value.Name) ? QStringLiteral("   (last used value)")
+                                                           : QString()));
     }
     ShowPosition(QStringLiteral("start"));
 }
@@ -745,11 +744,11 @@ void TInteractiveSession::ShowPosition(const QString& reason, int breakpoint)
     if (!statement) {
         const bool inCallee = routine && routine != debugger.OutermostRuntime;
         if (FJson)
-            Json(QStringLiteral("{\"kind\":\"position\",\"reason\":%1,\"routine\":%2,"
-                                "\"line\":null,\"atEnd\":true,\"finished\":%3}")
-                     .arg(JsonString(reason), JsonString(routineName),
-                          debugger.IsFinished() ? QStringLiteral("true")
-                                                : QStringLiteral("false")));
+            Json(
+                QStringLiteral("{\"kind\":\"position\",\"reason\":%1,\"routine\":%2,"
+                               "\"line\":null,\"atEnd\":true,\"finished\":%3}")
+                    .arg(JsonString(reason), JsonString(routineName),
+                         debugger.IsFinished() ? QStringLiteral("true") : QStringLiteral("false")));
         else
             Text(inCallee ? QStringLiteral("-- %1 has run to its end; the next step returns to "
                                            "its caller.")
@@ -827,9 +826,9 @@ void TInteractiveSession::Source(const QStringList& words)
     for (int line = 0; line < lines.size(); ++line)
         text += QStringLiteral("%1%2 %3  %4\n")
                     .arg(line == currentLine ? QChar(u'>') : QChar(u' '))
-                    .arg(routine->FindBreakpoint(line)       ? QChar(u'*')
+                    .arg(routine->FindBreakpoint(line)        ? QChar(u'*')
                          : routine->FindStatementAtLine(line) ? QChar(u'.')
-                                                             : u' ')
+                                                              : u' ')
                     .arg(line + 1, 4)
                     .arg(QString(lines[line]).replace(u'\t', QStringLiteral("    ")));
     Text(text);
@@ -994,14 +993,14 @@ void TInteractiveSession::ListBreakpoints()
     QString text = QStringLiteral("  #  Line  Routine  Passes  Condition  Statement\n");
     for (std::size_t i = 0; i < all.size(); ++i) {
         const TBreakPointInfo& b = *all[i];
-        text += QStringLiteral("%1 %2  %3  %4  %5  %6  %7\n")
-                    .arg(b.Disabled ? QChar(u'-') : QChar(u' '))
-                    .arg(i + 1, 2)
-                    .arg(b.Line + 1, 4)
-                    .arg(RoutineOf(&b), PassesText(b),
-                         b.Condition.trimmed().isEmpty() ? QStringLiteral("-")
-                                                         : b.Condition.trimmed(),
-                         b.Statement ? OneLine(b.Statement->Text()).left(60) : QString());
+        text +=
+            QStringLiteral("%1 %2  %3  %4  %5  %6  %7\n")
+                .arg(b.Disabled ? QChar(u'-') : QChar(u' '))
+                .arg(i + 1, 2)
+                .arg(b.Line + 1, 4)
+                .arg(RoutineOf(&b), PassesText(b),
+                     b.Condition.trimmed().isEmpty() ? QStringLiteral("-") : b.Condition.trimmed(),
+                     b.Statement ? OneLine(b.Statement->Text()).left(60) : QString());
     }
     text += QStringLiteral("('-' before a number: disabled)");
     Text(text);
@@ -1024,8 +1023,8 @@ void TInteractiveSession::ChangeBreakpoint(const QString& command, const QString
     TIBDebugger& debugger = Debugger();
     if (words.size() != 2)
         Usage(QStringLiteral("%1 takes one breakpoint number%2.")
-                  .arg(command, command == QLatin1String("delete") ? QStringLiteral(" or all")
-                                                                   : QString()));
+                  .arg(command,
+                       command == QLatin1String("delete") ? QStringLiteral(" or all") : QString()));
     if (command == QLatin1String("delete") && words[1].toLower() == QLatin1String("all")) {
         debugger.RemoveAllBreakpoints();
     } else {
@@ -1086,7 +1085,8 @@ void TInteractiveSession::Variables()
             text += QStringLiteral("  %1  %2 = %3   (%4)\n")
                         .arg(KindName(variable->Kind, variable->IsContextField), -12)
                         .arg(variable->Name, -int(width))
-                        .arg(DisplayText(SessionValueOf(*variable, variable->Name)), variable->TypeText);
+                        .arg(DisplayText(SessionValueOf(*variable, variable->Name)),
+                             variable->TypeText);
     }
     Text(text);
 }
@@ -1139,7 +1139,7 @@ void TInteractiveSession::Evaluate(const QString& expression)
 
 void TInteractiveSession::Modify(const QString& rest)
 {
-    TIBDebugger& debugger = Debugger();
+    RequireDebugging();
     const qsizetype equals = rest.indexOf(u'=');
     const QString name = equals > 0 ? rest.left(equals).trimmed() : QString();
     QString newValue = equals > 0 ? rest.mid(equals + 1).trimmed() : QString();
@@ -1159,10 +1159,9 @@ void TInteractiveSession::Modify(const QString& rest)
         EvaluationRoutine()->EvaluateExpression(newValue, value, variable->DataType, status);
         if (status >= 1)
             Usage(invalid);
-        if (!debugger.Running)
-            variable->Value = value;
-        else if (!AssignVariable(EvaluationRoutine(), variable->Name, value, variable, true))
-            Usage(QStringLiteral("Undeclared identifier: %1").arg(name));
+        // Before the start this is the value the routine starts with; either
+        // way it is converted to the variable's type as an assignment is.
+        AssignVariable(EvaluationRoutine(), variable->Name, value, variable, true);
     } catch (const ECommandError&) {
         throw;
     } catch (const EDebuggerConnectionLost&) {
@@ -1293,7 +1292,8 @@ void TInteractiveSession::Messages()
 {
     RequireDebugging();
     if (FJson) {
-        Json(QStringLiteral("{\"kind\":\"messages\",\"messages\":%1}").arg(JsonMessages(FMessages)));
+        Json(
+            QStringLiteral("{\"kind\":\"messages\",\"messages\":%1}").arg(JsonMessages(FMessages)));
         return;
     }
     if (FMessages.empty()) {

@@ -40,7 +40,8 @@ void TDebugOpenCursorStatement::Execute()
     dataset->SetSQLText(sql.trimmed());
     dataset->Prepare();
     for (int i = 0; i < dataset->GetParamCount(); ++i)
-        if (const TDebugVariable* variable = FindParameterVariable(routine, dataset->GetParamName(i)))
+        if (const TDebugVariable* variable =
+                FindParameterVariable(routine, dataset->GetParamName(i)))
             dataset->SetParamValue(i, ParameterValue(*variable));
     dataset->Open();
     Plan = AutoShowPlan(routine) ? dataset->GetPlan() : QString();

@@ -57,9 +57,9 @@ public:
     TCliSession(const QString& home, const QStringList& connection)
     {
         FProcess.setProcessEnvironment(CliEnvironment(home, true));
-        FProcess.start(QStringLiteral(TAMRIN_CLI),
-                       QStringList{QStringLiteral("debug")} + connection +
-                           QStringList{QStringLiteral("--json")});
+        FProcess.start(QStringLiteral(TAMRIN_CLI), QStringList{QStringLiteral("debug")} +
+                                                       connection +
+                                                       QStringList{QStringLiteral("--json")});
         FStarted = FProcess.waitForStarted(60000);
         // The greeting comes before any command.
         FGreeting = ReadUntil([](const QJsonObject& object) {
@@ -157,7 +157,6 @@ private:
 class CliDebugTest : public TCliDatabaseTest
 {
 protected:
-
     // tamrin-cli with arguments, to its end.
     static int RunCli(const QStringList& arguments, QString* out = nullptr)
     {
@@ -170,7 +169,6 @@ protected:
             *out = QString::fromUtf8(process.readAllStandardOutput());
         return process.exitCode();
     }
-
 };
 
 // The line of the source (1-based) whose text contains what.
@@ -367,7 +365,8 @@ TEST_F(CliDebugTest, BreakpointPassCountAndCondition)
     EXPECT_EQ(runAndReadI(), 4);
     answer = cli.Send(QStringLiteral("break %1 if I = 5 or I = 6").arg(line));
     EXPECT_TRUE(Find(answer, "breakpoint")[u"changed"].toBool()) << Dump(answer);
-    EXPECT_EQ(Find(answer, "breakpoint")[u"condition"].toString(), QStringLiteral("I = 5 or I = 6"));
+    EXPECT_EQ(Find(answer, "breakpoint")[u"condition"].toString(),
+              QStringLiteral("I = 5 or I = 6"));
     EXPECT_EQ(runAndReadI(), 5);
     // A line without a statement takes no breakpoint.
     answer = cli.Send(QStringLiteral("break %1").arg(source[u"lines"].toArray().size() + 5));
@@ -392,6 +391,10 @@ TEST_F(CliDebugTest, ResetAndStopRollBack)
                      "value")[u"value"] == QJsonValue(1));
     answer = cli.Send(QStringLiteral("reset"));
     EXPECT_FALSE(Find(answer, "reset").isEmpty()) << Dump(answer);
+    // Before the start a modification is the value the routine starts
+    // with, converted to the parameter's type.
+    answer = cli.Send(QStringLiteral("set ID = '777'"));
+    EXPECT_EQ(Find(answer, "modified")[u"value"], QJsonValue(777)) << Dump(answer);
     // The first step after a reset only starts.
     answer = cli.Send(QStringLiteral("step"));
     EXPECT_EQ(Find(answer, "position")[u"reason"].toString(), QStringLiteral("start"))
@@ -399,13 +402,16 @@ TEST_F(CliDebugTest, ResetAndStopRollBack)
     answer = cli.Send(QStringLiteral("eval (select count(*) from ITEMS where ID = 501)"));
     EXPECT_EQ(Find(answer, "value")[u"value"], QJsonValue(0)) << Dump(answer);
     cli.Send(QStringLiteral("run"));
+    answer = cli.Send(QStringLiteral("eval (select count(*) from ITEMS where ID = 777)"));
+    EXPECT_EQ(Find(answer, "value")[u"value"], QJsonValue(1)) << Dump(answer);
     answer = cli.Send(QStringLiteral("stop"));
     EXPECT_TRUE(Find(answer, "closed")[u"rolledBack"].toBool()) << Dump(answer);
     EXPECT_EQ(cli.Finish(), Success);
-    EXPECT_EQ(FbTest::QueryValue(*Db->Connect(),
-                                 QStringLiteral("select count(*) from ITEMS where ID = 501"))
-                  .AsInteger(),
-              0);
+    EXPECT_EQ(
+        FbTest::QueryValue(*Db->Connect(),
+                           QStringLiteral("select count(*) from ITEMS where ID in (501, 777)"))
+            .AsInteger(),
+        0);
 }
 
 // Commit keeps the work; an exception rolls it back and allows no commit.
@@ -429,8 +435,9 @@ TEST_F(CliDebugTest, CommitAfterTheEndAndExceptionRollsBack)
     EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(Usage)) << Dump(answer);
     EXPECT_EQ(cli.Finish(), Success);
     const auto count = [](int id) {
-        return FbTest::QueryValue(*Db->Connect(),
-                                  QStringLiteral("select count(*) from ITEMS where ID = %1").arg(id))
+        return FbTest::QueryValue(
+                   *Db->Connect(),
+                   QStringLiteral("select count(*) from ITEMS where ID = %1").arg(id))
             .AsInteger();
     };
     EXPECT_EQ(count(502), 1);
@@ -471,7 +478,8 @@ TEST_F(CliDebugTest, BadCommandsAndParserErrors)
     EXPECT_EQ(messages[0][u"category"].toString(), QStringLiteral("Parser error"));
     EXPECT_GT(messages[0][u"line"].toInt(), 0);
     // The session still works.
-    EXPECT_FALSE(Find(cli.Send(QStringLiteral("debug procedure COUNT_TO N=1")), "started").isEmpty());
+    EXPECT_FALSE(
+        Find(cli.Send(QStringLiteral("debug procedure COUNT_TO N=1")), "started").isEmpty());
     EXPECT_EQ(cli.Finish(), Success);
 
     QTemporaryDir folder;
@@ -563,9 +571,8 @@ TEST_F(CliDebugTest, InterruptPausesARun)
 TEST_F(CliDebugTest, LostConnectionEndsTheSession)
 {
     TTcpRelay relay(FbTest::Port());
-    TCliSession cli(Home->path(),
-                    {QStringLiteral("--database"),
-                     FbTest::DatabaseString(TAccess::Tcp, Db->Path(), relay.Port())});
+    TCliSession cli(Home->path(), {QStringLiteral("--database"),
+                                   FbTest::DatabaseString(TAccess::Tcp, Db->Path(), relay.Port())});
     ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
     cli.Send(QStringLiteral("debug procedure COUNT_TO N=100"));
     TObjects answer = cli.Send(QStringLiteral("step"));
