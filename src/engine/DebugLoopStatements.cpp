@@ -48,13 +48,15 @@ TInterpretedDebugStatement* TDebugLoopingStatement::Step()
     return Parent() ? Parent()->Step() : nullptr;
 }
 
-TInterpretedDebugStatement* TDebugLoopingStatement::Leave(TInterpretedDebugStatement* from)
+namespace {
+
+// The blocks between from and loop are left from the innermost out, as if
+// they had run to their ends; a handler left this way has dealt with its
+// error.
+void LeaveBlocksUpTo(TDebugLoopingStatement* loop, TInterpretedDebugStatement* from)
 {
-    TDebugProcedure* routine = Routine();
-    // The blocks inside the loop are left from the innermost out, as if
-    // they had run to their ends; a handler left this way has dealt with
-    // its error.
-    for (TDebugMultiStatement* node = from->Parent(); node && node != this;
+    TDebugProcedure* routine = loop->Routine();
+    for (TDebugMultiStatement* node = from->Parent(); node && node != loop;
          node = node->Parent()) {
         if (auto* handler = dynamic_cast<TDebugExceptionHandler*>(node)) {
             handler->Abandon();
@@ -63,6 +65,22 @@ TInterpretedDebugStatement* TDebugLoopingStatement::Leave(TInterpretedDebugState
             routine->BlockLeft(block);
         }
     }
+}
+
+} // namespace
+
+TInterpretedDebugStatement* TDebugLoopingStatement::Continue(TInterpretedDebugStatement* from)
+{
+    LeaveBlocksUpTo(this, from);
+    // As when the body has run to its end: the body starts afresh and the
+    // loop tests its condition (or fetches its next row).
+    return Step();
+}
+
+TInterpretedDebugStatement* TDebugLoopingStatement::Leave(TInterpretedDebugStatement* from)
+{
+    TDebugProcedure* routine = Routine();
+    LeaveBlocksUpTo(this, from);
     routine->ReportMessage(this, QStringLiteral("Loop"),
                            QStringLiteral("Loop left in iteration %1.").arg(std::max(State, 1)));
     // Closes a FOR loop's cursor and makes the loop start afresh when it is
@@ -91,7 +109,7 @@ TInterpretedDebugStatement* TDebugLeaveStatement::Step()
     TDebugLoopingStatement* loop = FindEnclosingLoop(this, Label);
     if (!loop)
         throw EDebuggerInternalError(QStringLiteral("LEAVE outside a loop."));
-    return loop->Leave(this);
+    return Continue ? loop->Continue(this) : loop->Leave(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,9 @@ public:
     // from and the loop are left, the loop's cursor closed. Returns where
     // execution goes on.
     TInterpretedDebugStatement* Leave(TInterpretedDebugStatement* from);
+    // Goes on with the loop's next iteration from within its body
+    // (CONTINUE): the blocks between from and the loop are left.
+    TInterpretedDebugStatement* Continue(TInterpretedDebugStatement* from);
 
     QString Label; // "L1" of "L1: WHILE ..."; empty without a label
 
@@ -36,7 +39,8 @@ protected:
 };
 
 // LEAVE [label] and BREAK: the innermost loop around, or the one with the
-// label, ends.
+// label, ends; with Continue set (CONTINUE [label]) it goes on with its next
+// iteration instead.
 class TDebugLeaveStatement : public TDebugSingleStatement
 {
 public:
@@ -44,6 +48,7 @@ public:
     TInterpretedDebugStatement* Step() override;
 
     QString Label; // empty for the innermost loop
+    bool Continue = false;
 };
 
 // The loop statement would end: the innermost loop around statement, or

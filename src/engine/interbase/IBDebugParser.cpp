@@ -798,7 +798,7 @@ private:
             FIndex += 2;
             ParseStatement();
             FPendingLabel.clear();
-        } else if (Is(FIndex, u"LEAVE") || Is(FIndex, u"BREAK")) {
+        } else if (Is(FIndex, u"LEAVE") || Is(FIndex, u"BREAK") || Is(FIndex, u"CONTINUE")) {
             ParseLeave();
         } else if ((Is(FIndex, u"OPEN") || Is(FIndex, u"FETCH") || Is(FIndex, u"CLOSE")) &&
                    IsName(FIndex + 1)) {
@@ -963,18 +963,19 @@ private:
         return false;
     }
 
-    // LEAVE [label]; and BREAK;
+    // LEAVE [label]; CONTINUE [label]; BREAK;
     void ParseLeave()
     {
         const int keyword = FIndex;
         ++FIndex;
         QString label;
-        if (Is(keyword, u"LEAVE") && IsName(FIndex) && !Is(FIndex, u";")) {
+        if (!Is(keyword, u"BREAK") && IsName(FIndex) && !Is(FIndex, u";")) {
             label = TokenTextAt(FIndex);
             ++FIndex;
         }
         auto* statement = Create<TDebugLeaveStatement>(keyword, TokenTextAt(keyword).toUpper());
         statement->Label = label;
+        statement->Continue = Is(keyword, u"CONTINUE");
         if (!FindEnclosingLoop(statement, label))
             AddMessage(LevelError, InfoAt(keyword),
                        label.isEmpty()
@@ -1350,6 +1351,10 @@ private:
         const int keyword = FIndex;
         QString text;
         ParseExpression({QStringLiteral(";"), QStringLiteral("RETURNING")}, text, false, false);
+        for (int i = keyword; i + 1 < FIndex; ++i)
+            if (Is(i, u"CURRENT") && Is(i + 1, u"OF"))
+                AddMessage(LevelError, InfoAt(i),
+                           QStringLiteral("WHERE CURRENT OF is not supported by the debugger."));
         if (!Is(FIndex, u"RETURNING")) {
             Create<T>(keyword, text);
             return;
@@ -1398,12 +1403,18 @@ private:
             statement = Create<TDebugSelectIntoDMLStatement>(keyword, text);
         if (Is(FIndex, u"INTO")) {
             ++FIndex;
-            static const QStringList intoEnds = {QStringLiteral("DO"), QStringLiteral(";")};
+            static const QStringList intoEnds = {QStringLiteral("DO"), QStringLiteral(";"),
+                                                 QStringLiteral("AS")};
             int depth = 0;
             QString targets;
             ParseParamList(statement, intoEnds, targets, depth, false, true);
         } else {
             Expected(QStringLiteral("\"INTO\""), FIndex);
+        }
+        if (loop && Is(FIndex, u"AS") && Is(FIndex + 1, u"CURSOR")) {
+            AddMessage(LevelError, InfoAt(FIndex),
+                       QStringLiteral("FOR SELECT ... AS CURSOR is not supported by the debugger."));
+            FIndex += IsName(FIndex + 2) ? 3 : 2;
         }
         if (loop) {
             if (!Is(FIndex, u"DO")) {

@@ -349,6 +349,16 @@ const TCase Cases[] = {
      "WHILE [?(:A > 0 )]\n  BLOCK [BEGIN..END BLOCK]\n    IF [?(:A = 2 )]\n      LEAVE [LEAVE]\n"
      "    SET [:A - 1]\n    LEAVE [BREAK]",
      {}},
+    {"CONTINUE",
+     "BEGIN L1: WHILE (A > 0) DO BEGIN A = A - 1; IF (A = 2) THEN CONTINUE L1; END CONTINUE; END",
+     "WHILE [?(:A > 0 )]\n  BLOCK [BEGIN..END BLOCK]\n    SET [:A - 1]\n    IF [?(:A = 2 )]\n"
+     "      LEAVE [CONTINUE]\nLEAVE [CONTINUE]",
+     {"CONTINUE is allowed only inside a loop."}},
+    {"Positioned updates are refused",
+     "BEGIN FOR SELECT X FROM T INTO :R AS CURSOR C DO UPDATE T SET X = 1 WHERE CURRENT OF C; END",
+     "FOR-SELECT [SELECT X FROM T]\n  UPDATE [UPDATE T SET X = 1 WHERE CURRENT OF C]",
+     {"FOR SELECT ... AS CURSOR is not supported by the debugger.",
+      "WHERE CURRENT OF is not supported by the debugger."}},
     {"LEAVE a labelled loop",
      "BEGIN L1: WHILE (A > 0) DO FOR SELECT X FROM T INTO :R DO LEAVE L1; END",
      "WHILE [?(:A > 0 )]\n  FOR-SELECT [SELECT X FROM T]\n    LEAVE [LEAVE]",

@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"CUSTOM_MESSAGE", {{"N", "7"}}}, TCase{"CURSORS", {{"MIN_ID", "2"}}},
         TCase{"CURSORS", {{"MIN_ID", "99"}}}, TCase{"NOT_NULLS", {{"V", "5"}}},
         TCase{"NOT_NULLS", {{"V", "NULL"}}}, TCase{"CHAR_RESULTS", {{"A", "1"}}},
-        TCase{"CHAR_RESULTS", {{"A", "3"}}}, TCase{"DYNAMIC_ARGS", {{"MIN_ID", "1"}}}),
+        TCase{"CHAR_RESULTS", {{"A", "3"}}}, TCase{"DYNAMIC_ARGS", {{"MIN_ID", "1"}}},
+        TCase{"CONTINUES", {{"N", "5"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });

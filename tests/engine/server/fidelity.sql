@@ -429,6 +429,32 @@ BEGIN
   EXECUTE STATEMENT ('UPDATE ITEMS SET QTY = :Q WHERE ID = :I') (I := :MIN_ID, Q := N * 7);
 END
 ^
+/* CONTINUE, also of an outer loop from a FOR SELECT inside it. */
+CREATE PROCEDURE CONTINUES (N INTEGER)
+RETURNS (I INTEGER, S VARCHAR(200))
+AS
+DECLARE J INTEGER;
+BEGIN
+  I = 0;
+  S = '';
+  OUTER_L:
+  WHILE (I < N) DO
+  BEGIN
+    I = I + 1;
+    IF (MOD(I, 3) = 0) THEN
+      CONTINUE;
+    FOR SELECT ID FROM ITEMS ORDER BY ID INTO :J DO
+    BEGIN
+      IF (J = 2) THEN
+        CONTINUE;
+      IF (J > 3) THEN
+        CONTINUE OUTER_L;
+      S = S || I || ':' || J || ',';
+    END
+    S = S || 'never;';
+  END
+END
+^
 /* One trigger for every operation, telling them apart. */
 CREATE TRIGGER ITEMS_AUDIT FOR ITEMS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
 BEGIN
