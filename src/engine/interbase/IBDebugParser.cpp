@@ -848,6 +848,11 @@ private:
                    (Is(FIndex, u"FOR") && (Is(FIndex + 1, u"SELECT") || Is(FIndex + 1, u"WITH")))) {
             // WITH: a select with common table expressions.
             ParseSelect();
+        } else if (Is(FIndex, u"IN") && Is(FIndex + 1, u"AUTONOMOUS")) {
+            AddMessage(LevelError, InfoAt(FIndex),
+                       QStringLiteral("IN AUTONOMOUS TRANSACTION is not supported by the "
+                                      "debugger."));
+            SkipPastSemicolon();
         } else {
             AddMessage(LevelError, InfoAt(FIndex), UnknownCommand(TokenTextAt(FIndex)));
             SkipPastSemicolon();

@@ -354,6 +354,10 @@ const TCase Cases[] = {
      "WHILE [?(:A > 0 )]\n  BLOCK [BEGIN..END BLOCK]\n    SET [:A - 1]\n    IF [?(:A = 2 )]\n"
      "      LEAVE [CONTINUE]\nLEAVE [CONTINUE]",
      {"CONTINUE is allowed only inside a loop."}},
+    {"Autonomous transactions are refused",
+     "BEGIN IN AUTONOMOUS TRANSACTION DO R = 1; R = 2; END",
+     "SET [2]",
+     {"IN AUTONOMOUS TRANSACTION is not supported by the debugger."}},
     {"Positioned updates are refused",
      "BEGIN FOR SELECT X FROM T INTO :R AS CURSOR C DO UPDATE T SET X = 1 WHERE CURRENT OF C; END",
      "FOR-SELECT [SELECT X FROM T]\n  UPDATE [UPDATE T SET X = 1 WHERE CURRENT OF C]",
