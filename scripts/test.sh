@@ -57,7 +57,7 @@ SEEDS="$parser_seeds" perl -0777 -ne '
     open(my $f, ">", sprintf("%s/routine-%03d.sql", $ENV{SEEDS}, ++$n)) or die "$!";
     print $f "AS$1";
     close $f;
-  }' samples/*.sql build-fuzz/fixtures/employee.sql
+  }' samples/*.sql build/fixtures/employee.sql
 [ -n "$(ls -A "$parser_seeds")" ] || { echo "no parser seeds extracted" >&2; exit 1; }
 for target in fuzz_tokenizer fuzz_xml fuzz_parser; do
   seeds="tests/fuzz/corpus/${target#fuzz_}"
