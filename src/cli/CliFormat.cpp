@@ -225,3 +225,21 @@ int ExitCodeOf(TDebugSessionFailure failure)
     }
     return ExitDebuggerError;
 }
+
+int PrintFailure(bool json, QTextStream& out, QTextStream& err, int code, const QString& message,
+                 const std::vector<TSessionMessage>& messages)
+{
+    err << message << '\n';
+    if (code == ExitParserErrors)
+        for (const TSessionMessage& item : messages)
+            PrintMessage(err, item);
+    err.flush();
+    if (json) {
+        out << QStringLiteral("{\"kind\":\"error\",\"exitCode\":%1,\"message\":%2,\"messages\":%3}")
+                   .arg(code)
+                   .arg(JsonString(message), JsonMessages(messages))
+            << '\n';
+        out.flush();
+    }
+    return code;
+}

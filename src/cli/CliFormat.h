@@ -40,3 +40,10 @@ void PrintValues(QTextStream& out, const QString& heading, const TSessionValues&
 
 // The exit code (cli/ExitCodes.h) of a session failure.
 int ExitCodeOf(TDebugSessionFailure failure);
+
+// A failure of a command before a result exists: the message on err (with
+// the parser's messages for parser errors) and, with json, the line
+// {"kind":"error","exitCode":N,"message":...,"messages":[...]} on out.
+// Returns code.
+int PrintFailure(bool json, QTextStream& out, QTextStream& err, int code, const QString& message,
+                 const std::vector<TSessionMessage>& messages = {});

@@ -20,24 +20,6 @@ const char* const DebugUsage =
     "  --json         every answer and event as one JSON object a line\n"
     "Type help at the prompt for the commands.\n";
 
-namespace {
-
-int Failure(bool json, QTextStream& out, QTextStream& err, int code, const QString& message)
-{
-    err << message << '\n';
-    err.flush();
-    if (json) {
-        out << QStringLiteral("{\"kind\":\"error\",\"exitCode\":%1,\"message\":%2,\"messages\":[]}")
-                   .arg(code)
-                   .arg(JsonString(message))
-            << '\n';
-        out.flush();
-    }
-    return code;
-}
-
-} // namespace
-
 int RunDebugCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     if (arguments.size() == 1 &&
@@ -52,29 +34,31 @@ int RunDebugCommand(const QStringList& arguments, QTextStream& out, QTextStream&
     if (scriptAt >= 0) {
         if (scriptAt + 1 >= rest.size() || rest[scriptAt + 1].startsWith(QLatin1String("--"))) {
             err << DebugUsage;
-            return Failure(json, out, err, ExitUsage, QStringLiteral("--script needs a file."));
+            return PrintFailure(json, out, err, ExitUsage,
+                                QStringLiteral("--script needs a file."));
         }
         script = rest[scriptAt + 1];
         rest.remove(scriptAt, 2);
         if (rest.contains(QStringLiteral("--script"))) {
             err << DebugUsage;
-            return Failure(json, out, err, ExitUsage, QStringLiteral("--script is given twice."));
+            return PrintFailure(json, out, err, ExitUsage,
+                                QStringLiteral("--script is given twice."));
         }
     }
     TRunOptions options;
     options.ConnectionOnly = true;
     if (const QString problem = ParseRunOptions(rest, options); !problem.isEmpty()) {
         err << DebugUsage;
-        return Failure(json, out, err, ExitUsage, problem);
+        return PrintFailure(json, out, err, ExitUsage, problem);
     }
     if (const QString problem = ResolveAlias(options); !problem.isEmpty())
-        return Failure(json, out, err, ExitUsage, problem);
+        return PrintFailure(json, out, err, ExitUsage, problem);
 
     std::unique_ptr<TLineReader> reader;
     if (!script.isEmpty()) {
         reader = TLineReader::ForFile(script);
         if (!reader)
-            return Failure(
+            return PrintFailure(
                 json, out, err, ExitFileError,
                 QStringLiteral("Cannot read the script %1.").arg(QDir::toNativeSeparators(script)));
     } else {
@@ -87,9 +71,9 @@ int RunDebugCommand(const QStringList& arguments, QTextStream& out, QTextStream&
     try {
         session.Open(options.Connection);
     } catch (const EDebugSessionError& error) {
-        return Failure(json, out, err, ExitCodeOf(error.Failure()), error.Message());
+        return PrintFailure(json, out, err, ExitCodeOf(error.Failure()), error.Message());
     } catch (const std::exception& error) {
-        return Failure(json, out, err, ExitDebuggerError, ErrorMessageText(error));
+        return PrintFailure(json, out, err, ExitDebuggerError, ErrorMessageText(error));
     }
 
     TInteractiveSession interactive(session, json, out, err);

@@ -1397,9 +1397,8 @@ void TInteractiveSession::Values(const QStringList& words)
             FHistory.SaveToFile(fileName);
         else
             FHistory.LoadFromFile(fileName);
-    } catch (const EInvalidHistoryFile& error) {
-        throw ECommandError(ExitFileError, error.Message());
     } catch (const Exception& error) {
+        // A damaged history file, or one that cannot be written.
         throw ECommandError(ExitFileError, error.Message());
     }
     SetLastUsedFolder(fileName);

@@ -73,17 +73,7 @@ public:
 
     int Failure(int code, const QString& message, const std::vector<TSessionMessage>& messages)
     {
-        FErr << message << '\n';
-        if (code == ExitParserErrors)
-            for (const TSessionMessage& item : messages)
-                PrintMessage(FErr, item);
-        FErr.flush();
-        if (FOptions.Json)
-            Line(QStringLiteral(
-                     "{\"kind\":\"error\",\"exitCode\":%1,\"message\":%2,\"messages\":%3}")
-                     .arg(code)
-                     .arg(JsonString(message), JsonMessages(messages)));
-        return code;
+        return PrintFailure(FOptions.Json, FOut, FErr, code, message, messages);
     }
 
     int Result(const TDebugSession& session, bool committed)

@@ -534,16 +534,7 @@ private:
         } else if (type == u"TYPE" && Is(FIndex + 1, u"OF")) {
             ParseTypeOf(*variable);
         } else if (IsName(FIndex) && type != u"BOOLEAN") {
-            // A domain's name.
-            TDebugTypeInfo domain;
-            const QString domainName = TokenTextAt(FIndex);
-            if (FSchema.FindDomainType(domainName, domain))
-                TakeType(*variable, domain);
-            else
-                AddMessage(LevelError, InfoAt(FIndex),
-                           DebugMessages::NotDefinedInDatabase(QStringLiteral("Domain"),
-                                                               DequoteText(domainName)));
-            ++FIndex;
+            ParseDomainType(*variable);
         } else {
             Expected(QStringLiteral("datatype"), FIndex);
             ++FIndex;
@@ -600,6 +591,13 @@ private:
             Expected(QStringLiteral("Domain name"), FIndex);
             return;
         }
+        ParseDomainType(variable);
+    }
+
+    // The domain named at the current token gives variable its type.
+    void ParseDomainType(TDebugVariable& variable)
+    {
+        TDebugTypeInfo type;
         if (FSchema.FindDomainType(TokenTextAt(FIndex), type))
             TakeType(variable, type);
         else
