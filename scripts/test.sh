@@ -41,6 +41,19 @@ step "tests with sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+step "session tests with ThreadSanitizer"
+# The debugging session hands work between its worker and the owner thread;
+# its tests run again under ThreadSanitizer (clang). Qt and the Firebird
+# client are not built with it: ignore_noninstrumented_modules leaves their
+# insides to them, so that only our code is judged. The deadlock detector is
+# off because the embedded engine holds more locks at once than it can track
+# (it stops with a CHECK failure); the session itself never nests its locks.
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAMRIN_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target session_tests
+TSAN_OPTIONS=ignore_noninstrumented_modules=1:detect_deadlocks=0:halt_on_error=1 \
+  build-tsan/tests/session_tests
+
 step "fuzz targets (${fuzz_seconds} s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAMRIN_FUZZ=ON >/dev/null

@@ -390,6 +390,19 @@ unsigned TriggerOperations(TDebugger& debugger)
     return trigger->GetOperations() & all;
 }
 
+unsigned TriggerOperationBit(TTriggerOperation operation)
+{
+    switch (operation) {
+    case TTriggerOperation::Insert:
+        return TriggerOperation::Insert;
+    case TTriggerOperation::Update:
+        return TriggerOperation::Update;
+    case TTriggerOperation::Delete:
+        return TriggerOperation::Delete;
+    }
+    return 0;
+}
+
 void SetTriggerValues(TDebugger& debugger, TTriggerOperation operation, const TInputTexts& values)
 {
     TDebugProcedure* routine = OuterRoutine(debugger);
@@ -400,10 +413,7 @@ void SetTriggerValues(TDebugger& debugger, TTriggerOperation operation, const TI
     if (!trigger || !source)
         throw EInputValueError(QStringLiteral("The debugged routine is not a trigger."));
 
-    const unsigned bit = operation == TTriggerOperation::Insert   ? TriggerOperation::Insert
-                         : operation == TTriggerOperation::Update ? TriggerOperation::Update
-                                                                  : TriggerOperation::Delete;
-    if ((TriggerOperations(debugger) & bit) == 0)
+    if ((TriggerOperations(debugger) & TriggerOperationBit(operation)) == 0)
         throw EInputValueError(QStringLiteral("The trigger \"%1\" does not fire on %2.")
                                    .arg(routine->RoutineName, TriggerOperationName(operation)));
 

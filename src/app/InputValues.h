@@ -79,6 +79,9 @@ QString DeclaredDefaultText(TDebugProcedure* routine, const QString& parameterNa
 TTriggerOperation ParseTriggerOperation(const QString& text);
 QString TriggerOperationName(TTriggerOperation operation); // "INSERT", ...
 
+// The TriggerOperation bit of operation.
+unsigned TriggerOperationBit(TTriggerOperation operation);
+
 // The operations the debugged trigger fires on (TriggerOperation bits of the
 // schema model: 1 insert, 2 update, 4 delete); 7 when the schema does not say.
 unsigned TriggerOperations(TDebugger& debugger);

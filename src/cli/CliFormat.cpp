@@ -209,18 +209,21 @@ QString JsonValueText(const TSessionValue& value)
     }
 }
 
-int ExitCodeOf(TDebugSessionFailure failure)
+int ExitCodeOf(TSessionFailure failure)
 {
     switch (failure) {
-    case TDebugSessionFailure::Connection:
+    case TSessionFailure::Connection:
         return ExitConnectionFailure;
-    case TDebugSessionFailure::UnknownRoutine:
+    case TSessionFailure::UnknownRoutine:
         return ExitUnknownRoutine;
-    case TDebugSessionFailure::ParserErrors:
+    case TSessionFailure::ParserErrors:
         return ExitParserErrors;
-    case TDebugSessionFailure::BadInput:
+    case TSessionFailure::BadInput:
+    case TSessionFailure::Refused:
         return ExitUsage;
-    case TDebugSessionFailure::Debugger:
+    case TSessionFailure::File:
+        return ExitFileError;
+    case TSessionFailure::Debugger:
         return ExitDebuggerError;
     }
     return ExitDebuggerError;

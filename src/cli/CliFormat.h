@@ -3,7 +3,7 @@
 // How tamrin-cli writes values and messages: as JSON (one object a line, the
 // format README.md documents) and as readable text.
 
-#include "cli/DebugSession.h"
+#include "session/SessionTypes.h"
 
 #include <QString>
 #include <QTextStream>
@@ -39,7 +39,7 @@ void PrintTable(QTextStream& out, const std::vector<TSessionValues>& rows);
 void PrintValues(QTextStream& out, const QString& heading, const TSessionValues& values);
 
 // The exit code (cli/ExitCodes.h) of a session failure.
-int ExitCodeOf(TDebugSessionFailure failure);
+int ExitCodeOf(TSessionFailure failure);
 
 // A failure of a command before a result exists: the message on err (with
 // the parser's messages for parser errors) and, with json, the line

@@ -69,8 +69,8 @@ int RunDebugCommand(const QStringList& arguments, QTextStream& out, QTextStream&
 
     TDebugSession session;
     try {
-        session.Open(options.Connection);
-    } catch (const EDebugSessionError& error) {
+        session.Connect(options.Connection);
+    } catch (const ESessionError& error) {
         return PrintFailure(json, out, err, ExitCodeOf(error.Failure()), error.Message());
     } catch (const std::exception& error) {
         return PrintFailure(json, out, err, ExitDebuggerError, ErrorMessageText(error));

@@ -1,26 +1,25 @@
 #pragma once
 
-// The commands of an interactive debugging without a window: start a
-// procedure or trigger with its input values, step, run, pause, reset and
-// stop; breakpoints, variables, evaluation and modification, watches, the
-// call stack, messages, the last statement with its plan, the results of
-// every routine, additional routines, commit and rollback. Every answer and
-// every event is written as readable text or, in JSON mode, as one JSON
-// object a line (README.md, "tamrin-cli debug").
+// The commands of an interactive debugging without a window (README.md,
+// "tamrin-cli debug"): each command line is parsed, handed to the session,
+// and its answer written by a renderer as text or JSON. What a debugging
+// does is the session's; here are only the words and their output.
 
-#include "app/ParamValuesCache.h"
-#include "cli/DebugSession.h"
+#include "cli/SessionRenderer.h"
+#include "session/DebugSession.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
-#include <vector>
+#include <memory>
+
+struct TCommandSpec;
 
 class TInteractiveSession
 {
 public:
-    // session is open (connected) and outlives this object.
+    // session is connected and outlives this object.
     TInteractiveSession(TDebugSession& session, bool json, QTextStream& out, QTextStream& err);
     ~TInteractiveSession();
     TInteractiveSession(const TInteractiveSession&) = delete;
@@ -40,97 +39,28 @@ public:
     // back and saying so.
     void Finish();
 
-    // The history of input values: the last values given for a procedure are
-    // used again for the inputs a later "debug" leaves out.
-    TParamValuesCache& ValueHistory() { return FHistory; }
-
     // How the current position is shown: lines of source around it.
     int ContextLines = 2;
 
 private:
-    struct TResults
-    {
-        QString Routine;
-        std::vector<TSessionValues> Rows; // returned through SUSPEND
-        TSessionValues Final;             // the output values at its last end
-        bool HasFinal = false;
-    };
-    struct TLastStatement
-    {
-        QString Routine;
-        int Line = -1;
-        QString SQL;
-        QString Plan;
-        bool Known = false;
-    };
+    void Dispatch(const TCommandSpec& spec, const QStringList& words, const QString& rest);
 
-    // Commands; each raises ECommandError (or lets an engine error pass)
-    // when it cannot be done.
-    void Help();
     void Debug(const QStringList& words);
-    void Step(const QString& command, const QStringList& words);
-    void Pause();
-    void Reset();
-    void Stop();
+    void Move(const TCommandSpec& spec, const QStringList& words);
     void Break(const QStringList& words, const QString& rest);
-    void ListBreakpoints();
-    void ChangeBreakpoint(const QString& command, const QStringList& words);
-    void Variables();
-    void Evaluate(const QString& expression);
-    void Modify(const QString& rest);
+    void ChangeBreakpoint(const TCommandSpec& spec, const QStringList& words);
     void Watch(const QStringList& words, const QString& rest);
-    void ListWatches();
-    void Unwatch(const QStringList& words);
-    void Stack();
-    void Messages();
-    void LastStatement();
-    void Results(const QStringList& words);
-    void Open(const QStringList& words);
-    void Source(const QStringList& words);
-    void EndTransaction(bool commit);
     void Values(const QStringList& words);
-    void History();
-
-    // Helpers.
-    void RequireDebugging() const;
-    TIBDebugger& Debugger() const;
-    // The routine a command names ("" the current one), opened when asked.
-    TDebugProcedure* RoutineNamed(const QString& name, bool open);
-    // Starts execution when it is not running; true when it did.
-    bool EnsureExecuting();
-    void ShowPosition(const QString& reason, int breakpoint = 0);
-    void EvaluateWatches();
-    void CheckRoutineFinished();
-    void HookDebugger();
-    void AddResultRow(TDebugProcedure* runtime, bool final);
-    TDebugVariableList* CurrentVariables() const;
-    TDebugProcedure* EvaluationRoutine() const;
-    int BreakpointNumber(const QString& word);
-    void ConnectionLost(const QString& message);
-
-    // Output.
-    void Json(const QString& object);
-    void Text(const QString& text);
-    bool IsJson() const { return FJson; }
+    void ShowWhere();
+    void ShowStop(const TStopSnapshot& stop);
 
     TDebugSession& FSession;
-    bool FJson;
-    QTextStream& FOut;
+    std::unique_ptr<TSessionRenderer> FRenderer;
     QTextStream& FErr;
+    bool FJson;
     bool FEnded = false;
     int FEndCode = 0;
-    TParamValuesCache FHistory;
     QStringList FCommandHistory;
-
-    // The state of the current debugging.
-    std::vector<TSessionMessage> FMessages;
-    std::vector<TResults> FResults;
-    std::vector<TDebugWatch> FWatches;
-    TLastStatement FLast;
-    bool FFinishReported = false;
-    bool FCanEndTransaction = false;
-    // Committed or rolled back, and not started again since.
-    bool FTransactionEnded = false;
 };
 
 // The words of a command line: separated by blanks, except inside single or

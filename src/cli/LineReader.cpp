@@ -1,6 +1,6 @@
 #include "cli/LineReader.h"
 
-#include "engine/Debugger.h"
+#include "session/DebugSession.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,17 +21,17 @@
 namespace {
 
 // The debugger a Ctrl+C pauses; null while none runs.
-std::atomic<TDebugger*> PauseTarget{nullptr};
+std::atomic<TDebugSession*> PauseTarget{nullptr};
 std::atomic<bool> Interrupted{false};
 
-static_assert(std::atomic<TDebugger*>::is_always_lock_free);
+static_assert(std::atomic<TDebugSession*>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int)
 {
     // Pause only stores into a lock-free atomic flag, which a signal
     // handler may do.
-    if (TDebugger* debugger = PauseTarget.load())
-        debugger->Pause();
+    if (TDebugSession* session = PauseTarget.load())
+        session->Pause();
     else
         Interrupted.store(true);
 }
@@ -184,9 +184,9 @@ TInterruptHandler::~TInterruptHandler()
     sigaction(SIGINT, &PreviousAction, nullptr);
 }
 
-TPauseOnInterrupt::TPauseOnInterrupt(TDebugger& debugger)
+TPauseOnInterrupt::TPauseOnInterrupt(TDebugSession& session)
 {
-    PauseTarget.store(&debugger);
+    PauseTarget.store(&session);
 }
 
 TPauseOnInterrupt::~TPauseOnInterrupt()

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-class TDebugger;
+class TDebugSession;
 
 class TLineReader
 {
@@ -41,11 +41,11 @@ public:
     TInterruptHandler& operator=(const TInterruptHandler&) = delete;
 };
 
-// While one lives, Ctrl+C asks debugger to pause.
+// While one lives, Ctrl+C asks the session to pause its run.
 class TPauseOnInterrupt
 {
 public:
-    explicit TPauseOnInterrupt(TDebugger& debugger);
+    explicit TPauseOnInterrupt(TDebugSession& session);
     ~TPauseOnInterrupt();
     TPauseOnInterrupt(const TPauseOnInterrupt&) = delete;
     TPauseOnInterrupt& operator=(const TPauseOnInterrupt&) = delete;

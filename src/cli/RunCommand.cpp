@@ -1,6 +1,7 @@
 #include "cli/RunCommand.h"
 
 #include "cli/ExitCodes.h"
+#include "session/SessionValues.h"
 
 #include "app/DBRegistration.h"
 
@@ -56,19 +57,22 @@ public:
     {
         if (!FOptions.Json)
             return;
-        session.OnMessage = [this](const TSessionMessage& message) { Event(message); };
-        session.OnRow = [this](const TSessionValues& row) {
-            Line(QStringLiteral("{\"kind\":\"row\",\"values\":%1}").arg(JsonObject(row)));
-        };
-        session.OnRoutineFinished = [this](const QString& routine) {
+        QObject::connect(&session, &TDebugSession::messageAdded,
+                         [this](const TSessionMessage& message) { Event(message); });
+        QObject::connect(
+            &session, &TDebugSession::rowReturned,
+            [this](const QString&, const TSessionValues& row, bool debugged) {
+                if (debugged)
+                    Line(QStringLiteral("{\"kind\":\"row\",\"values\":%1}").arg(JsonObject(row)));
+            });
+        QObject::connect(&session, &TDebugSession::routineFinished, [this](const QString& routine) {
             Line(QStringLiteral("{\"kind\":\"finished\",\"routine\":%1}").arg(JsonString(routine)));
-        };
+        });
     }
 
     void Event(const TSessionMessage& message)
     {
-        if (FOptions.Json)
-            Line(QStringLiteral("{\"kind\":\"message\",") + JsonMessage(message).mid(1));
+        Line(QStringLiteral("{\"kind\":\"message\",") + JsonMessage(message).mid(1));
     }
 
     int Failure(int code, const QString& message, const std::vector<TSessionMessage>& messages)
@@ -78,15 +82,12 @@ public:
 
     int Result(const TDebugSession& session, bool committed)
     {
-        std::vector<TSessionMessage> messages = session.ParserMessages();
-        messages.insert(messages.end(), session.Messages().begin(), session.Messages().end());
-        const bool failed = session.EndedWithException();
-        const TExceptionInfo info = session.ExceptionInfo();
+        const TEndSnapshot& end = session.End();
         if (FOptions.Json)
-            PrintJson(session, messages, failed, info);
+            PrintJson(session, end);
         else
-            PrintReport(session, messages, failed, info, committed);
-        return failed ? ExitRoutineException : ExitSuccess;
+            PrintReport(session, end, committed);
+        return end.Exception ? ExitRoutineException : ExitSuccess;
     }
 
 private:
@@ -96,49 +97,48 @@ private:
         FOut.flush();
     }
 
-    void PrintJson(const TDebugSession& session, const std::vector<TSessionMessage>& messages,
-                   bool failed, const TExceptionInfo& info)
+    void PrintJson(const TDebugSession& session, const TEndSnapshot& end)
     {
         QStringList rows;
         for (const TSessionValues& row : session.Rows())
             rows << JsonObject(row);
+        const TExceptionSnapshot& info = end.ExceptionInfo;
         const QString exception =
-            failed ? QStringLiteral("{\"name\":%1,\"sqlcode\":%2,\"gdscode\":%3,\"message\":%4}")
-                         .arg(JsonNullable(info.ExceptionName), JsonCode(info.SQLCODE),
-                              JsonCode(info.GDSCODE), JsonString(info.Message))
-                   : QStringLiteral("null");
+            end.Exception
+                ? QStringLiteral("{\"name\":%1,\"sqlcode\":%2,\"gdscode\":%3,\"message\":%4}")
+                      .arg(JsonNullable(info.Name), JsonCode(info.SQLCODE), JsonCode(info.GDSCODE),
+                           JsonString(info.Message))
+                : QStringLiteral("null");
         Line(QStringLiteral("{\"kind\":\"result\",\"routine\":%1,\"rows\":[%2],\"outputs\":%3,"
                             "\"new\":%4,\"old\":%5,\"exception\":%6,\"messages\":%7}")
-                 .arg(JsonString(session.RoutineName()), rows.join(u','),
-                      JsonObject(session.Outputs()),
-                      JsonObject(session.ContextValues(TTriggerContext::New)),
-                      JsonObject(session.ContextValues(TTriggerContext::Old)), exception,
-                      JsonMessages(messages)));
+                 .arg(JsonString(session.RoutineName()), rows.join(u','), JsonObject(end.Outputs),
+                      JsonObject(end.New), JsonObject(end.Old), exception,
+                      JsonMessages(session.Messages())));
     }
 
-    void PrintReport(const TDebugSession& session, const std::vector<TSessionMessage>& messages,
-                     bool failed, const TExceptionInfo& info, bool committed)
+    void PrintReport(const TDebugSession& session, const TEndSnapshot& end, bool committed)
     {
         FOut << (session.IsTrigger() ? "Trigger " : "Procedure ") << session.RoutineName() << '\n';
         if (!session.Rows().empty()) {
             FOut << "Rows (" << session.Rows().size() << "):\n";
             PrintTable(FOut, session.Rows());
         }
-        PrintValues(FOut, QStringLiteral("Outputs:"), session.Outputs());
-        PrintValues(FOut, QStringLiteral("NEW:"), session.ContextValues(TTriggerContext::New));
-        PrintValues(FOut, QStringLiteral("OLD:"), session.ContextValues(TTriggerContext::Old));
-        if (!messages.empty()) {
+        PrintValues(FOut, QStringLiteral("Outputs:"), end.Outputs);
+        PrintValues(FOut, QStringLiteral("NEW:"), end.New);
+        PrintValues(FOut, QStringLiteral("OLD:"), end.Old);
+        if (!session.Messages().empty()) {
             FOut << "Messages:\n";
-            for (const TSessionMessage& message : messages)
+            for (const TSessionMessage& message : session.Messages())
                 PrintMessage(FOut, message);
         }
-        if (failed) {
+        if (end.Exception) {
+            const TExceptionSnapshot& info = end.ExceptionInfo;
             FOut << "Procedure was aborted because of an exception, changes have been rolled "
                     "back.\n\nException message:\n"
                  << info.Message << '\n';
             QStringList codes;
-            if (!info.ExceptionName.isEmpty())
-                codes << QStringLiteral("exception ") + info.ExceptionName;
+            if (!info.Name.isEmpty())
+                codes << QStringLiteral("exception ") + info.Name;
             if (!info.SQLCODE.isEmpty())
                 codes << QStringLiteral("SQLCODE ") + info.SQLCODE;
             if (!info.GDSCODE.isEmpty())
@@ -161,11 +161,11 @@ private:
 void SetInputs(TDebugSession& session, const TRunOptions& options)
 {
     for (const auto& [name, literal] : options.Arguments)
-        session.SetProcedureInput(name, literal);
+        session.SetInputLiteral(name, literal);
     for (const auto& [column, literal] : options.OldValues)
-        session.SetTriggerValue(TTriggerContext::Old, column, literal);
+        session.SetTriggerLiteral(true, column, literal);
     for (const auto& [column, literal] : options.NewValues)
-        session.SetTriggerValue(TTriggerContext::New, column, literal);
+        session.SetTriggerLiteral(false, column, literal);
 }
 
 } // namespace
@@ -192,12 +192,12 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
             continue;
         }
         static const QStringList withValue = {
-            QStringLiteral("--database"), QStringLiteral("--user"),
-            QStringLiteral("--password"), QStringLiteral("--charset"),
-            QStringLiteral("--alias"),    QStringLiteral("--procedure"),
-            QStringLiteral("--trigger"),  QStringLiteral("--operation"),
-            QStringLiteral("--arg"),      QStringLiteral("--old"),
-            QStringLiteral("--new"),      QStringLiteral("--role"),
+            QStringLiteral("--database"),      QStringLiteral("--user"),
+            QStringLiteral("--password"),      QStringLiteral("--charset"),
+            QStringLiteral("--alias"),         QStringLiteral("--procedure"),
+            QStringLiteral("--trigger"),       QStringLiteral("--operation"),
+            QStringLiteral("--arg"),           QStringLiteral("--old"),
+            QStringLiteral("--new"),           QStringLiteral("--role"),
             QStringLiteral("--client-library")};
         if (!withValue.contains(option))
             return QStringLiteral("Unknown option %1.").arg(option);
@@ -359,19 +359,20 @@ int RunRoutinesCommand(const QStringList& arguments, QTextStream& out, QTextStre
         return printer.Failure(ExitUsage, problem, {});
     TDebugSession session;
     try {
-        session.Open(options.Connection);
+        session.Connect(options.Connection);
         for (const TRoutineListing& routine : session.ListRoutines()) {
             if (options.Json)
                 out << QStringLiteral("{\"kind\":%1,\"name\":%2,\"%3\":%4}\n")
                            .arg(JsonString(routine.Kind), JsonString(routine.Name),
-                                routine.Kind == QLatin1String("trigger") ? QStringLiteral("type")
-                                                                        : QStringLiteral("signature"),
+                                routine.Kind == QLatin1String("trigger")
+                                    ? QStringLiteral("type")
+                                    : QStringLiteral("signature"),
                                 JsonString(routine.Detail));
             else
                 out << routine.Kind << '\t' << routine.Name << '\t' << routine.Detail << '\n';
         }
         return ExitSuccess;
-    } catch (const EDebugSessionError& error) {
+    } catch (const ESessionError& error) {
         return printer.Failure(ExitCodeOf(error.Failure()), error.Message(), {});
     } catch (const std::exception& error) {
         return printer.Failure(ExitDebuggerError, ErrorMessageText(error), {});
@@ -400,20 +401,31 @@ int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& e
     TDebugSession session;
     printer.Hook(session);
     try {
-        session.Open(options.Connection);
+        session.Connect(options.Connection);
         if (!options.Procedure.isEmpty())
             session.PrepareProcedure(options.Procedure);
         else
             session.PrepareTrigger(options.Trigger, *options.Operation);
-        for (const TSessionMessage& message : session.ParserMessages())
-            printer.Event(message);
         SetInputs(session, options);
         session.RunToEnd(options.TraceInto);
-        const bool committed = session.EndTransaction(options.Commit);
+        const TStopSnapshot stop = session.WaitForStop();
+        if (stop.Failed)
+            throw ESessionError(stop.Failure, stop.Error, stop.ErrorMessages);
+        // A routine that ended with an exception has been rolled back already.
+        bool committed = false;
+        if (session.CanEndTransaction()) {
+            committed = options.Commit;
+            if (committed)
+                session.Commit();
+            else
+                session.Rollback();
+        }
         return printer.Result(session, committed);
-    } catch (const EDebugSessionError& error) {
-        std::vector<TSessionMessage> messages = session.ParserMessages();
-        messages.insert(messages.end(), session.Messages().begin(), session.Messages().end());
+    } catch (const ESessionError& error) {
+        // What was said so far, then what came with the error (the
+        // parser's messages of a routine that cannot be debugged).
+        TSessionMessages messages = session.Messages();
+        messages.insert(messages.end(), error.Messages().begin(), error.Messages().end());
         return printer.Failure(ExitCodeOf(error.Failure()), error.Message(), messages);
     } catch (const std::exception& error) {
         return printer.Failure(ExitDebuggerError, ErrorMessageText(error), session.Messages());

@@ -6,7 +6,7 @@
 // contract other programs rely on (README.md, "tamrin-cli run").
 
 #include "cli/CliFormat.h"
-#include "cli/DebugSession.h"
+#include "session/DebugSession.h"
 
 #include <QString>
 #include <QStringList>

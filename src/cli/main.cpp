@@ -5,6 +5,8 @@
 #include "cli/RunCommand.h"
 #include "cli/TokensCommand.h"
 
+#include "app/DataFolder.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -38,6 +40,9 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
+    // Registrations and histories of an earlier tamrin-cli join the folder
+    // every program shares.
+    MoveEarlierDataFiles();
 
     if (args.size() == 2 && args[0] == QLatin1String("tokens"))
         return RunTokensCommand(args[1], out, err);

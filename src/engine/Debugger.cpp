@@ -2,8 +2,8 @@
 
 #include "db/DB.h"
 #include "engine/DebugMiscStatements.h"
-#include "engine/DebugRoutines.h"
 #include "engine/DebugProceduralStatements.h"
+#include "engine/DebugRoutines.h"
 #include "engine/DebugTrigger.h"
 
 #include <QThread>
@@ -600,6 +600,17 @@ bool TInterpretedDebugger::BreakpointHit(TBreakPointInfo* breakpoint)
 
 bool TInterpretedDebugger::Run(int target)
 {
+    return RunTo(target, nullptr);
+}
+
+bool TInterpretedDebugger::RunToLine(TDebugProcedure* routine, int line)
+{
+    Assert(routine != nullptr && line >= 0, DebuggerUnit);
+    return RunTo(line, routine);
+}
+
+bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
+{
     FPauseRequested.store(false);
     TDebugProcedure* const startRoutine = CurrentProcedure;
     bool steppedOnce = CurrentStatement != nullptr;
@@ -611,13 +622,19 @@ bool TInterpretedDebugger::Run(int target)
 
     bool useTrace = CurrentProcedure && CurrentProcedure->IsRecursive &&
                     !CurrentProcedure->Breakpoints().empty();
-    for (const auto& routine : OpenObjects())
-        if (routine.get() != OuterProcedure && !routine->Breakpoints().empty())
+    for (const auto& open : OpenObjects())
+        if (open.get() != OuterProcedure && !open->Breakpoints().empty())
             useTrace = true;
+    // The line sought may be in a routine that is only called.
+    if (routine && routine != OuterProcedure)
+        useTrace = true;
 
     const auto stop = [&]() {
         if (IsFinished() || (breakpoint && BreakpointHit(breakpoint)) || FPauseRequested.load())
             return true;
+        if (target >= 0 && routine)
+            return moved && CurrentStatement != nullptr && CurrentProcedure == routine &&
+                   CurrentStatement->Line() == target;
         if (target >= 0)
             return moved && CurrentStatement != nullptr && CurrentStatement->Line() >= target;
         if (target == RunTarget::StepOut)

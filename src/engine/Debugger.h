@@ -162,6 +162,11 @@ public:
     // May be called from another thread while Run works.
     void Pause() override { FPauseRequested.store(true); }
     bool Run(int target) override;
+    // Runs until a statement on line (0-based) of routine, a design routine,
+    // is reached; routines called on the way are entered to find it. A line
+    // where no statement begins is never reached: the run goes to a
+    // breakpoint or the end.
+    bool RunToLine(TDebugProcedure* routine, int line);
     TDebugProcedure* OpenObject(IDebugRoutineSource* object) override;
     TDebugVariable* AddVariable(TDebugProcedure* routine, const QString& name) override;
     bool EndedWithException() const override;
@@ -183,6 +188,8 @@ protected:
     void DoPrepareInternals() override;
 
     bool BreakpointHit(TBreakPointInfo* breakpoint);
+    // Run with routine, when given, as the routine whose line target is.
+    bool RunTo(int target, TDebugProcedure* routine);
 
 private:
     // Raises when routine's source has parser errors.

@@ -7,12 +7,11 @@
 #include "../db/firebird/TcpRelay.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDirIterator>
-#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,7 +29,6 @@ using FbTest::TScratchDatabase;
 class CliRunTest : public TCliDatabaseTest
 {
 protected:
-
     // Runs tamrin-cli run with the credentials in the environment, as
     // TAMRIN_USER and TAMRIN_PASSWORD, and the user's folders in a
     // temporary one.
@@ -67,7 +65,6 @@ protected:
     }
 
     static Variant Query(const QString& sql) { return FbTest::QueryValue(*Db->Connect(), sql); }
-
 };
 
 TEST_F(CliRunTest, OutputsOfEveryTypeAreTypedJson)
@@ -434,7 +431,8 @@ TEST_F(CliRunTest, RegisteredDatabaseServesAlias)
              "--password", FbTest::Password(), "--description", "the test shop"},
             true, databases);
     ASSERT_EQ(added.ExitCode, 0) << added;
-    EXPECT_EQ(Run({"add", "shop", "--database", Db->DatabaseString()}, true, databases).ExitCode, 2);
+    EXPECT_EQ(Run({"add", "shop", "--database", Db->DatabaseString()}, true, databases).ExitCode,
+              2);
 
     const TCliResult listed = Run({"list"}, true, databases);
     EXPECT_TRUE(listed.Out.contains(QStringLiteral("Shop\t") + Db->DatabaseString())) << listed;
@@ -451,7 +449,8 @@ TEST_F(CliRunTest, RegisteredDatabaseServesAlias)
     EXPECT_FALSE(text.contains(FbTest::Password().toUtf8()));
 
     // No keyring here: the password comes from the environment.
-    const TCliResult ran = Run({"--alias", "Shop", "--procedure", "COUNT_TO", "--arg", "N=3", "--json"});
+    const TCliResult ran =
+        Run({"--alias", "Shop", "--procedure", "COUNT_TO", "--arg", "N=3", "--json"});
     EXPECT_EQ(ran.ExitCode, 0) << ran;
     EXPECT_EQ(ran.Last.value(QStringLiteral("rows")).toArray().size(), 3) << ran;
 
@@ -470,7 +469,8 @@ TEST_F(CliRunTest, DemoIsMadeOnceAndDebugged)
     ASSERT_EQ(first.ExitCode, 0) << first;
     EXPECT_TRUE(first.Out.contains(QStringLiteral("Created the demo database"))) << first;
     for (const char* expected :
-         {"-- ORDER_LINES, line 11 (breakpoint 1)", ">    11      EXECUTE PROCEDURE LINE_PRICE",
+         // The breakpoint's line is marked with * beside the >.
+         {"-- ORDER_LINES, line 11 (breakpoint 1)", ">*   11      EXECUTE PROCEDURE LINE_PRICE",
           "#0 LINE_PRICE(1, 250), line 3\n  #1 ORDER_LINES(1), line 11",
           "output        AMOUNT     = 30.00", "AMOUNT = 28.50",
           "'Hammer'          | 1   | 14.90  | 45.30", "Stopped debugging ORDER_LINES"})
@@ -490,19 +490,23 @@ TEST_F(CliRunTest, DemoIsMadeOnceAndDebugged)
 // signatures, triggers as TABLE.NAME with their type.
 TEST_F(CliRunTest, RoutinesAreListed)
 {
-    const TCliResult listed = Run(Database() + QStringList{"--json"}, true, QStringLiteral("routines"));
+    const TCliResult listed =
+        Run(Database() + QStringList{"--json"}, true, QStringLiteral("routines"));
     ASSERT_EQ(listed.ExitCode, 0) << listed;
     QMap<QString, QJsonObject> byName;
     for (const QString& line : listed.Out.split(u'\n', Qt::SkipEmptyParts)) {
         const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
         byName[object.value(QStringLiteral("name")).toString()] = object;
     }
-    EXPECT_EQ(byName.value(QStringLiteral("COUNT_TO")).value(QStringLiteral("signature")).toString(),
-              QStringLiteral("(N INTEGER) returns (I INTEGER, SQUARE BIGINT)"));
-    EXPECT_EQ(byName.value(QStringLiteral("MANY_ROWS")).value(QStringLiteral("signature")).toString(),
-              QStringLiteral("returns (I INTEGER)"));
-    EXPECT_EQ(byName.value(QStringLiteral("ITEMS.ITEMS_BI")).value(QStringLiteral("type")).toString(),
-              QStringLiteral("Before Insert"));
+    EXPECT_EQ(
+        byName.value(QStringLiteral("COUNT_TO")).value(QStringLiteral("signature")).toString(),
+        QStringLiteral("(N INTEGER) returns (I INTEGER, SQUARE BIGINT)"));
+    EXPECT_EQ(
+        byName.value(QStringLiteral("MANY_ROWS")).value(QStringLiteral("signature")).toString(),
+        QStringLiteral("returns (I INTEGER)"));
+    EXPECT_EQ(
+        byName.value(QStringLiteral("ITEMS.ITEMS_BI")).value(QStringLiteral("type")).toString(),
+        QStringLiteral("Before Insert"));
     EXPECT_EQ(Run({"--procedure", "X"}, true, QStringLiteral("routines")).ExitCode, 2);
 }
 
@@ -519,9 +523,8 @@ TEST_F(CliRunTest, RoleAndClientLibraryReachTheConnection)
                      QStringLiteral("grant AUDITOR to %1").arg(FbTest::User()),
                      QStringLiteral("create procedure WHO_AM_I returns (R varchar(63)) as "
                                     "begin R = current_role; end")});
-    const TCliResult withRole =
-        Run(Procedure(QStringLiteral("WHO_AM_I")) << QStringLiteral("--role")
-                                                  << QStringLiteral("AUDITOR"));
+    const TCliResult withRole = Run(Procedure(QStringLiteral("WHO_AM_I"))
+                                    << QStringLiteral("--role") << QStringLiteral("AUDITOR"));
     ASSERT_EQ(withRole.ExitCode, Success) << withRole;
     EXPECT_EQ(withRole.Last[u"outputs"][u"R"].toString(), QStringLiteral("AUDITOR"));
 
@@ -531,18 +534,18 @@ TEST_F(CliRunTest, RoleAndClientLibraryReachTheConnection)
     EXPECT_EQ(badLibrary.ExitCode, ConnectionFailure) << badLibrary;
     EXPECT_TRUE(badLibrary.Err.contains(QStringLiteral("/no/such/libfbclient.so"))) << badLibrary;
 
-    ASSERT_EQ(Run({QStringLiteral("add"), QStringLiteral("OddLibrary"), QStringLiteral("--database"),
-                   Db->DatabaseString(), QStringLiteral("--client-library"),
-                   QStringLiteral("/no/such/libfbclient.so")},
+    ASSERT_EQ(Run({QStringLiteral("add"), QStringLiteral("OddLibrary"),
+                   QStringLiteral("--database"), Db->DatabaseString(),
+                   QStringLiteral("--client-library"), QStringLiteral("/no/such/libfbclient.so")},
                   false, QStringLiteral("databases"))
                   .ExitCode,
               Success);
-    const TCliResult registered =
-        Run({QStringLiteral("--alias"), QStringLiteral("OddLibrary"), QStringLiteral("--procedure"),
-             QStringLiteral("WHO_AM_I")});
+    const TCliResult registered = Run({QStringLiteral("--alias"), QStringLiteral("OddLibrary"),
+                                       QStringLiteral("--procedure"), QStringLiteral("WHO_AM_I")});
     EXPECT_EQ(registered.ExitCode, ConnectionFailure) << registered;
     EXPECT_TRUE(registered.Err.contains(QStringLiteral("/no/such/libfbclient.so"))) << registered;
-    Run({QStringLiteral("remove"), QStringLiteral("OddLibrary")}, false, QStringLiteral("databases"));
+    Run({QStringLiteral("remove"), QStringLiteral("OddLibrary")}, false,
+        QStringLiteral("databases"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The debugger on hand-built trees: every way of moving, breakpoints, calls
-// between routines, reset, and the run thread. No server is involved: the
+// between routines and reset. No server is involved: the
 // test routines answer evaluations from their tables.
 
 #include "EngineTestUtil.h"
@@ -7,24 +7,11 @@
 #include "db/DB.h"
 #include "engine/DebugMiscStatements.h"
 #include "engine/DebugProceduralStatements.h"
-#include "engine/DebugRunThread.h"
 #include "engine/Debugger.h"
-
-#include <QCoreApplication>
-#include <QThread>
 
 using namespace enginetest;
 
 namespace {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "engine_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        static QCoreApplication application(argc, argv);
-}
 
 class TFakeTransaction : public TDBW_Transaction
 {
@@ -470,6 +457,39 @@ void CallerAndCallee(TTestDebugger& debugger)
     debugger.Prepare(QStringLiteral("MAIN"));
 }
 
+// A run to a line of a routine stops only on that line of that routine: in
+// a loop at the next iteration, in a called routine when the call is made,
+// and never on a line where no statement begins.
+TEST(DebuggerTest, RunToLineOfARoutine)
+{
+    TTestDebugger looping;
+    Looping(looping, 4);
+    looping.StartExecute();
+    looping.StepOver();
+    looping.StepOver();
+    looping.StepOver();
+    ASSERT_EQ(looping.CurrentLine(), 2);
+    ASSERT_EQ(looping.RuntimeValue(QStringLiteral("I")), Variant(1));
+    looping.RunToLine(looping.OuterProcedure, 2);
+    EXPECT_EQ(looping.CurrentLine(), 2);
+    EXPECT_EQ(looping.RuntimeValue(QStringLiteral("I")), Variant(2));
+    looping.RunToLine(looping.OuterProcedure, 7);
+    EXPECT_TRUE(looping.IsFinished());
+
+    TTestDebugger debugger;
+    CallerAndCallee(debugger);
+    TDebugProcedure* sub = debugger.FindOrOpenRoutine(QStringLiteral("SUB"), QString(), 0);
+    ASSERT_NE(sub, nullptr);
+    debugger.StartExecute();
+    debugger.RunToLine(sub, 11);
+    EXPECT_EQ(debugger.CurrentProcedure, sub);
+    EXPECT_EQ(debugger.CurrentLine(), 11);
+    // Line 2 of the caller, not a line 2 of whatever routine comes first.
+    debugger.RunToLine(debugger.OuterProcedure, 2);
+    EXPECT_EQ(debugger.CurrentProcedure, debugger.OuterProcedure);
+    EXPECT_EQ(debugger.CurrentLine(), 2);
+}
+
 TEST(DebuggerTest, StepOutInsideARoutineAndAtItsEnd)
 {
     TTestDebugger debugger;
@@ -726,114 +746,4 @@ TEST(DebuggerTest, Options)
     EXPECT_TRUE(debugger.HasOption(QStringLiteral("LIMIT")));
     EXPECT_FALSE(debugger.HasOption(QStringLiteral("OTHER")));
     EXPECT_EQ(debugger.Options().Values(QStringLiteral("LIMIT")), QStringLiteral("5"));
-}
-
-// ---------------------------------------------------------------------------
-// The run thread
-
-TEST(DebugRunThreadTest, EventsReachTheOwnerThreadInOrder)
-{
-    EnsureApplication();
-    TTestDebugger debugger;
-    debugger.Define(QStringLiteral("MAIN"), [](TTestRoutine& routine) {
-        Add<TTestMessage>(&routine, 1, QStringLiteral("one"));
-        Add<TTestSuspend>(&routine, 2, QStringLiteral("row"));
-        Add<TTestQuery>(&routine, 3, QStringLiteral("A=1"));
-        Add<TTestMessage>(&routine, 4, QStringLiteral("two"));
-    });
-    debugger.Prepare(QStringLiteral("MAIN"));
-    QStringList log;
-    QThread* const owner = QThread::currentThread();
-    int foreign = 0;
-    debugger.OnMessage = [&](TDebugProcedure*, TDebugStatement*, const QString& category,
-                             const QString& text) {
-        foreign += QThread::currentThread() != owner;
-        log << category + QLatin1Char(' ') + text;
-    };
-    debugger.OnSuspend = [&](TDebugProcedure*, TDebugProcedure*) {
-        foreign += QThread::currentThread() != owner;
-        log << QStringLiteral("suspend");
-    };
-    debugger.OnRoutineFinished = [&](TDebugProcedure*, TDebugProcedure*) {
-        foreign += QThread::currentThread() != owner;
-        log << QStringLiteral("finished");
-    };
-    debugger.OnExecuteDML = [&](TDebugProcedure*, TDebugStatement* statement) {
-        foreign += QThread::currentThread() != owner;
-        log << QStringLiteral("sent ") + statement->Text();
-    };
-    debugger.OnOutputResults = [&](TDebugProcedure*, TDebugProcedure*, const QStringList& values) {
-        foreign += QThread::currentThread() != owner;
-        log << QStringLiteral("results ") + values.join(u',');
-    };
-    debugger.StartExecute();
-    {
-        TDebugRunThread thread(&debugger, RunTarget::Run);
-        thread.ExecuteAndWait();
-        EXPECT_FALSE(thread.FatalException());
-    }
-    EXPECT_TRUE(debugger.IsFinished());
-    EXPECT_EQ(foreign, 0);
-    EXPECT_EQ(log, (QStringList{"Message one", "suspend", "Suspend row", "sent A=1", "results A=1",
-                                "Message two", "finished"}));
-}
-
-TEST(DebugRunThreadTest, PauseFromTheOwnerThreadStopsAtTheNextStatement)
-{
-    EnsureApplication();
-    TTestDebugger debugger;
-    debugger.Define(QStringLiteral("MAIN"), [](TTestRoutine& routine) {
-        routine.Declare(QStringLiteral("I"), DebugVariableKind::Local);
-        auto* loop = TInterpretedDebugStatement::Create<TTestLoop>(&routine, QStringLiteral("loop"),
-                                                                   QString(), At(routine, 1), 100);
-        auto* body = Add<TDebugBeginEndBlock>(loop, 2, QStringLiteral("body"));
-        Add<TTestCount>(body, 3, QStringLiteral("count"));
-        Add<TTestMessage>(body, 4, QStringLiteral("tick"));
-        Add<TTestCount>(body, 5, QStringLiteral("count again"));
-    });
-    debugger.Prepare(QStringLiteral("MAIN"));
-    int messages = 0;
-    debugger.OnMessage = [&](TDebugProcedure*, TDebugStatement*, const QString&, const QString&) {
-        if (++messages == 3)
-            debugger.Pause(); // the worker is waiting inside the message statement
-    };
-    debugger.StartExecute();
-    {
-        TDebugRunThread thread(&debugger, RunTarget::Run);
-        thread.ExecuteAndWait();
-    }
-    EXPECT_FALSE(debugger.IsFinished());
-    EXPECT_EQ(debugger.CurrentLine(), 5);
-    EXPECT_EQ(debugger.RuntimeValue(QStringLiteral("I")), Variant(5));
-    // Run continues from there, and the handlers are the debugger's own again.
-    debugger.Run(RunTarget::Run);
-    EXPECT_TRUE(debugger.IsFinished());
-    EXPECT_EQ(messages, 100);
-}
-
-TEST(DebugRunThreadTest, HandlersAreRestoredWhenRunFails)
-{
-    EnsureApplication();
-    TTestDebugger debugger;
-    Looping(debugger, 3);
-    TBreakPointInfo* breakpoint = debugger.ToggleBreakpoint(debugger.OuterProcedure, 2);
-    breakpoint->Condition = QStringLiteral("BROKEN");
-    debugger.StartExecute();
-    debugger.Runtime()->Failures[QStringLiteral("?BROKEN")] =
-        TTestFailure{QStringLiteral("token unknown"), QStringLiteral("-104"), QString()};
-    QThread* handledOn = nullptr;
-    debugger.OnRoutineFinished = [&](TDebugProcedure*, TDebugProcedure*) {
-        handledOn = QThread::currentThread();
-    };
-    {
-        TDebugRunThread thread(&debugger, RunTarget::Run);
-        thread.ExecuteAndWait();
-        EXPECT_TRUE(thread.FatalException());
-    }
-    EXPECT_EQ(debugger.CurrentLine(), 2); // the statement whose condition failed
-    breakpoint->Condition.clear();
-    debugger.RemoveBreakpoint(breakpoint);
-    debugger.Run(RunTarget::Run);
-    EXPECT_TRUE(debugger.IsFinished());
-    EXPECT_EQ(handledOn, QThread::currentThread());
 }

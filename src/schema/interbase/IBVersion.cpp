@@ -99,7 +99,7 @@ QString ApplicationDataFolder()
 {
     QString folder = FolderOverride();
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                  QStringLiteral("/Tamrin for InterBase/");
     if (!folder.endsWith(u'/'))
         folder += u'/';

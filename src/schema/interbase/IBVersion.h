@@ -57,7 +57,8 @@ struct TDBTypeInfo
     QString Version = QStringLiteral("v10");
 };
 
-// The folder of the user's files: AppLocalDataLocation +
+// The folder of the user's files, one for every program of the project:
+// the generic data location (~/.local/share, or $XDG_DATA_HOME) +
 // "/Tamrin for InterBase/", or the folder set here (tests).
 QString ApplicationDataFolder();
 void SetApplicationDataFolder(const QString& folder);

@@ -1,0 +1,345 @@
+#pragma once
+
+// One debugging as every front end drives it: the connection and its
+// schema, the debug transaction, the debugger with its breakpoints and
+// watches, the start values with their history, stepping and running,
+// evaluation and modification, what every routine returned, and the end of
+// the debug transaction. Each rule about what a debugging does lives here
+// once; the command line, the desktop program and the editor adapter only
+// turn commands into calls and snapshots into text, views or protocol.
+//
+// Threads. The session belongs to the thread that creates it (the owner);
+// every call is made there, except Pause, which any thread may call. Every
+// move (start, steps, runs) executes on the session's worker thread, so the
+// owner never blocks on the server for it; while one executes the state is
+// Running and every other command is refused with "The debugger is
+// running.", except Pause and the readers of the last snapshots. Signals are
+// emitted in the owner thread, in the order things happened, and carry value
+// snapshots. WaitForStop serves callers that want a move to be synchronous
+// (scripts, tests); it processes the owner's events until the move is over.
+
+#include "app/InputValues.h"
+#include "app/ParamValuesCache.h"
+#include "session/SessionTypes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QSocketNotifier;
+class TDBConnectedDatabase;
+class TDBW_Transaction;
+class TIBSSchema;
+class TIBDebugRoutineCatalog;
+class TIBDebugger;
+class TDebugProcedure;
+class IDebugRoutineSource;
+struct TBreakPointInfo;
+
+class TDebugSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDebugSession(QObject* parent = nullptr);
+    ~TDebugSession() override;
+
+    // --- connection ---------------------------------------------------------------
+    // Connects and loads the schema; raises Connection.
+    void Connect(const TConnectionSettings& settings);
+    // Ends any debugging (rolled back) and closes the connection.
+    void Disconnect();
+    bool IsConnected() const;
+    QString DatabaseName() const { return FDatabaseName; }
+
+    // The procedures, each with its signature "(A INTEGER) returns (B
+    // VARCHAR(10))", then the triggers as RELATION.NAME with their type
+    // text; both in name order.
+    std::vector<TRoutineListing> ListRoutines() const;
+
+    // --- preparing and starting -----------------------------------------------------
+    // Makes the debugger ready for the routine: parsed, inputs NULL; the state
+    // becomes Idle. Raise UnknownRoutine, ParserErrors (the parser's messages
+    // travel with the error and stay readable; the routine is not debugged),
+    // BadInput (a trigger that does not fire on the operation), Refused while
+    // another routine is debugged.
+    void PrepareProcedure(const QString& name);
+    void PrepareTrigger(const QString& name, TTriggerOperation operation);
+
+    // The start values. Texts are SQL literals, NULL or DEFAULT; with
+    // fromHistory an input left out takes the value last used for a
+    // procedure with these parameters, and the values are kept in the
+    // history. A trigger takes OLD.COLUMN and NEW.COLUMN names. Raise
+    // BadInput.
+    TStartValues SetInputs(const TInputTexts& texts, bool fromHistory);
+    // One SQL literal for an input parameter, or for a trigger's OLD or NEW
+    // column (context "OLD" or "NEW"), for callers that give values one by
+    // one; raise BadInput.
+    void SetInputLiteral(const QString& name, const QString& literal);
+    void SetTriggerLiteral(bool oldValue, const QString& column, const QString& literal);
+    // The values the routine starts with, as they stand.
+    TStartValues StartValues() const;
+
+    // --- moving (asynchronous; the state is Running until stopped arrives) ----------
+    // Start is the first move: execution stands before the first statement.
+    // In the Idle state every other move only starts, as Start does.
+    void Start();
+    void StepOver();
+    void TraceInto();
+    void StepOut();
+    void Run();
+    // Runs until execution reaches line (0-based) of routine (empty: the
+    // current routine, or the debugged one when idle), or a breakpoint, or
+    // the end.
+    void RunToLine(const QString& routine, int line);
+    // From wherever execution stands to the debugged routine's end without
+    // stopping at breakpoints: with Trace Into at every step (called
+    // procedures are interpreted too), or with Run.
+    void RunToEnd(bool traceInto);
+    // Asks a running move to stop before the next statement; a statement
+    // waiting for the server finishes first. Any thread may call it. False
+    // when nothing runs.
+    bool Pause();
+    // Processes the owner's events until no move runs; returns the snapshot
+    // the last move stopped with.
+    TStopSnapshot WaitForStop();
+
+    // Back to Idle: what the routine did is rolled back; breakpoints, watches
+    // and start values stay.
+    void Reset();
+    // Ends the debugging of the routine: uncommitted work is rolled back;
+    // breakpoints, watches, results and messages go. Nothing happens when
+    // nothing is debugged. True when work was rolled back.
+    bool Stop();
+
+    // --- the debug transaction ------------------------------------------------------
+    // Possible only once the routine has finished without an exception, and
+    // once; an exception has rolled back already.
+    bool CanEndTransaction() const;
+    void Commit();
+    void Rollback();
+
+    // --- breakpoints ----------------------------------------------------------------
+    // A breakpoint on line (0-based) of routine (empty: the current routine),
+    // opened when it is not open yet; given again on the same line it changes
+    // and enables it. Raises BadInput when no statement begins on the line.
+    // changed tells whether it existed.
+    TBreakpointSnapshot SetBreakpoint(const QString& routine, int line, int passCount,
+                                      const QString& condition, bool* changed = nullptr);
+    // The gutter's click: removes the breakpoint on the line, or sets one.
+    // Returns the new breakpoint's id, or 0 when it removed one or no
+    // statement begins there.
+    int ToggleBreakpoint(const QString& routine, int line);
+    void RemoveBreakpoint(int id);
+    void RemoveAllBreakpoints();
+    void EnableBreakpoint(int id, bool enabled);
+    // Changes condition and pass count of a breakpoint.
+    void ChangeBreakpoint(int id, int passCount, const QString& condition);
+    // Ordered by routine opening and line; while running, the last snapshot.
+    TBreakpointSnapshots Breakpoints() const;
+
+    // --- watches --------------------------------------------------------------------
+    int AddWatch(const QString& expression);
+    void ChangeWatch(int id, const QString& expression);
+    void RemoveWatch(int id);
+    void RemoveAllWatches();
+    void EnableWatch(int id, bool enabled);
+    void EnableAllWatches(bool enabled);
+    // Evaluates the enabled watches now (they are evaluated after every move
+    // anyway).
+    void RefreshWatches();
+    TWatchSnapshots Watches() const { return FWatches; }
+
+    // --- looking --------------------------------------------------------------------
+    TSessionState State() const { return FState.load(); }
+    // Raises Refused, with the message every front end gives, when no
+    // routine is being debugged.
+    void CheckDebugging() const;
+    bool IsDebugging() const { return State() != TSessionState::NotDebugging; }
+    QString RoutineName() const;
+    bool IsTrigger() const { return FIsTrigger; }
+    // The routines open in this debugging, the debugged one first.
+    QStringList OpenRoutines() const;
+    // Opens another routine (for its source and breakpoints); raises
+    // UnknownRoutine.
+    TOpenedRoutine OpenRoutine(const QString& name);
+    // The source of routine (empty: the current one), opened when asked.
+    TRoutineSource Source(const QString& routine);
+
+    // The position, frames and variables as the last move left them.
+    TStopSnapshot LastStop() const { return FLastStop; }
+    TPosition Position() const { return FLastStop.Position; }
+    TFrameSnapshots CallStack() const { return FLastStop.Frames; }
+    // The variables of a frame (0 the innermost); before the start the start
+    // values.
+    TVariableSnapshots Variables(int frame = 0) const;
+    // A variable of the current call shows its own value; anything else is
+    // evaluated by the server with the current values.
+    TEvaluation Evaluate(const QString& expression);
+    // Sets a variable of the current call (before the start: its start
+    // value) to expression's value, converted as an assignment converts it.
+    // Raises BadInput ("Undeclared identifier: NAME", "Invalid Expression:
+    // ...").
+    TSessionValue Modify(const QString& name, const QString& expression);
+
+    const TSessionMessages& ParserMessages() const { return FParserMessages; }
+    const TSessionMessages& Messages() const { return FMessages; }
+    const TLastStatement& LastStatement() const { return FLast; }
+    const std::vector<TRoutineResults>& Results() const { return FResults; }
+    // The rows the debugged routine itself returned through SUSPEND.
+    const std::vector<TSessionValues>& Rows() const { return FRows; }
+    // Set once the debugged routine has finished.
+    bool HasEnded() const { return FEnded; }
+    const TEndSnapshot& End() const { return FEnd; }
+
+    TParamValuesCache& ValueHistory() { return FHistory; }
+
+signals:
+    void stateChanged(TSessionState state);
+    void prepared(const QString& routine, const TSessionMessages& parserMessages);
+    void messageAdded(const TSessionMessage& message);
+    // A SUSPEND row of routine; debugged tells whether the debugged routine
+    // itself returned it (a called one's rows go to the statement that
+    // called it).
+    void rowReturned(const QString& routine, const TSessionValues& row, bool debugged);
+    // A routine ended, a called one too.
+    void routineFinished(const QString& routine);
+    void statementExecuted(const TLastStatement& statement);
+    void stopped(const TStopSnapshot& stop);
+    // The debugged routine has finished; an exception has rolled back.
+    void ended(const TEndSnapshot& end);
+    void breakpointsChanged(const TBreakpointSnapshots& breakpoints);
+    // A variable of the current call was modified.
+    void variablesChanged(const TVariableSnapshots& variables);
+    void watchesChanged(const TWatchSnapshots& watches);
+    void routineOpened(const TOpenedRoutine& routine);
+    void wasReset(const QString& routine);
+    void debuggingStopped(const QString& routine, bool rolledBack);
+    void transactionEnded(bool committed);
+    // The connection is gone: the debug transaction with it; the session is
+    // disconnected.
+    void connectionLost(const QString& message);
+
+private:
+    class TWorker;
+    enum class TMove
+    {
+        Start,
+        StepOver,
+        TraceInto,
+        StepOut,
+        Run,
+        RunToLine,
+        RunToEndTrace,
+        RunToEndRun
+    };
+
+    // Refusals.
+    void RequireConnected() const;
+    // A routine is debugged and no move runs.
+    void RequireDebugging() const;
+    void RequireNotRunning() const;
+    void RequireStartValues() const;
+    void RequireNothingDebugged() const;
+
+    void Prepare(IDebugRoutineSource* source, bool isTrigger, TTriggerOperation operation);
+    void HookDebugger();
+    // The results of routine, made when it has none yet.
+    TRoutineResults& ResultsOf(const QString& routine);
+    void CollectParserMessages();
+    TDebugProcedure* RoutineNamed(const QString& name, bool open);
+    QStringList OpenRoutineNames() const;
+    TDebugProcedure* EvaluationRoutine() const;
+    TBreakPointInfo* BreakpointById(int id) const;
+    TWatchSnapshot& WatchById(int id);
+    void EndTransaction(bool commit);
+
+    // Moves.
+    void Move(TMove move, const QString& routine = QString(), int line = -1);
+    // On the worker: the move itself and the snapshot it stops with.
+    TStopSnapshot ExecuteMove(TMove move, TDebugProcedure* targetRoutine, int line);
+    void ClassifyFailure(const std::exception& error, TStopSnapshot& stop);
+    // Owner thread: takes the stop.
+    void Stopped(const TStopSnapshot& stop, const TEndSnapshot& end, bool routineEnded,
+                 const QString& connectionLost);
+
+    // Snapshots (on whichever thread owns the engine at the moment).
+    TPosition BuildPosition() const;
+    TFrameSnapshots BuildFrames() const;
+    TVariableSnapshots BuildVariables(int frame) const;
+    TBreakpointSnapshots BuildBreakpoints() const;
+    TEndSnapshot BuildEnd() const;
+    TSessionValues ContextValues(bool old) const;
+    int BreakpointIdAtCurrentStatement() const;
+    // Evaluates the enabled ones of watches in the current call.
+    void EvaluateWatches(TWatchSnapshots& watches);
+    void PublishBreakpoints();
+    void PublishWatches();
+
+    // Runs f in the owner thread: at once when called there, else queued.
+    void Deliver(std::function<void()> f);
+    void TakeDeliveries();
+    void SetState(TSessionState state);
+    void ConnectionLost(const QString& message);
+    void EndDebugging();
+    void ClearDebugging();
+
+    std::unique_ptr<TDBConnectedDatabase> FConnected;
+    QString FDatabaseName;
+    TIBSSchema* FSchema = nullptr;
+    std::unique_ptr<TIBDebugRoutineCatalog> FCatalog;
+    std::unique_ptr<TDBW_Transaction> FTransaction;
+    std::unique_ptr<TIBDebugger> FDebugger;
+    IDebugRoutineSource* FSource = nullptr;
+    bool FIsTrigger = false;
+    TTriggerOperation FOperation = TTriggerOperation::Insert;
+    QStringList FFromHistory;
+
+    std::atomic<TSessionState> FState{TSessionState::NotDebugging};
+    // The debugger while a move runs, for Pause from any thread.
+    std::atomic<TIBDebugger*> FRunningDebugger{nullptr};
+    std::unique_ptr<TWorker> FWorker;
+    int FWakeOwner = -1; // the event counter the worker wakes the owner with
+    std::unique_ptr<QSocketNotifier> FWakeNotifier;
+    // What the worker hands to the owner thread, in order.
+    std::mutex FDeliveryLock;
+    std::deque<std::function<void()>> FDeliveries;
+
+    // Owner-thread state, fed by the events as they are delivered.
+    TSessionMessages FParserMessages;
+    TSessionMessages FMessages;
+    TLastStatement FLast;
+    std::vector<TRoutineResults> FResults;
+    std::vector<TSessionValues> FRows;
+    TStopSnapshot FLastStop;
+    QStringList FOpenRoutines; // as the last stop left them
+    TEndSnapshot FEnd;
+    bool FEnded = false;
+    bool FCanEndTransaction = false;
+
+    // Breakpoints by id; ids are never used twice in a session.
+    std::map<const TBreakPointInfo*, int> FBreakpointIds;
+    int FNextBreakpointId = 1;
+    TBreakpointSnapshots FBreakpointSnapshots;
+    // Watches are the session's own. After a move the worker evaluates a copy
+    // that comes back with the stop.
+    TWatchSnapshots FWatches;
+    int FNextWatchId = 1;
+    // Work of the routine is in the debug transaction, not yet committed or
+    // rolled back.
+    bool FTransactionOpen = false;
+
+    TParamValuesCache FHistory;
+};
+
+// Message categories of the parser by level: "Parser hint", "Parser
+// warning", "Parser error".
+QString ParserMessageCategory(std::uint8_t level);

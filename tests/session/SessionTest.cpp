@@ -1,0 +1,704 @@
+// The debugging session as every front end drives it, against real
+// databases: the states and what each command does in each of them,
+// breakpoints with stable ids, pass counts and conditions, watches,
+// evaluation and modification, results per routine, the end of the debug
+// transaction, the worker thread and a lost connection.
+
+#include "../db/firebird/FbTestSupport.h"
+#include "../db/firebird/TcpRelay.h"
+
+#include "schema/interbase/IBVersion.h"
+#include "session/DebugSession.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using FbTest::TAccess;
+
+const QStringList Schema = {
+    QStringLiteral("create exception E_FAIL 'failed on purpose'"),
+    QStringLiteral("create table T (ID integer, TXT varchar(20))"),
+    QStringLiteral("create procedure LOOP_SUM (N integer) returns (I integer, TOTAL integer) as\n"
+                   "begin\n"
+                   "  I = 0;\n"
+                   "  TOTAL = 0;\n"
+                   "  while (I < N) do\n"
+                   "  begin\n"
+                   "    I = I + 1;\n"
+                   "    TOTAL = TOTAL + I;\n"
+                   "    suspend;\n"
+                   "  end\n"
+                   "end"),
+    QStringLiteral("create procedure ADD_ROW (ID integer) returns (I integer) as\n"
+                   "begin\n"
+                   "  I = ID;\n"
+                   "  insert into T values (:ID, 'added');\n"
+                   "end"),
+    QStringLiteral("create procedure ADD_THEN_FAIL (ID integer) returns (I integer) as\n"
+                   "begin\n"
+                   "  I = ID;\n"
+                   "  insert into T values (:ID, 'doomed');\n"
+                   "  exception E_FAIL;\n"
+                   "end"),
+    QStringLiteral("create procedure INNER_DOUBLE (V integer) returns (R integer) as\n"
+                   "begin\n"
+                   "  R = V * 2;\n"
+                   "end"),
+    QStringLiteral("create procedure OUTER_CALL (V integer) returns (R integer) as\n"
+                   "begin\n"
+                   "  execute procedure INNER_DOUBLE :V returning_values :R;\n"
+                   "  R = R + 1;\n"
+                   "  suspend;\n"
+                   "end"),
+    QStringLiteral("create procedure SPIN (N integer) returns (I integer) as\n"
+                   "begin\n"
+                   "  I = 0;\n"
+                   "  while (I < N) do\n"
+                   "    I = I + 1;\n"
+                   "end"),
+    QStringLiteral("create trigger T_BI for T before insert as\n"
+                   "begin\n"
+                   "  NEW.TXT = upper(NEW.TXT);\n"
+                   "end"),
+};
+
+void EnsureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "session_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+class SessionTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApplication();
+        Folder = std::make_unique<QTemporaryDir>();
+        SetApplicationDataFolder(Folder->path() + QStringLiteral("/Tamrin for InterBase/"));
+        Embedded = std::make_unique<FbTest::TScratchDatabase>(TAccess::Embedded);
+        FbTest::Execute(*Embedded->Connect(), Schema);
+    }
+    static void TearDownTestSuite()
+    {
+        Embedded.reset();
+        Folder.reset();
+    }
+
+    static TConnectionSettings Settings(const QString& database)
+    {
+        TConnectionSettings settings;
+        settings.Database = database;
+        settings.User = FbTest::User();
+        settings.Password = FbTest::Password();
+        return settings;
+    }
+
+    static void Connect(TDebugSession& session)
+    {
+        session.Connect(Settings(Embedded->DatabaseString()));
+    }
+
+    static Variant Query(const QString& sql)
+    {
+        return FbTest::QueryValue(*Embedded->Connect(), sql);
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> Folder;
+    static inline std::unique_ptr<FbTest::TScratchDatabase> Embedded;
+};
+
+// The 0-based line of routine's source that holds text.
+int LineOf(TDebugSession& session, const QString& routine, const QString& text)
+{
+    const TRoutineSource source = session.Source(routine);
+    for (int line = 0; line < static_cast<int>(source.Lines.size()); ++line)
+        if (source.Lines[line].Text.contains(text))
+            return line;
+    ADD_FAILURE() << "no line holds " << text.toStdString();
+    return -1;
+}
+
+QString ValueOf(const TVariableSnapshots& variables, const QString& name)
+{
+    for (const TVariableSnapshot& variable : variables)
+        if (variable.Value.Name == name)
+            return variable.Value.Value.IsEmpty() ? QStringLiteral("NULL")
+                                                  : variable.Value.Value.AsString();
+    return QStringLiteral("<missing>");
+}
+
+void Prepare(TDebugSession& session, const QString& procedure, const TInputTexts& inputs)
+{
+    session.PrepareProcedure(procedure);
+    session.SetInputs(inputs, false);
+}
+
+// Runs one move synchronously; a failed one fails the test.
+TStopSnapshot Do(TDebugSession& session, const std::function<void()>& move)
+{
+    move();
+    const TStopSnapshot stop = session.WaitForStop();
+    EXPECT_FALSE(stop.Failed) << stop.Error.toStdString();
+    return stop;
+}
+
+// What a command did: empty when it was done, else the session's message.
+QString Outcome(const std::function<void()>& command)
+{
+    try {
+        command();
+        return QString();
+    } catch (const ESessionError& error) {
+        return error.Message();
+    }
+}
+
+// --- states ------------------------------------------------------------------------
+
+enum class TStart
+{
+    NotDebugging,
+    Idle,
+    Paused,
+    Finished,
+    FinishedWithException,
+};
+
+const char* StartName(TStart start)
+{
+    switch (start) {
+    case TStart::NotDebugging:
+        return "not debugging";
+    case TStart::Idle:
+        return "idle";
+    case TStart::Paused:
+        return "paused";
+    case TStart::Finished:
+        return "finished";
+    case TStart::FinishedWithException:
+        return "finished with an exception";
+    }
+    return "";
+}
+
+void Enter(TDebugSession& session, TStart start)
+{
+    if (start == TStart::NotDebugging)
+        return;
+    const bool failing = start == TStart::FinishedWithException;
+    Prepare(session, QString::fromLatin1(failing ? "ADD_THEN_FAIL" : "LOOP_SUM"),
+            {{QString::fromLatin1(failing ? "ID" : "N"), QStringLiteral("2")}});
+    if (start == TStart::Idle)
+        return;
+    Do(session, [&] { session.Start(); });
+    if (start == TStart::Paused)
+        return;
+    Do(session, [&] { session.Run(); });
+}
+
+// Every command in every state: done, or refused with a message that says
+// why. Nothing else may happen (no crash, no other error).
+TEST_F(SessionTest, EveryCommandInEveryState)
+{
+    const QString notDebugging = QStringLiteral("No routine is being debugged");
+    const QString beingDebugged = QStringLiteral("is being debugged; stop it first");
+    const QString startValues = QStringLiteral("start values are set before");
+    const QString finished = QStringLiteral("has finished; reset");
+    const QString endTransaction = QStringLiteral("Commit and rollback are possible once");
+    struct TCommandCase
+    {
+        const char* Name;
+        std::function<void(TDebugSession&)> Run;
+        // The refusal per start state, in the order of TStart; empty: done.
+        QString Expected[5];
+    };
+    const std::vector<TCommandCase> cases = {
+        {"prepare",
+         [](TDebugSession& s) { s.PrepareProcedure(QStringLiteral("INNER_DOUBLE")); },
+         {QString(), beingDebugged, beingDebugged, beingDebugged, beingDebugged}},
+        {"set inputs",
+         [](TDebugSession& s) {
+             s.SetInputs({{QStringLiteral("N"), QStringLiteral("5")}}, false);
+         },
+         {notDebugging, QString(), startValues, startValues, startValues}},
+        {"step over",
+         [](TDebugSession& s) { Do(s, [&] { s.StepOver(); }); },
+         {notDebugging, QString(), QString(), finished, finished}},
+        {"run to a line",
+         [](TDebugSession& s) { Do(s, [&] { s.RunToLine(QString(), 4); }); },
+         {notDebugging, QString(), QString(), finished, finished}},
+        {"reset",
+         [](TDebugSession& s) { s.Reset(); },
+         {notDebugging, QString(), QString(), QString(), QString()}},
+        {"commit",
+         [](TDebugSession& s) { s.Commit(); },
+         {notDebugging, endTransaction, endTransaction, QString(), endTransaction}},
+        {"evaluate",
+         [](TDebugSession& s) { s.Evaluate(QStringLiteral("1 + 1")); },
+         {notDebugging, QString(), QString(), QString(), QString()}},
+        {"modify",
+         [](TDebugSession& s) { s.Modify(QStringLiteral("I"), QStringLiteral("7")); },
+         {notDebugging, QString(), QString(), QString(), QString()}},
+        {"watch",
+         [](TDebugSession& s) { s.AddWatch(QStringLiteral("I * 2")); },
+         {notDebugging, QString(), QString(), QString(), QString()}},
+        {"breakpoint",
+         [](TDebugSession& s) {
+             s.SetBreakpoint(QString(), LineOf(s, QString(), QStringLiteral("I = ")), 0, QString());
+         },
+         {notDebugging, QString(), QString(), QString(), QString()}},
+        {"open",
+         [](TDebugSession& s) { s.OpenRoutine(QStringLiteral("INNER_DOUBLE")); },
+         {notDebugging, QString(), QString(), QString(), QString()}},
+        {"stop",
+         [](TDebugSession& s) { s.Stop(); },
+         {QString(), QString(), QString(), QString(), QString()}},
+    };
+    for (const TStart start : {TStart::NotDebugging, TStart::Idle, TStart::Paused, TStart::Finished,
+                               TStart::FinishedWithException}) {
+        for (const TCommandCase& item : cases) {
+            SCOPED_TRACE(std::string(item.Name) + " when " + StartName(start));
+            TDebugSession session;
+            Connect(session);
+            Enter(session, start);
+            const QString outcome = Outcome([&] { item.Run(session); });
+            const QString& expected = item.Expected[static_cast<int>(start)];
+            if (expected.isEmpty())
+                EXPECT_TRUE(outcome.isEmpty()) << outcome.toStdString();
+            else
+                EXPECT_TRUE(outcome.contains(expected)) << "said: " << outcome.toStdString()
+                                                        << "\nexpected: " << expected.toStdString();
+            EXPECT_FALSE(session.Pause()) << "nothing runs";
+        }
+    }
+}
+
+// The states a debugging goes through, as stateChanged tells them.
+TEST_F(SessionTest, StatesFromPrepareToStop)
+{
+    TDebugSession session;
+    Connect(session);
+    QList<TSessionState> states;
+    QObject::connect(&session, &TDebugSession::stateChanged,
+                     [&states](TSessionState state) { states << state; });
+    EXPECT_EQ(session.State(), TSessionState::NotDebugging);
+    Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("1")}});
+    TStopSnapshot stop = Do(session, [&] { session.StepOver(); }); // after prepare: only starts
+    EXPECT_EQ(stop.Reason, TStopReason::Start);
+    EXPECT_TRUE(stop.Position.Executing);
+    stop = Do(session, [&] { session.Run(); });
+    EXPECT_EQ(stop.Reason, TStopReason::End);
+    EXPECT_TRUE(stop.Position.Finished);
+    session.Reset();
+    EXPECT_FALSE(session.LastStop().Position.Executing);
+    stop = Do(session, [&] { session.Run(); }); // after a reset: only starts again
+    EXPECT_EQ(stop.Reason, TStopReason::Start);
+    session.Stop();
+    EXPECT_EQ(states, (QList<TSessionState>{TSessionState::Idle, TSessionState::Running,
+                                            TSessionState::Paused, TSessionState::Running,
+                                            TSessionState::Finished, TSessionState::Idle,
+                                            TSessionState::Running, TSessionState::Paused,
+                                            TSessionState::NotDebugging}));
+}
+
+// --- breakpoints -----------------------------------------------------------------------
+
+TEST_F(SessionTest, BreakpointIdsStayWhenOthersAreDeleted)
+{
+    TDebugSession session;
+    Connect(session);
+    Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("3")}});
+    const int first =
+        session.SetBreakpoint(QString(), LineOf(session, QString(), "I = 0"), 0, {}).Id;
+    const int second =
+        session.SetBreakpoint(QString(), LineOf(session, QString(), "TOTAL = 0"), 0, {}).Id;
+    const int third =
+        session.SetBreakpoint(QString(), LineOf(session, QString(), "suspend"), 0, {}).Id;
+    EXPECT_EQ(QList<int>({first, second, third}), QList<int>({1, 2, 3}));
+    session.RemoveBreakpoint(second);
+    TBreakpointSnapshots left = session.Breakpoints();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].Id, first);
+    EXPECT_EQ(left[1].Id, third);
+    // A new one never takes a number that was used.
+    const int fourth =
+        session.SetBreakpoint(QString(), LineOf(session, QString(), "TOTAL = 0"), 0, {}).Id;
+    EXPECT_EQ(fourth, 4);
+    session.EnableBreakpoint(first, false);
+    EXPECT_EQ(Outcome([&] { session.RemoveBreakpoint(second); }),
+              QStringLiteral("There is no breakpoint 2 (breakpoints lists them)."));
+    // Given again on its line, a breakpoint changes and keeps its id.
+    bool changed = false;
+    const TBreakpointSnapshot again = session.SetBreakpoint(
+        QString(), LineOf(session, QString(), "suspend"), 2, QStringLiteral("I > 0"), &changed);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(again.Id, third);
+    EXPECT_EQ(again.PassCount, 2);
+    EXPECT_EQ(again.Condition, QStringLiteral("I > 0"));
+    // The run stops at the breakpoint that says so, by its id.
+    TStopSnapshot stop = Do(session, [&] { session.Start(); });
+    stop = Do(session, [&] { session.Run(); });
+    EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+    EXPECT_EQ(stop.BreakpointId, fourth);
+    // No statement on a line: refused, and no breakpoint is made.
+    EXPECT_TRUE(Outcome([&] {
+                    session.SetBreakpoint(QString(), 0, 0, QString());
+                }).contains(QStringLiteral("No statement begins on line 1")));
+    EXPECT_EQ(session.Breakpoints().size(), 3u);
+}
+
+TEST_F(SessionTest, PassCountAndCondition)
+{
+    const struct
+    {
+        const char* Name;
+        int PassCount;
+        const char* Condition;
+        QStringList StopsAtI; // I at each stop, until the end
+    } cases[] = {
+        {"every arrival", 0, "", {"1", "2", "3", "4", "5", "6"}},
+        {"every third arrival", 3, "", {"3", "6"}},
+        {"where the condition holds", 0, "mod(I, 2) = 0", {"2", "4", "6"}},
+        {"every second arrival where it holds", 2, "I > 2", {"4", "6"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TDebugSession session;
+        Connect(session);
+        Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("6")}});
+        const int line = LineOf(session, QString(), "suspend");
+        const int id =
+            session
+                .SetBreakpoint(QString(), line, test.PassCount, QString::fromLatin1(test.Condition))
+                .Id;
+        Do(session, [&] { session.Start(); });
+        QStringList stops;
+        for (;;) {
+            const TStopSnapshot stop = Do(session, [&] { session.Run(); });
+            if (stop.Reason != TStopReason::Breakpoint)
+                break;
+            EXPECT_EQ(stop.BreakpointId, id);
+            EXPECT_EQ(stop.Position.Line, line);
+            stops << ValueOf(stop.Variables, QStringLiteral("I"));
+        }
+        EXPECT_EQ(stops, test.StopsAtI);
+        EXPECT_EQ(session.State(), TSessionState::Finished);
+    }
+}
+
+// --- watches, evaluation, modification ------------------------------------------------
+
+TEST_F(SessionTest, WatchesFollowEveryMove)
+{
+    TDebugSession session;
+    Connect(session);
+    Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("3")}});
+    Do(session, [&] { session.Start(); });
+    const int twice = session.AddWatch(QStringLiteral("coalesce(I, 0) * 2"));
+    const int broken = session.AddWatch(QStringLiteral("NO_SUCH_NAME + 1"));
+    const int total = session.AddWatch(QStringLiteral("TOTAL"));
+    session.SetBreakpoint(QString(), LineOf(session, QString(), "suspend"), 0, QString());
+
+    TStopSnapshot stop = Do(session, [&] { session.Run(); });
+    ASSERT_EQ(stop.Watches.size(), 3u);
+    EXPECT_EQ(stop.Watches[0].Id, twice);
+    EXPECT_EQ(stop.Watches[0].Value, QStringLiteral("2"));
+    EXPECT_TRUE(stop.Watches[1].Failed);
+    EXPECT_EQ(stop.Watches[1].Value, QStringLiteral("Invalid Expression: NO_SUCH_NAME + 1"));
+    EXPECT_FALSE(stop.Watches[1].Error.isEmpty());
+    EXPECT_EQ(stop.Watches[2].Value, QStringLiteral("1"));
+
+    // A disabled watch keeps its last value; removing one keeps the others'
+    // ids.
+    session.EnableWatch(twice, false);
+    session.RemoveWatch(broken);
+    stop = Do(session, [&] { session.Run(); });
+    ASSERT_EQ(stop.Watches.size(), 2u);
+    EXPECT_FALSE(stop.Watches[0].Enabled);
+    EXPECT_EQ(stop.Watches[0].Value, QStringLiteral("2"));
+    EXPECT_EQ(stop.Watches[1].Id, total);
+    EXPECT_EQ(stop.Watches[1].Value, QStringLiteral("3"));
+    EXPECT_EQ(session.Watches()[1].Value, QStringLiteral("3"));
+}
+
+TEST_F(SessionTest, EvaluateAndModifyBeforeTheStartAndWhilePaused)
+{
+    TDebugSession session;
+    Connect(session);
+    Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("2")}});
+
+    // Before the start a modification is the value the routine starts with,
+    // converted as an assignment converts it.
+    const TSessionValue n = session.Modify(QStringLiteral("N"), QStringLiteral("'4'"));
+    EXPECT_EQ(n.Value, Variant(4));
+    TEvaluation evaluation = session.Evaluate(QStringLiteral("N"));
+    EXPECT_TRUE(evaluation.IsVariable);
+    EXPECT_EQ(evaluation.Text, QStringLiteral("4"));
+    EXPECT_EQ(Outcome([&] { session.Modify(QStringLiteral("NOPE"), QStringLiteral("1")); }),
+              QStringLiteral("Undeclared identifier: NOPE"));
+
+    session.SetBreakpoint(QString(), LineOf(session, QString(), "suspend"), 0, QString());
+    Do(session, [&] { session.Start(); });
+    TStopSnapshot stop = Do(session, [&] { session.Run(); });
+    ASSERT_EQ(stop.Reason, TStopReason::Breakpoint);
+    evaluation = session.Evaluate(QStringLiteral("TOTAL + 100"));
+    EXPECT_FALSE(evaluation.IsVariable);
+    EXPECT_EQ(evaluation.Value.Value.AsInt64(), 101);
+    evaluation = session.Evaluate(QStringLiteral("TOTAL +"));
+    EXPECT_TRUE(evaluation.Failed);
+    EXPECT_EQ(evaluation.Error, QStringLiteral("Invalid Expression: TOTAL +"));
+    EXPECT_FALSE(evaluation.Reason.isEmpty());
+    // Modified while paused, the routine goes on with the new value.
+    session.Modify(QStringLiteral("TOTAL"), QStringLiteral("TOTAL + 1000"));
+    EXPECT_EQ(ValueOf(session.Variables(0), QStringLiteral("TOTAL")), QStringLiteral("1001"));
+    EXPECT_TRUE(Outcome([&] {
+                    session.Modify(QStringLiteral("I"), QStringLiteral("1 +"));
+                }).startsWith(QStringLiteral("Invalid Expression: 1 +")));
+    session.RemoveAllBreakpoints();
+    Do(session, [&] { session.Run(); });
+    ASSERT_TRUE(session.HasEnded());
+    EXPECT_EQ(session.Rows().size(), 4u);
+    ASSERT_EQ(session.End().Outputs.size(), 2u);
+    EXPECT_EQ(session.End().Outputs[1].Value, Variant(1010));
+}
+
+// --- results, the end and the debug transaction -------------------------------------------
+
+TEST_F(SessionTest, ResultsPerRoutine)
+{
+    TDebugSession session;
+    Connect(session);
+    QStringList rows;
+    QObject::connect(&session, &TDebugSession::rowReturned,
+                     [&rows](const QString& routine, const TSessionValues& row, bool debugged) {
+                         rows << QStringLiteral("%1 %2 %3")
+                                     .arg(routine, row.at(0).Value.AsString(),
+                                          debugged ? QStringLiteral("debugged")
+                                                   : QStringLiteral("called"));
+                     });
+    Prepare(session, QStringLiteral("OUTER_CALL"), {{QStringLiteral("V"), QStringLiteral("5")}});
+    Do(session, [&] { session.RunToEnd(true); });
+    EXPECT_EQ(rows, QStringList{QStringLiteral("OUTER_CALL 11 debugged")});
+    const std::vector<TRoutineResults>& results = session.Results();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].Routine, QStringLiteral("INNER_DOUBLE"));
+    EXPECT_TRUE(results[0].Rows.empty());
+    ASSERT_TRUE(results[0].HasFinal);
+    EXPECT_EQ(results[0].Final.at(0).Value, Variant(10));
+    EXPECT_EQ(results[1].Routine, QStringLiteral("OUTER_CALL"));
+    ASSERT_EQ(results[1].Rows.size(), 1u);
+    EXPECT_EQ(results[1].Rows[0].at(0).Value, Variant(11));
+}
+
+TEST_F(SessionTest, CommitAndRollbackRules)
+{
+    {
+        TDebugSession session;
+        Connect(session);
+        Prepare(session, QStringLiteral("ADD_ROW"),
+                {{QStringLiteral("ID"), QStringLiteral("501")}});
+        Do(session, [&] { session.RunToEnd(false); });
+        EXPECT_TRUE(session.CanEndTransaction());
+        session.Commit();
+        EXPECT_FALSE(session.CanEndTransaction());
+        EXPECT_FALSE(Outcome([&] { session.Rollback(); }).isEmpty()) << "only once";
+    }
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from T where ID = 501")).AsInt64(), 1);
+    {
+        TDebugSession session;
+        Connect(session);
+        Prepare(session, QStringLiteral("ADD_ROW"),
+                {{QStringLiteral("ID"), QStringLiteral("502")}});
+        Do(session, [&] { session.RunToEnd(false); });
+        session.Rollback();
+    }
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from T where ID = 502")).AsInt64(), 0);
+
+    // An exception rolls back at once and says so; nothing can be committed.
+    TDebugSession session;
+    Connect(session);
+    QList<TEndSnapshot> ends;
+    QObject::connect(&session, &TDebugSession::ended,
+                     [&ends](const TEndSnapshot& end) { ends << end; });
+    Prepare(session, QStringLiteral("ADD_THEN_FAIL"),
+            {{QStringLiteral("ID"), QStringLiteral("503")}});
+    Do(session, [&] { session.RunToEnd(false); });
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends[0].Exception);
+    EXPECT_TRUE(ends[0].RolledBack);
+    EXPECT_EQ(ends[0].ExceptionInfo.Name, QStringLiteral("E_FAIL"));
+    EXPECT_TRUE(ends[0].ExceptionInfo.Message.contains(QStringLiteral("failed on purpose")));
+    EXPECT_FALSE(session.CanEndTransaction());
+    EXPECT_FALSE(Outcome([&] { session.Commit(); }).isEmpty());
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from T where ID = 503")).AsInt64(), 0);
+    // Stopping now has nothing left to roll back.
+    EXPECT_FALSE(session.Stop());
+}
+
+TEST_F(SessionTest, TriggerWithItsRowAndTheValueHistory)
+{
+    TDebugSession session;
+    Connect(session);
+    session.PrepareTrigger(QStringLiteral("T_BI"), TTriggerOperation::Insert);
+    const TStartValues start =
+        session.SetInputs({{QStringLiteral("NEW.ID"), QStringLiteral("7")},
+                           {QStringLiteral("new.txt"), QStringLiteral("'abc'")}},
+                          false);
+    EXPECT_TRUE(start.Trigger);
+    Do(session, [&] { session.RunToEnd(true); });
+    ASSERT_TRUE(session.HasEnded());
+    QString txt;
+    for (const TSessionValue& value : session.End().New)
+        if (value.Name == QLatin1String("TXT"))
+            txt = value.Value.AsString();
+    EXPECT_EQ(txt, QStringLiteral("ABC"));
+    session.Stop();
+
+    // A procedure's inputs left out come from the last values used for it.
+    session.PrepareProcedure(QStringLiteral("LOOP_SUM"));
+    session.SetInputs({{QStringLiteral("N"), QStringLiteral("3")}}, true);
+    session.Stop();
+    session.PrepareProcedure(QStringLiteral("LOOP_SUM"));
+    const TStartValues again = session.SetInputs({}, true);
+    EXPECT_EQ(again.FromHistory, QStringList{QStringLiteral("N")});
+    ASSERT_EQ(again.Inputs.size(), 1u);
+    EXPECT_EQ(again.Inputs[0].Value, Variant(3));
+    EXPECT_TRUE(Outcome([&] {
+                    session.SetInputs({{QStringLiteral("N"), QStringLiteral("'x'")}}, true);
+                }).contains(QStringLiteral("N")));
+}
+
+TEST_F(SessionTest, RunToALineOfACalledRoutine)
+{
+    TDebugSession session;
+    Connect(session);
+    Prepare(session, QStringLiteral("OUTER_CALL"), {{QStringLiteral("V"), QStringLiteral("2")}});
+    session.OpenRoutine(QStringLiteral("INNER_DOUBLE"));
+    Do(session, [&] { session.Start(); });
+    const TStopSnapshot stop = Do(session, [&] {
+        session.RunToLine(QStringLiteral("INNER_DOUBLE"),
+                          LineOf(session, QStringLiteral("INNER_DOUBLE"), "R = V * 2"));
+    });
+    EXPECT_EQ(stop.Reason, TStopReason::Line);
+    EXPECT_EQ(stop.Position.Routine, QStringLiteral("INNER_DOUBLE"));
+    ASSERT_EQ(stop.Frames.size(), 2u);
+    EXPECT_EQ(stop.Frames[0].Caption, QStringLiteral("INNER_DOUBLE(2)"));
+    EXPECT_EQ(ValueOf(session.Variables(1), QStringLiteral("V")), QStringLiteral("2"));
+    EXPECT_TRUE(Outcome([&] { session.Variables(2); }).contains(QStringLiteral("no call 2")));
+}
+
+// --- the worker thread ----------------------------------------------------------------
+
+// A long run is paused from another thread and stops between two
+// statements; while it runs every command but Pause is refused; every signal
+// arrives in the thread that owns the session.
+TEST_F(SessionTest, PausedFromAnotherThreadWhileCommandsAreRefused)
+{
+    TDebugSession session;
+    Connect(session);
+    Prepare(session, QStringLiteral("SPIN"), {{QStringLiteral("N"), QStringLiteral("100000000")}});
+    Do(session, [&] { session.Start(); });
+    const QThread* owner = QThread::currentThread();
+    std::atomic<int> foreign{0};
+    int stops = 0;
+    const auto check = [&] { foreign += QThread::currentThread() != owner; };
+    QObject::connect(&session, &TDebugSession::stateChanged, check);
+    QObject::connect(&session, &TDebugSession::messageAdded, check);
+    QObject::connect(&session, &TDebugSession::statementExecuted, check);
+    QObject::connect(&session, &TDebugSession::stopped, [&] {
+        check();
+        ++stops;
+    });
+
+    session.Run();
+    EXPECT_EQ(session.State(), TSessionState::Running);
+    for (const auto& command : std::vector<std::function<void()>>{
+             [&] { session.StepOver(); }, [&] { session.Evaluate(QStringLiteral("I")); },
+             [&] { session.Reset(); }, [&] { session.Stop(); },
+             [&] { session.SetBreakpoint(QString(), 4, 0, QString()); },
+             [&] { session.AddWatch(QStringLiteral("I")); }})
+        EXPECT_TRUE(Outcome(command).contains(QStringLiteral("The debugger is running")));
+    // The last snapshots stay readable.
+    EXPECT_EQ(session.Position().Routine, QStringLiteral("SPIN"));
+
+    std::thread pauser([&session] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(session.Pause());
+    });
+    const TStopSnapshot stop = session.WaitForStop();
+    pauser.join();
+    EXPECT_FALSE(stop.Failed);
+    EXPECT_EQ(stop.Reason, TStopReason::Pause);
+    EXPECT_EQ(session.State(), TSessionState::Paused);
+    EXPECT_FALSE(stop.Position.Finished);
+    // At a statement boundary: on the loop or on its body's statement.
+    const int loop = LineOf(session, QString(), "while");
+    const int body = LineOf(session, QString(), "I = I + 1");
+    EXPECT_TRUE(stop.Position.Line == loop || stop.Position.Line == body) << stop.Position.Line;
+    EXPECT_GT(ValueOf(stop.Variables, QStringLiteral("I")).toLongLong(), 0);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(foreign.load(), 0);
+    // Commands work again.
+    EXPECT_FALSE(session.Evaluate(QStringLiteral("I")).Failed);
+}
+
+// A destroyed session stops its worker, also in the middle of a run.
+TEST_F(SessionTest, DestroyedWhileRunning)
+{
+    auto session = std::make_unique<TDebugSession>();
+    Connect(*session);
+    Prepare(*session, QStringLiteral("SPIN"), {{QStringLiteral("N"), QStringLiteral("100000000")}});
+    Do(*session, [&] { session->Start(); });
+    session->Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    session.reset();
+    // The database is free again: a new session debugs in it.
+    TDebugSession next;
+    Connect(next);
+    Prepare(next, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("1")}});
+    EXPECT_EQ(Do(next, [&] { next.RunToEnd(false); }).Reason, TStopReason::End);
+}
+
+// --- a lost connection ----------------------------------------------------------------
+
+TEST_F(SessionTest, LostConnectionEndsInAClearState)
+{
+    FbTest::TScratchDatabase database(TAccess::Tcp);
+    FbTest::Execute(*database.Connect(), Schema);
+    TTcpRelay relay(FbTest::Port());
+    TDebugSession session;
+    session.Connect(Settings(FbTest::DatabaseString(TAccess::Tcp, database.Path(), relay.Port())));
+    QStringList lost;
+    QObject::connect(&session, &TDebugSession::connectionLost,
+                     [&lost](const QString& message) { lost << message; });
+    Prepare(session, QStringLiteral("ADD_ROW"), {{QStringLiteral("ID"), QStringLiteral("9")}});
+    Do(session, [&] { session.Start(); });
+    relay.Cut();
+    session.Run(); // the INSERT goes to the server
+    const TStopSnapshot stop = session.WaitForStop();
+    EXPECT_TRUE(stop.Failed);
+    EXPECT_EQ(stop.Failure, TSessionFailure::Connection);
+    ASSERT_EQ(lost.size(), 1);
+    EXPECT_EQ(session.State(), TSessionState::NotDebugging);
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_TRUE(Outcome([&] {
+                    session.PrepareProcedure(QStringLiteral("ADD_ROW"));
+                }).contains(QStringLiteral("No database is connected")));
+}
+
+} // namespace
