@@ -1,6 +1,7 @@
 #include "cli/RunCommand.h"
 
 #include "cli/ExitCodes.h"
+#include "session/Registrations.h"
 #include "session/SessionValues.h"
 
 #include "app/DBRegistration.h"
@@ -321,18 +322,7 @@ QString ResolveAlias(TRunOptions& options)
     if (!options.HasAlias)
         return QString();
     try {
-        TDBRegistration* registration = TDBRegistrationManager::Instance().Get(options.Alias);
-        const TDBConnectionSpec spec =
-            registration->ConnectionSpec(options.Connection.User, options.Connection.Password);
-        options.Connection.Database = spec.DatabaseString();
-        options.Connection.User = spec.UserName;
-        options.Connection.Password = spec.Password;
-        if (!spec.CharacterSet.isEmpty())
-            options.Connection.Charset = spec.CharacterSet;
-        if (options.Connection.Role.isEmpty())
-            options.Connection.Role = spec.Role;
-        if (options.Connection.ClientLibrary.isEmpty())
-            options.Connection.ClientLibrary = spec.ClientLibrary;
+        options.Connection = RegisteredConnection(options.Alias, options.Connection);
         return QString();
     } catch (const EDBRegistrationError& error) {
         return error.Message();

@@ -96,8 +96,9 @@ TDBW_Dataset& TDebugProcedure::GetEvalQuery()
         Assert(Transaction != nullptr, DebugProcedureUnit,
                QStringLiteral("No transaction assigned to TDebugProcedure, cannot get EvalQuery"));
         TDBW_Connection* connection = GetSourceObject()->Connection();
-        Assert(connection != nullptr, DebugProcedureUnit,
-               QStringLiteral("No connection assigned to the routine's schema, cannot get EvalQuery"));
+        Assert(
+            connection != nullptr, DebugProcedureUnit,
+            QStringLiteral("No connection assigned to the routine's schema, cannot get EvalQuery"));
         FEvalQuery = connection->CreateDataset();
         FEvalQuery->SetTransaction(Transaction);
         // A character value keeps its trailing blanks, whatever the type it
@@ -143,8 +144,8 @@ void TDebugProcedure::ClearException()
     FPendingException.Statement = nullptr;
 }
 
-void TDebugProcedure::ReadErrorInfo(const std::exception& error, QString& sqlcode,
-                                    QString& gdscode, QString& message) const
+void TDebugProcedure::ReadErrorInfo(const std::exception& error, QString& sqlcode, QString& gdscode,
+                                    QString& message) const
 {
     sqlcode.clear();
     gdscode.clear();
@@ -187,6 +188,8 @@ void TDebugProcedure::SetException(const QString& name, const QString& message,
                 .arg(FPendingException.SQLCODE, FPendingException.GDSCODE, message.trimmed()));
     else
         ReportMessage(nullptr, QStringLiteral("Exception"), message.trimmed());
+    if (OnExceptionRaised)
+        OnExceptionRaised(this, statement);
 }
 
 void TDebugProcedure::RegisterStatement(TDebugStatement*)
@@ -263,6 +266,7 @@ std::unique_ptr<TDebugProcedure> TDebugProcedure::CreateRuntimeCopy()
     copy->OnMessage = OnMessage;
     copy->OnExecuteDML = OnExecuteDML;
     copy->OnOutputResults = OnOutputResults;
+    copy->OnExceptionRaised = OnExceptionRaised;
     copy->Debugger = Debugger;
     copy->SetSourceObject(FSourceObject);
     copy->IsRecursive = IsRecursive;
@@ -419,7 +423,6 @@ void EvaluateLiteral(const QString& text, Variant& value, std::uint8_t dataType)
     ParseNumberLiteral(trimmed, dataType, value);
 }
 
-
 TStringList& TInterpretedRoutineState::GetKnownNames(const std::function<void()>& load)
 {
     if (!FKnownNames) {
@@ -447,4 +450,3 @@ void TInterpretedRoutineState::AddMessage(std::uint8_t level, SourcePosition* po
         position->MessageLevel = level;
     FMessages.AddObject(text, position);
 }
-

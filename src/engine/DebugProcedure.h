@@ -105,6 +105,9 @@ public:
         std::function<void(TDebugProcedure* routine, TDebugStatement* statement)>;
     using TOutputResultsEvent =
         std::function<void(TDebugProcedure* routine, const QStringList& values)>;
+    // An error or exception became the routine's pending exception.
+    using TExceptionEvent =
+        std::function<void(TDebugProcedure* routine, TDebugStatement* statement)>;
 
     // A routine object is the root of its tree: it has no parent.
     TDebugProcedure(QString name, QString text, SourcePosition* position);
@@ -207,6 +210,7 @@ public:
     TMessageEvent OnMessage;
     TExecuteDMLEvent OnExecuteDML;
     TOutputResultsEvent OnOutputResults;
+    TExceptionEvent OnExceptionRaised;
     void ReportMessage(TDebugStatement* statement, const QString& category, const QString& text);
     void OutputResults(const QStringList& values);
     virtual void NotifyExecuteDML(TDebugStatement* statement);

@@ -99,6 +99,9 @@ std::unique_ptr<TDebugProcedure> TDebugger::CreateDebugProcedure(IDebugRoutineSo
         if (OnOutputResults)
             OnOutputResults(CurrentProcedure, GetCurrentRoutine(), values);
     };
+    routine->OnExceptionRaised = [this](TDebugProcedure* sender, TDebugStatement* statement) {
+        NoteExceptionRaised(sender, statement);
+    };
     return routine;
 }
 
@@ -393,6 +396,31 @@ TDebugProcedure* TInterpretedDebugger::OpenObject(IDebugRoutineSource* object)
     return routine;
 }
 
+void TInterpretedDebugger::NoteExceptionRaised(TDebugProcedure* routine, TDebugStatement* statement)
+{
+    FLastRaised.Raised = true;
+    FLastRaised.Routine = routine;
+    FLastRaised.Line = statement ? statement->Line() : -1;
+    FLastRaised.Info = routine->PendingException();
+    FLastRaised.User = routine->PendingException().SQLCODE == QLatin1String("-836") ||
+                       routine->PendingException().GDSCODE == QLatin1String("335544517");
+}
+
+bool TInterpretedDebugger::StoppedForException() const
+{
+    if (!FLastRaised.Raised)
+        return false;
+    switch (StopOnExceptions) {
+    case TExceptionStops::None:
+        return false;
+    case TExceptionStops::UserExceptions:
+        return FLastRaised.User;
+    case TExceptionStops::AllErrors:
+        return true;
+    }
+    return false;
+}
+
 bool TInterpretedDebugger::IsFinished() const
 {
     return CurrentStatement == nullptr && CurrentRuntime == OutermostRuntime;
@@ -445,6 +473,11 @@ void TInterpretedDebugger::StartExecute()
 
 void TInterpretedDebugger::DoStepOver()
 {
+    FLastRaised = TRaisedException();
+    if (TraceCalls && CanTraceInto()) {
+        DoTraceInto();
+        return;
+    }
     if (IsFinished())
         return;
     if (!CurrentStatement) {
@@ -515,6 +548,7 @@ void TInterpretedDebugger::ReturnToCaller()
 
 void TInterpretedDebugger::DoTraceInto()
 {
+    FLastRaised = TRaisedException();
     if (!CanTraceInto()) {
         DoStepOver();
         return;
@@ -611,7 +645,6 @@ bool TInterpretedDebugger::RunToLine(TDebugProcedure* routine, int line)
 
 bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
 {
-    FPauseRequested.store(false);
     TDebugProcedure* const startRoutine = CurrentProcedure;
     bool steppedOnce = CurrentStatement != nullptr;
     const bool startedAtEnd = CurrentStatement == nullptr;
@@ -629,8 +662,10 @@ bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
     if (routine && routine != OuterProcedure)
         useTrace = true;
 
+    FLastRaised = TRaisedException();
     const auto stop = [&]() {
-        if (IsFinished() || (breakpoint && BreakpointHit(breakpoint)) || FPauseRequested.load())
+        if (IsFinished() || (breakpoint && BreakpointHit(breakpoint)) || FPauseRequested.load() ||
+            StoppedForException())
             return true;
         if (target >= 0 && routine)
             return moved && CurrentStatement != nullptr && CurrentProcedure == routine &&

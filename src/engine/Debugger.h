@@ -33,6 +33,24 @@ public:
     virtual IDebugRoutineSource* FindRoutine(const QString& name, int kind) const = 0;
 };
 
+// Where a run stops for an exception, before any handler runs.
+enum class TExceptionStops
+{
+    None,
+    UserExceptions, // exceptions of the database (EXCEPTION name, SQLCODE -836)
+    AllErrors,      // those and every other error
+};
+
+// The exception the last step raised.
+struct TRaisedException
+{
+    bool Raised = false;
+    bool User = false;                  // an exception of the database
+    TDebugProcedure* Routine = nullptr; // the runtime copy that raised it
+    int Line = -1;                      // of the statement that raised it; -1 unknown
+    TExceptionInfo Info;
+};
+
 namespace RunTarget {
 inline constexpr int Run = -1;
 inline constexpr int StepOut = -2;
@@ -139,6 +157,9 @@ protected:
     void CountArrival();
     TBreakPointInfo* BreakpointAtCurrentStatement() const;
     void RaiseRoutineFinished(TDebugProcedure* runtime);
+    // A routine's statement raised an exception; the interpreting debugger
+    // keeps it to stop there.
+    virtual void NoteExceptionRaised(TDebugProcedure*, TDebugStatement*) {}
 
 private:
     IDebugRoutineSource* FDebuggedRoutine = nullptr;
@@ -159,8 +180,11 @@ public:
     bool CanTraceInto() const override;
     void StartExecute() override;
     void ResetExecute() override;
-    // May be called from another thread while Run works.
+    // May be called from another thread while Run works. The request stays
+    // until ClearPauseRequest: one made just before a run starts is not
+    // lost.
     void Pause() override { FPauseRequested.store(true); }
+    void ClearPauseRequest() { FPauseRequested.store(false); }
     bool Run(int target) override;
     // Runs until a statement on line (0-based) of routine, a design routine,
     // is reached; routines called on the way are entered to find it. A line
@@ -173,6 +197,15 @@ public:
     TExceptionInfo GetExceptionInfo() const override;
 
     bool PauseRequested() const { return FPauseRequested.load(); }
+    // Runs stop where an exception of these is raised, before any handler
+    // runs: the step that raised it is the last one.
+    TExceptionStops StopOnExceptions = TExceptionStops::None;
+    // Every run and Step Over interprets called routines too, as Trace Into
+    // does, instead of letting the server run them.
+    bool TraceCalls = false;
+    // The exception the last step raised, if it raised one.
+    const TRaisedException& LastRaised() const { return FLastRaised; }
+    bool StoppedForException() const;
     TDebugProcedure* OutermostRuntime = nullptr;
     TDebugProcedure* CurrentRuntime = nullptr;
     const std::vector<std::unique_ptr<TDebugProcedure>>& RuntimeRoutines() const
@@ -199,4 +232,8 @@ private:
 
     std::vector<std::unique_ptr<TDebugProcedure>> FRuntimeRoutines;
     std::atomic<bool> FPauseRequested{false};
+    TRaisedException FLastRaised;
+
+protected:
+    void NoteExceptionRaised(TDebugProcedure* routine, TDebugStatement* statement) override;
 };

@@ -363,6 +363,8 @@ void TDebugSession::Prepare(IDebugRoutineSource* source, bool isTrigger,
         FDebugger->SetDebuggedTrigger(source);
     else
         FDebugger->SetDebuggedRoutine(source);
+    FDebugger->StopOnExceptions = FExceptionStops;
+    FDebugger->TraceCalls = FTraceCalls;
     HookDebugger();
 
     try {
@@ -641,6 +643,8 @@ void TDebugSession::Move(TMove move, const QString& routine, int line)
         target = RoutineNamed(routine, true);
 
     FOpenRoutines = OpenRoutineNames();
+    // A pause asked for before this move is no request to pause it.
+    FDebugger->ClearPauseRequest();
     FRunningDebugger.store(FDebugger.get());
     SetState(TSessionState::Running);
     FWorker->Post([this, move, target, line, start = state == TSessionState::Idle] {
@@ -703,12 +707,12 @@ TStopSnapshot TDebugSession::ExecuteMove(TMove move, TDebugProcedure* targetRout
             stop.Reason = TStopReason::Line;
             break;
         case TMove::RunToEndTrace:
-            while (!debugger.IsFinished())
+            while (!debugger.IsFinished() && !debugger.PauseRequested())
                 debugger.TraceInto();
             stop.Reason = TStopReason::End;
             break;
         case TMove::RunToEndRun:
-            while (!debugger.IsFinished())
+            while (!debugger.IsFinished() && !debugger.PauseRequested())
                 debugger.Run(RunTarget::Run);
             stop.Reason = TStopReason::End;
             break;
@@ -717,13 +721,25 @@ TStopSnapshot TDebugSession::ExecuteMove(TMove move, TDebugProcedure* targetRout
         ClassifyFailure(error, stop);
     }
 
+    if (const TRaisedException& raised = debugger.LastRaised(); raised.Raised) {
+        stop.Raise.Raised = true;
+        stop.Raise.User = raised.User;
+        stop.Raise.Routine = raised.Routine ? raised.Routine->RoutineName : QString();
+        stop.Raise.Line = raised.Line;
+        stop.Raise.Exception = {raised.Info.ExceptionName, raised.Info.SQLCODE, raised.Info.GDSCODE,
+                                raised.Info.Message};
+    }
     if (!stop.Failed && debugger.Running) {
+        const bool stepped =
+            move == TMove::Start || move == TMove::StepOver || move == TMove::TraceInto;
         if (debugger.IsFinished()) {
             stop.Reason = TStopReason::End;
-        } else if (move != TMove::Start && move != TMove::StepOver && move != TMove::TraceInto) {
-            if (debugger.PauseRequested())
-                stop.Reason = TStopReason::Pause;
-            else if (const int id = BreakpointIdAtCurrentStatement())
+        } else if (!stepped && debugger.PauseRequested()) {
+            stop.Reason = TStopReason::Pause;
+        } else if (debugger.StoppedForException()) {
+            stop.Reason = TStopReason::Exception;
+        } else if (!stepped) {
+            if (const int id = BreakpointIdAtCurrentStatement())
                 stop.Reason = TStopReason::Breakpoint, stop.BreakpointId = id;
         }
     }
@@ -792,6 +808,22 @@ void TDebugSession::Stopped(const TStopSnapshot& stop, const TEndSnapshot& end, 
         emit ended(end);
     emit breakpointsChanged(FBreakpointSnapshots);
     emit watchesChanged(FWatches);
+}
+
+void TDebugSession::SetExceptionStops(TExceptionStops stops)
+{
+    RequireNotRunning();
+    FExceptionStops = stops;
+    if (FDebugger)
+        FDebugger->StopOnExceptions = stops;
+}
+
+void TDebugSession::SetTraceCalls(bool traceCalls)
+{
+    RequireNotRunning();
+    FTraceCalls = traceCalls;
+    if (FDebugger)
+        FDebugger->TraceCalls = traceCalls;
 }
 
 bool TDebugSession::Pause()

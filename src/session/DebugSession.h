@@ -20,6 +20,7 @@
 
 #include "app/InputValues.h"
 #include "app/ParamValuesCache.h"
+#include "engine/Debugger.h"
 #include "session/SessionTypes.h"
 
 #include <QObject>
@@ -104,6 +105,12 @@ public:
     // stopping at breakpoints: with Trace Into at every step (called
     // procedures are interpreted too), or with Run.
     void RunToEnd(bool traceInto);
+    // Runs stop where such an exception is raised, before any handler runs;
+    // none by default.
+    void SetExceptionStops(TExceptionStops stops);
+    // Runs and Step Over interpret called routines too, as Trace Into does;
+    // off by default (the server runs what is called).
+    void SetTraceCalls(bool traceCalls);
     // Asks a running move to stop before the next statement; a statement
     // waiting for the server finishes first. Any thread may call it. False
     // when nothing runs.
@@ -336,6 +343,8 @@ private:
     // Work of the routine is in the debug transaction, not yet committed or
     // rolled back.
     bool FTransactionOpen = false;
+    TExceptionStops FExceptionStops = TExceptionStops::None;
+    bool FTraceCalls = false;
 
     TParamValuesCache FHistory;
 };

@@ -55,6 +55,8 @@ QString StopReasonName(TStopReason reason)
         return QStringLiteral("pause");
     case TStopReason::End:
         return QStringLiteral("end");
+    case TStopReason::Exception:
+        return QStringLiteral("exception");
     }
     return QString();
 }

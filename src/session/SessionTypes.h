@@ -156,9 +156,11 @@ enum class TStopReason
     Breakpoint, // a breakpoint stopped the run
     Pause,      // a pause request stopped the run
     End,        // the debugged routine has finished
+    Exception,  // an exception was raised; no handler has run yet
 };
 
-// "start", "step", "step out", "run", "line", "breakpoint", "pause", "end".
+// "start", "step", "step out", "run", "line", "breakpoint", "pause", "end",
+// "exception".
 QString StopReasonName(TStopReason reason);
 
 // Where execution stands.
@@ -193,6 +195,16 @@ struct TEndSnapshot
     TSessionValues Old;
 };
 
+// An exception the last step raised, where it was raised.
+struct TRaiseSnapshot
+{
+    bool Raised = false;
+    bool User = false; // an exception of the database, not another error
+    QString Routine;
+    int Line = -1; // of the statement that raised it
+    TExceptionSnapshot Exception;
+};
+
 // What a move ended with; carried by TDebugSession::stopped.
 struct TStopSnapshot
 {
@@ -200,6 +212,7 @@ struct TStopSnapshot
     TSessionState State = TSessionState::Paused;
     TPosition Position;
     int BreakpointId = 0; // the breakpoint that stopped a run; 0 none
+    TRaiseSnapshot Raise; // what the last step raised
     TFrameSnapshots Frames;
     TVariableSnapshots Variables; // of the current call
     TWatchSnapshots Watches;

@@ -4,6 +4,7 @@
 // exit codes, and the environment a tamrin-cli process runs in.
 
 #include "../db/firebird/FbTestSupport.h"
+#include "../support/TestApplication.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -95,16 +96,6 @@ inline std::ostream& operator<<(std::ostream& out, const TCliResult& result)
     return out << "exit " << result.ExitCode << "\nstdout:\n"
                << result.Out.toStdString() << "\nstderr:\n"
                << result.Err.toStdString();
-}
-
-inline void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "cli_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
 }
 
 // The environment of a tamrin-cli process: the user's folders in home, and

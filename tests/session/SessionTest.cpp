@@ -5,6 +5,7 @@
 // transaction, the worker thread and a lost connection.
 
 #include "../db/firebird/FbTestSupport.h"
+#include "../support/TestApplication.h"
 #include "../db/firebird/TcpRelay.h"
 
 #include "schema/interbase/IBVersion.h"
@@ -66,21 +67,27 @@ const QStringList Schema = {
                    "  while (I < N) do\n"
                    "    I = I + 1;\n"
                    "end"),
+    QStringLiteral("create procedure CATCHES (ID integer) returns (R integer) as\n"
+                   "begin\n"
+                   "  R = 0;\n"
+                   "  begin\n"
+                   "    insert into T values (:ID, 'caught');\n"
+                   "    exception E_FAIL;\n"
+                   "  when exception E_FAIL do\n"
+                   "    R = 1;\n"
+                   "  end\n"
+                   "  R = R + 10;\n"
+                   "  begin\n"
+                   "    R = R / 0;\n"
+                   "  when any do\n"
+                   "    R = R + 100;\n"
+                   "  end\n"
+                   "end"),
     QStringLiteral("create trigger T_BI for T before insert as\n"
                    "begin\n"
                    "  NEW.TXT = upper(NEW.TXT);\n"
                    "end"),
 };
-
-void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "session_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 class SessionTest : public ::testing::Test
 {
@@ -600,6 +607,62 @@ TEST_F(SessionTest, RunToALineOfACalledRoutine)
     EXPECT_EQ(stop.Frames[0].Caption, QStringLiteral("INNER_DOUBLE(2)"));
     EXPECT_EQ(ValueOf(session.Variables(1), QStringLiteral("V")), QStringLiteral("2"));
     EXPECT_TRUE(Outcome([&] { session.Variables(2); }).contains(QStringLiteral("no call 2")));
+}
+
+// Runs stop where an exception is raised, before its handler runs; which
+// ones is the filter's choice.
+TEST_F(SessionTest, ExceptionStopsBeforeTheHandler)
+{
+    const struct
+    {
+        const char* Name;
+        TExceptionStops Stops;
+        QStringList Stops_; // "line R" at each exception stop
+    } cases[] = {
+        {"none", TExceptionStops::None, {}},
+        {"user exceptions", TExceptionStops::UserExceptions, {"exception E_FAIL 0"}},
+        {"all errors", TExceptionStops::AllErrors, {"exception E_FAIL 0", "R = R / 0 11"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TDebugSession session;
+        Connect(session);
+        session.SetExceptionStops(test.Stops);
+        Prepare(session, QStringLiteral("CATCHES"), {{QStringLiteral("ID"), QStringLiteral("31")}});
+        Do(session, [&] { session.Start(); });
+        QStringList stops;
+        for (;;) {
+            const TStopSnapshot stop = Do(session, [&] { session.Run(); });
+            if (stop.Reason != TStopReason::Exception)
+                break;
+            ASSERT_TRUE(stop.Raise.Raised);
+            EXPECT_EQ(stop.Raise.User, stop.Raise.Exception.Name == QLatin1String("E_FAIL"));
+            const QString line = session.Source(QString()).Lines.at(stop.Raise.Line).Text.trimmed();
+            stops << line.chopped(1) + u' ' + ValueOf(stop.Variables, QStringLiteral("R"));
+        }
+        EXPECT_EQ(stops, test.Stops_);
+        ASSERT_TRUE(session.HasEnded());
+        EXPECT_EQ(session.End().Outputs.at(0).Value, Variant(111));
+    }
+}
+
+// With calls traced, a run interprets the routines it calls.
+TEST_F(SessionTest, TraceCallsInterpretsCalledRoutines)
+{
+    for (const bool trace : {false, true}) {
+        SCOPED_TRACE(trace ? "traced" : "on the server");
+        TDebugSession session;
+        Connect(session);
+        session.SetTraceCalls(trace);
+        QStringList finished;
+        QObject::connect(&session, &TDebugSession::routineFinished,
+                         [&finished](const QString& routine) { finished << routine; });
+        Prepare(session, QStringLiteral("OUTER_CALL"),
+                {{QStringLiteral("V"), QStringLiteral("3")}});
+        Do(session, [&] { session.RunToEnd(false); });
+        EXPECT_EQ(finished.contains(QStringLiteral("INNER_DOUBLE")), trace);
+        EXPECT_EQ(session.Rows().at(0).at(0).Value, Variant(7));
+    }
 }
 
 // --- the worker thread ----------------------------------------------------------------

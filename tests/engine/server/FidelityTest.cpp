@@ -203,8 +203,9 @@ void CompareTriggerRuns(const TMasterDatabase& master, TAccess access,
         native = db.FireNatively(run);
         // A BEFORE trigger that lets the row through is compared by the row.
         if (db.IsBefore(run.Trigger) && native.Exception.isEmpty() &&
-            run.Operation != TTriggerOperation::Delete)
+            run.Operation != TTriggerOperation::Delete) {
             ASSERT_FALSE(native.Outputs.isEmpty());
+        }
     }
     for (const bool traceInto : {false, true}) {
         SCOPED_TRACE(traceInto ? "trace into" : "run");

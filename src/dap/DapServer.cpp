@@ -1,0 +1,844 @@
+#include "dap/DapServer.h"
+
+#include "app/DBRegistration.h"
+#include "app/InputValues.h"
+#include "engine/DebugRoutines.h"
+#include "session/Registrations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace {
+
+const int ThreadId = 1;
+// Scopes of a frame, as the last digit of their variables reference.
+enum class TScope
+{
+    Parameters = 1,
+    Locals = 2,
+    Context = 3
+};
+const int ScopesPerFrame = 10;
+
+// A request that cannot be served; the message goes to the editor.
+class EDapError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+[[noreturn]] void Refuse(const QString& message)
+{
+    throw EDapError(message);
+}
+
+QString Text(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+// A launch value as the text the session takes: a JSON string is a text
+// (quoted here), numbers, TRUE, FALSE and null are what they are, and
+// {"sql": "..."} is written as SQL (DEFAULT, DATE '2024-01-31', ...).
+QString InputText(const QString& name, const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("NULL");
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QJsonValue::Double:
+        return value.toVariant().toString();
+    case QJsonValue::String:
+        return u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+    case QJsonValue::Object:
+        if (value.toObject().value(QLatin1String("sql")).isString())
+            return value.toObject().value(QLatin1String("sql")).toString();
+        break;
+    default:
+        break;
+    }
+    Refuse(QStringLiteral("The value of %1 is neither a text, a number, true, false, null nor "
+                          "{\"sql\": \"...\"}.")
+               .arg(name));
+}
+
+// Lines compared without what editors and servers treat differently: line
+// ends and blanks at the end of a line.
+QStringList ComparableLines(const QString& text)
+{
+    QStringList lines =
+        QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    static const QRegularExpression trailing(QStringLiteral("\\s+$"));
+    for (QString& line : lines)
+        line.remove(trailing);
+    return lines;
+}
+
+// The file line where routine's text begins in file, or -1 when the file
+// does not hold that text. The routine's text may start in the middle of a
+// line (after the AS of its CREATE statement).
+int FindRoutineText(const QString& file, const QString& routine)
+{
+    const QString haystack = ComparableLines(file).join(u'\n');
+    const QStringList routineLines = ComparableLines(routine);
+    const QString needle = routineLines.join(u'\n');
+    int leading = 0; // blank lines the database keeps before the text
+    while (leading < routineLines.size() && routineLines[leading].trimmed().isEmpty())
+        ++leading;
+    const QString body = needle.trimmed();
+    if (body.isEmpty())
+        return -1;
+    const qsizetype at = haystack.indexOf(body);
+    if (at < 0 || haystack.indexOf(body, at + 1) >= 0)
+        return -1;
+    return static_cast<int>(haystack.left(at).count(u'\n')) - leading;
+}
+
+QString StopReason(const TStopSnapshot& stop)
+{
+    switch (stop.Reason) {
+    case TStopReason::Start:
+        return QStringLiteral("entry");
+    case TStopReason::Breakpoint:
+        return QStringLiteral("breakpoint");
+    case TStopReason::Pause:
+        return QStringLiteral("pause");
+    case TStopReason::Exception:
+        return QStringLiteral("exception");
+    default:
+        return QStringLiteral("step");
+    }
+}
+
+QString ValuesLine(const TSessionValues& values)
+{
+    QStringList items;
+    for (const TSessionValue& value : values)
+        items << value.Name + QStringLiteral(" = ") + value.Text;
+    return items.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
+    : QObject(parent), FConnection(connection)
+{
+    connect(&FConnection, &TDapConnection::received, this, &TDapServer::Dispatch);
+    connect(&FConnection, &TDapConnection::malformed, this,
+            [this](const QString& error) { Output(QStringLiteral("stderr"), error + u'\n'); });
+    connect(&FConnection, &TDapConnection::closed, this, [this] {
+        // The editor has gone without a word: nothing is committed.
+        FCommit = false;
+        EndDebugging();
+        emit finished();
+    });
+    connect(&FSession, &TDebugSession::stopped, this, &TDapServer::Stopped);
+    connect(&FSession, &TDebugSession::ended, this, &TDapServer::Ended);
+    connect(&FSession, &TDebugSession::messageAdded, this, [this](const TSessionMessage& message) {
+        Output(QStringLiteral("console"),
+               QStringLiteral("[%1] %2%3\n")
+                   .arg(message.Category,
+                        message.Line < 0 ? QString()
+                                         : QStringLiteral("line %1: ").arg(message.Line + 1),
+                        message.Text));
+    });
+    connect(&FSession, &TDebugSession::rowReturned, this,
+            [this](const QString&, const TSessionValues& row, bool debugged) {
+                if (debugged)
+                    Output(QStringLiteral("stdout"),
+                           QStringLiteral("row: ") + ValuesLine(row) + u'\n');
+            });
+    connect(&FSession, &TDebugSession::connectionLost, this, [this](const QString& message) {
+        Output(QStringLiteral("stderr"),
+               QStringLiteral("The connection to the database was lost; the debug transaction "
+                              "is gone with it.\n%1\n")
+                   .arg(message));
+        FExitCode = 4;
+        FEnded = true;
+        Event(QStringLiteral("exited"), {{QStringLiteral("exitCode"), 4}});
+        Event(QStringLiteral("terminated"));
+    });
+}
+
+TDapServer::~TDapServer() = default;
+
+// --- messages ---------------------------------------------------------------------------
+
+void TDapServer::Respond(const QJsonObject& request, const QJsonObject& body)
+{
+    QJsonObject response{{QStringLiteral("seq"), FSequence++},
+                         {QStringLiteral("type"), QStringLiteral("response")},
+                         {QStringLiteral("request_seq"), request.value(QLatin1String("seq"))},
+                         {QStringLiteral("command"), request.value(QLatin1String("command"))},
+                         {QStringLiteral("success"), true}};
+    if (!body.isEmpty())
+        response.insert(QStringLiteral("body"), body);
+    FConnection.Send(response);
+}
+
+void TDapServer::Fail(const QJsonObject& request, const QString& message)
+{
+    FConnection.Send({{QStringLiteral("seq"), FSequence++},
+                      {QStringLiteral("type"), QStringLiteral("response")},
+                      {QStringLiteral("request_seq"), request.value(QLatin1String("seq"))},
+                      {QStringLiteral("command"), request.value(QLatin1String("command"))},
+                      {QStringLiteral("success"), false},
+                      {QStringLiteral("message"), message}});
+}
+
+void TDapServer::Event(const QString& event, const QJsonObject& body)
+{
+    QJsonObject message{{QStringLiteral("seq"), FSequence++},
+                        {QStringLiteral("type"), QStringLiteral("event")},
+                        {QStringLiteral("event"), event}};
+    if (!body.isEmpty())
+        message.insert(QStringLiteral("body"), body);
+    FConnection.Send(message);
+}
+
+void TDapServer::Output(const QString& category, const QString& text)
+{
+    Event(QStringLiteral("output"),
+          {{QStringLiteral("category"), category}, {QStringLiteral("output"), text}});
+}
+
+void TDapServer::Dispatch(const QJsonObject& request)
+{
+    if (Text(request, "type") != QLatin1String("request")) {
+        Output(QStringLiteral("stderr"), QStringLiteral("Only requests are taken; a message of "
+                                                        "another type was dropped.\n"));
+        return;
+    }
+    static const QStringList known = {"initialize",
+                                      "launch",
+                                      "disconnect",
+                                      "terminate",
+                                      "setBreakpoints",
+                                      "setExceptionBreakpoints",
+                                      "configurationDone",
+                                      "threads",
+                                      "stackTrace",
+                                      "scopes",
+                                      "variables",
+                                      "setVariable",
+                                      "evaluate",
+                                      "source",
+                                      "loadedSources",
+                                      "exceptionInfo",
+                                      "continue",
+                                      "next",
+                                      "stepIn",
+                                      "stepOut",
+                                      "pause",
+                                      "restart"};
+    const QString command = Text(request, "command");
+    const QJsonObject arguments = request.value(QLatin1String("arguments")).toObject();
+    try {
+        if (!known.contains(command)) {
+            Refuse(QStringLiteral("Unknown command: %1").arg(command));
+        } else if (command == QLatin1String("initialize")) {
+            Respond(request, Initialize(arguments));
+        } else if (command == QLatin1String("launch")) {
+            Respond(request, Launch(arguments));
+            Event(QStringLiteral("initialized"));
+        } else if (command == QLatin1String("disconnect") ||
+                   command == QLatin1String("terminate")) {
+            EndDebugging();
+            Respond(request);
+            if (command == QLatin1String("terminate")) {
+                Event(QStringLiteral("terminated"));
+            } else {
+                emit finished();
+            }
+        } else if (!FLaunched) {
+            Refuse(QStringLiteral("%1 needs a launched debugging.").arg(command));
+        } else if (command == QLatin1String("setBreakpoints")) {
+            Respond(request, SetBreakpoints(arguments));
+        } else if (command == QLatin1String("setExceptionBreakpoints")) {
+            Respond(request, SetExceptionBreakpoints(arguments));
+        } else if (command == QLatin1String("configurationDone")) {
+            Respond(request);
+            ConfigurationDone();
+        } else if (command == QLatin1String("threads")) {
+            Respond(request,
+                    {{QStringLiteral("threads"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"), ThreadId},
+                                             {QStringLiteral("name"), FSession.RoutineName()}}}}});
+        } else if (command == QLatin1String("stackTrace")) {
+            Respond(request, StackTrace(arguments));
+        } else if (command == QLatin1String("scopes")) {
+            Respond(request, Scopes(arguments));
+        } else if (command == QLatin1String("variables")) {
+            Respond(request, Variables(arguments));
+        } else if (command == QLatin1String("setVariable")) {
+            Respond(request, SetVariable(arguments));
+        } else if (command == QLatin1String("evaluate")) {
+            Respond(request, Evaluate(arguments));
+        } else if (command == QLatin1String("source")) {
+            Respond(request, Source(arguments));
+        } else if (command == QLatin1String("loadedSources")) {
+            Respond(request, LoadedSources());
+        } else if (command == QLatin1String("exceptionInfo")) {
+            Respond(request, ExceptionInfo());
+        } else if (command == QLatin1String("continue")) {
+            FSession.Run();
+            Respond(request, {{QStringLiteral("allThreadsContinued"), true}});
+        } else if (command == QLatin1String("next")) {
+            FSession.StepOver();
+            Respond(request);
+        } else if (command == QLatin1String("stepIn")) {
+            FSession.TraceInto();
+            Respond(request);
+        } else if (command == QLatin1String("stepOut")) {
+            FSession.StepOut();
+            Respond(request);
+        } else if (command == QLatin1String("pause")) {
+            // While starting, the run that follows the start is what to
+            // pause; it has not begun yet.
+            if (FStarting)
+                FPauseAfterStart = true;
+            else if (!FSession.Pause())
+                Refuse(QStringLiteral("Nothing runs now."));
+            Respond(request);
+        } else if (command == QLatin1String("restart")) {
+            Restart();
+            Respond(request);
+        }
+    } catch (const EAssertionFailed&) {
+        throw;
+    } catch (const ESessionError& error) {
+        QString message = error.Message();
+        for (const TSessionMessage& item : error.Messages())
+            message += QStringLiteral("\nline %1: %2").arg(item.Line + 1).arg(item.Text);
+        Fail(request, message);
+    } catch (const std::exception& error) {
+        Fail(request, ErrorMessageText(error));
+    }
+}
+
+// --- starting -------------------------------------------------------------------------
+
+QJsonObject TDapServer::Initialize(const QJsonObject& arguments)
+{
+    FLinesStartAt1 = arguments.value(QLatin1String("linesStartAt1")).toBool(true);
+    const QJsonArray filters{
+        QJsonObject{{QStringLiteral("filter"), QStringLiteral("user")},
+                    {QStringLiteral("label"), QStringLiteral("User exceptions")},
+                    {QStringLiteral("description"),
+                     QStringLiteral("Stop where an exception of the database is raised, before "
+                                    "any handler runs")},
+                    {QStringLiteral("default"), false}},
+        QJsonObject{{QStringLiteral("filter"), QStringLiteral("all")},
+                    {QStringLiteral("label"), QStringLiteral("All errors")},
+                    {QStringLiteral("description"),
+                     QStringLiteral("Stop where any error or exception is raised, before any "
+                                    "handler runs")},
+                    {QStringLiteral("default"), false}}};
+    return {{QStringLiteral("supportsConfigurationDoneRequest"), true},
+            {QStringLiteral("supportsConditionalBreakpoints"), true},
+            {QStringLiteral("supportsHitConditionalBreakpoints"), true},
+            {QStringLiteral("supportsEvaluateForHovers"), true},
+            {QStringLiteral("supportsSetVariable"), true},
+            {QStringLiteral("supportsRestartRequest"), true},
+            {QStringLiteral("supportsTerminateRequest"), true},
+            {QStringLiteral("supportsLoadedSourcesRequest"), true},
+            {QStringLiteral("supportsExceptionInfoRequest"), true},
+            {QStringLiteral("exceptionBreakpointFilters"), filters}};
+}
+
+QJsonObject TDapServer::Launch(const QJsonObject& arguments)
+{
+    if (FLaunched)
+        Refuse(QStringLiteral("A debugging is launched already."));
+    TConnectionSettings settings;
+    settings.Database = Text(arguments, "database");
+    settings.User = arguments.contains(QLatin1String("user")) ? Text(arguments, "user")
+                                                              : qEnvironmentVariable("TAMRIN_USER");
+    settings.Password = arguments.contains(QLatin1String("password"))
+                            ? Text(arguments, "password")
+                            : qEnvironmentVariable("TAMRIN_PASSWORD");
+    if (arguments.contains(QLatin1String("charset")))
+        settings.Charset = Text(arguments, "charset");
+    settings.Role = Text(arguments, "role");
+    settings.ClientLibrary = Text(arguments, "clientLibrary");
+    const QString alias = Text(arguments, "alias");
+    if (alias.isEmpty() == settings.Database.isEmpty())
+        Refuse(QStringLiteral("Give the database either as \"database\" or as a registration's "
+                              "\"alias\"."));
+    if (!alias.isEmpty())
+        settings = RegisteredConnection(alias, settings);
+
+    const QString procedure = Text(arguments, "procedure");
+    const QString trigger = Text(arguments, "trigger");
+    if (procedure.isEmpty() == trigger.isEmpty())
+        Refuse(QStringLiteral("Give either a \"procedure\" or a \"trigger\" to debug."));
+    TInputTexts inputs;
+    const QJsonObject given = arguments.value(QLatin1String("inputs")).toObject();
+    for (auto item = given.begin(); item != given.end(); ++item)
+        inputs.emplace_back(item.key(), InputText(item.key(), item.value()));
+    TTriggerOperation operation = TTriggerOperation::Insert;
+    if (!trigger.isEmpty()) {
+        operation = ParseTriggerOperation(Text(arguments, "operation"));
+        for (const char* context : {"old", "new"}) {
+            const QJsonObject row = arguments.value(QLatin1String(context)).toObject();
+            for (auto item = row.begin(); item != row.end(); ++item)
+                inputs.emplace_back(QString::fromLatin1(context).toUpper() + u'.' + item.key(),
+                                    InputText(item.key(), item.value()));
+        }
+    }
+    FCommit = arguments.value(QLatin1String("commit")).toBool(false);
+    FStopOnEntry = arguments.value(QLatin1String("stopOnEntry")).toBool(false);
+    FNoDebug = arguments.value(QLatin1String("noDebug")).toBool(false);
+    FTraceInto = arguments.value(QLatin1String("traceInto")).toBool(false);
+    const QJsonObject map = arguments.value(QLatin1String("sourceMap")).toObject();
+    for (auto item = map.begin(); item != map.end(); ++item)
+        FSourceMap.push_back({item.key(), QFileInfo(item.value().toString()).absoluteFilePath()});
+
+    FSession.SetTraceCalls(FTraceInto);
+    FSession.Connect(settings);
+    try {
+        if (!trigger.isEmpty())
+            FSession.PrepareTrigger(trigger, operation);
+        else
+            FSession.PrepareProcedure(procedure);
+        FSession.SetInputs(inputs, false);
+    } catch (...) {
+        // A launch that failed leaves nothing behind; the editor may try
+        // again.
+        FSession.Disconnect();
+        FSourceMap.clear();
+        throw;
+    }
+    FLaunched = true;
+    SourceOf(FSession.RoutineName());
+    return {};
+}
+
+void TDapServer::ConfigurationDone()
+{
+    if (FConfigured)
+        return;
+    FConfigured = true;
+    if (FNoDebug) {
+        FSession.RunToEnd(FTraceInto);
+        return;
+    }
+    FStarting = true;
+    FSession.Start();
+}
+
+void TDapServer::StartRunning()
+{
+    FStarting = false;
+    FSession.Run();
+}
+
+void TDapServer::Restart()
+{
+    if (FEnded)
+        Refuse(QStringLiteral("The debugging has ended; launch it again."));
+    FSession.Reset();
+    FStarting = true;
+    FSession.Start();
+}
+
+void TDapServer::EndDebugging()
+{
+    if (FSession.State() == TSessionState::Running) {
+        FSession.Pause();
+        FSession.WaitForStop();
+    }
+    if (!FSession.IsDebugging())
+        return;
+    if (FCommit && FSession.CanEndTransaction()) {
+        FSession.Commit();
+        Output(QStringLiteral("console"), QStringLiteral("The debug transaction was committed.\n"));
+    }
+    if (FSession.Stop())
+        Output(QStringLiteral("console"),
+               QStringLiteral("The debug transaction was rolled back.\n"));
+}
+
+// --- session events ---------------------------------------------------------------------
+
+void TDapServer::Stopped(const TStopSnapshot& stop)
+{
+    if (stop.Failed) {
+        if (stop.Failure == TSessionFailure::Connection)
+            return; // connectionLost tells
+        Output(QStringLiteral("stderr"), stop.Error + u'\n');
+        for (const TSessionMessage& message : stop.ErrorMessages)
+            Output(QStringLiteral("stderr"),
+                   QStringLiteral("line %1: %2\n").arg(message.Line + 1).arg(message.Text));
+    }
+    if (stop.Reason == TStopReason::End)
+        return; // ended tells
+    if (FStarting && !stop.Failed && !FStopOnEntry && !FPauseAfterStart) {
+        StartRunning();
+        return;
+    }
+    const bool pausedAtStart = FStarting && FPauseAfterStart;
+    FStarting = false;
+    FPauseAfterStart = false;
+    // Routines opened on the way (Trace Into) are sources now.
+    const QStringList open = FSession.OpenRoutines();
+    for (qsizetype i = 0; i < open.size(); ++i) {
+        if (i < FLoadedCount)
+            continue;
+        Event(QStringLiteral("loadedSource"),
+              {{QStringLiteral("reason"), QStringLiteral("new")},
+               {QStringLiteral("source"), SourceObject(SourceOf(open[i]))}});
+    }
+    FLoadedCount = static_cast<int>(open.size());
+    QJsonObject body{{QStringLiteral("reason"),
+                      stop.Failed || pausedAtStart ? QStringLiteral("pause") : StopReason(stop)},
+                     {QStringLiteral("threadId"), ThreadId},
+                     {QStringLiteral("allThreadsStopped"), true}};
+    if (stop.Failed)
+        body.insert(QStringLiteral("description"), stop.Error);
+    if (stop.Reason == TStopReason::Breakpoint)
+        body.insert(QStringLiteral("hitBreakpointIds"), QJsonArray{stop.BreakpointId});
+    if (stop.Reason == TStopReason::Exception) {
+        const TExceptionSnapshot& exception = stop.Raise.Exception;
+        body.insert(QStringLiteral("description"),
+                    exception.Name.isEmpty() ? QStringLiteral("Error") : exception.Name);
+        body.insert(QStringLiteral("text"), exception.Message.trimmed());
+    }
+    Event(QStringLiteral("stopped"), body);
+}
+
+void TDapServer::Ended(const TEndSnapshot& end)
+{
+    FEnded = true;
+    if (end.Exception) {
+        Output(QStringLiteral("stderr"),
+               QStringLiteral("Procedure was aborted because of an exception, changes have been "
+                              "rolled back.\n\nException message:\n%1\n")
+                   .arg(end.ExceptionInfo.Message.trimmed()));
+    } else {
+        Output(QStringLiteral("console"), QStringLiteral("Procedure Finished\n"));
+        for (const auto& [heading, values] :
+             {std::pair{QStringLiteral("outputs"), end.Outputs},
+              std::pair{QStringLiteral("NEW"), end.New}, std::pair{QStringLiteral("OLD"), end.Old}})
+            if (!values.empty())
+                Output(QStringLiteral("stdout"),
+                       heading + QStringLiteral(": ") + ValuesLine(values) + u'\n');
+    }
+    EndDebugging();
+    Event(QStringLiteral("exited"), {{QStringLiteral("exitCode"), end.Exception ? 1 : 0}});
+    Event(QStringLiteral("terminated"));
+}
+
+// --- looking ----------------------------------------------------------------------------
+
+QJsonObject TDapServer::StackTrace(const QJsonObject&)
+{
+    const TStopSnapshot stop = FSession.LastStop();
+    QJsonArray frames;
+    for (std::size_t i = 0; i < stop.Frames.size(); ++i) {
+        const TFrameSnapshot& frame = stop.Frames[i];
+        TSource& source = SourceOf(frame.Routine);
+        int line = frame.Line;
+        // An exception stop shows where the exception was raised.
+        if (i == 0 && stop.Reason == TStopReason::Exception && stop.Raise.Line >= 0 &&
+            stop.Raise.Routine == frame.Routine)
+            line = stop.Raise.Line;
+        // At a routine's end: its last line.
+        if (line < 0)
+            line = std::max(0, static_cast<int>(source.Text.count(u'\n')));
+        frames.append(QJsonObject{{QStringLiteral("id"), static_cast<int>(i) + 1},
+                                  {QStringLiteral("name"), frame.Caption},
+                                  {QStringLiteral("line"), EditorLine(source, line)},
+                                  {QStringLiteral("column"), FLinesStartAt1 ? 1 : 0},
+                                  {QStringLiteral("source"), SourceObject(source)}});
+    }
+    return {{QStringLiteral("stackFrames"), frames},
+            {QStringLiteral("totalFrames"), static_cast<int>(frames.size())}};
+}
+
+QJsonObject TDapServer::Scopes(const QJsonObject& arguments)
+{
+    const int frame = arguments.value(QLatin1String("frameId")).toInt();
+    if (frame < 1 || frame > static_cast<int>(FSession.CallStack().size()))
+        Refuse(QStringLiteral("There is no frame %1.").arg(frame));
+    QJsonArray scopes;
+    const auto scope = [&](const char* name, TScope kind) {
+        scopes.append(QJsonObject{
+            {QStringLiteral("name"), QString::fromLatin1(name)},
+            {QStringLiteral("variablesReference"), frame * ScopesPerFrame + static_cast<int>(kind)},
+            {QStringLiteral("expensive"), false}});
+    };
+    scope("Parameters", TScope::Parameters);
+    scope("Locals", TScope::Locals);
+    if (FSession.IsTrigger() && frame == static_cast<int>(FSession.CallStack().size()))
+        scope("Context", TScope::Context);
+    return {{QStringLiteral("scopes"), scopes}};
+}
+
+QJsonObject TDapServer::Variables(const QJsonObject& arguments)
+{
+    const int reference = arguments.value(QLatin1String("variablesReference")).toInt();
+    const int frame = reference / ScopesPerFrame;
+    const auto scope = static_cast<TScope>(reference % ScopesPerFrame);
+    if (frame < 1)
+        Refuse(QStringLiteral("There are no variables %1.").arg(reference));
+    QJsonArray variables;
+    for (const TVariableSnapshot& variable : FSession.Variables(frame - 1)) {
+        const bool parameter =
+            variable.Kind == TVariableKind::Input || variable.Kind == TVariableKind::Output ||
+            variable.Kind == TVariableKind::InputOutput || variable.Kind == TVariableKind::Result;
+        const bool wanted = scope == TScope::Parameters ? parameter
+                            : scope == TScope::Locals   ? variable.Kind == TVariableKind::Local
+                                                        : variable.Kind == TVariableKind::Context;
+        if (!wanted)
+            continue;
+        variables.append(QJsonObject{{QStringLiteral("name"), variable.Value.Name},
+                                     {QStringLiteral("value"), variable.Value.Text},
+                                     {QStringLiteral("type"), variable.Value.TypeText},
+                                     {QStringLiteral("evaluateName"), variable.Value.Name},
+                                     {QStringLiteral("variablesReference"), 0}});
+    }
+    return {{QStringLiteral("variables"), variables}};
+}
+
+QJsonObject TDapServer::SetVariable(const QJsonObject& arguments)
+{
+    const int reference = arguments.value(QLatin1String("variablesReference")).toInt();
+    if (reference / ScopesPerFrame != 1)
+        Refuse(QStringLiteral("Only the variables of the innermost call can be changed."));
+    const TSessionValue value = FSession.Modify(Text(arguments, "name"), Text(arguments, "value"));
+    return {{QStringLiteral("value"), value.Text}, {QStringLiteral("type"), value.TypeText}};
+}
+
+QJsonObject TDapServer::Evaluate(const QJsonObject& arguments)
+{
+    const QString expression = Text(arguments, "expression").trimmed();
+    const int frame = arguments.value(QLatin1String("frameId")).toInt(1);
+    if (frame > 1) {
+        // An outer call's variables are shown; expressions need the
+        // innermost call, where the server can see the values.
+        for (const TVariableSnapshot& variable : FSession.Variables(frame - 1))
+            if (VariableNameMatches(variable.Value.Name, expression))
+                return {{QStringLiteral("result"), variable.Value.Text},
+                        {QStringLiteral("type"), variable.Value.TypeText},
+                        {QStringLiteral("variablesReference"), 0}};
+        Refuse(QStringLiteral("Expressions are evaluated in the innermost call; in an outer one "
+                              "only its variables can be shown."));
+    }
+    const TEvaluation evaluation = FSession.Evaluate(expression);
+    if (evaluation.Failed)
+        Refuse(evaluation.Error + QStringLiteral(": ") + evaluation.Reason.trimmed());
+    QJsonObject body{{QStringLiteral("result"), evaluation.Text},
+                     {QStringLiteral("variablesReference"), 0}};
+    if (!evaluation.Value.TypeText.isEmpty())
+        body.insert(QStringLiteral("type"), evaluation.Value.TypeText);
+    return body;
+}
+
+QJsonObject TDapServer::Source(const QJsonObject& arguments)
+{
+    const int reference = arguments.value(QLatin1String("sourceReference"))
+                              .toInt(arguments.value(QLatin1String("source"))
+                                         .toObject()
+                                         .value(QLatin1String("sourceReference"))
+                                         .toInt());
+    for (const TSource& source : FSources)
+        if (source.Reference == reference)
+            return {{QStringLiteral("content"), source.Text},
+                    {QStringLiteral("mimeType"), QStringLiteral("text/x-sql")}};
+    Refuse(QStringLiteral("There is no source %1.").arg(reference));
+}
+
+QJsonObject TDapServer::LoadedSources()
+{
+    QJsonArray sources;
+    for (const QString& routine : FSession.OpenRoutines())
+        sources.append(SourceObject(SourceOf(routine)));
+    return {{QStringLiteral("sources"), sources}};
+}
+
+QJsonObject TDapServer::ExceptionInfo()
+{
+    const TRaiseSnapshot& raise = FSession.LastStop().Raise;
+    if (!raise.Raised)
+        Refuse(QStringLiteral("No exception was raised by the last step."));
+    const TExceptionSnapshot& exception = raise.Exception;
+    const QString id = !exception.Name.isEmpty() ? exception.Name
+                       : !exception.SQLCODE.isEmpty()
+                           ? QStringLiteral("SQLCODE %1").arg(exception.SQLCODE)
+                           : QStringLiteral("Error");
+    QJsonObject details{{QStringLiteral("message"), exception.Message.trimmed()}};
+    if (!exception.GDSCODE.isEmpty())
+        details.insert(QStringLiteral("typeName"),
+                       QStringLiteral("GDSCODE %1").arg(exception.GDSCODE));
+    return {{QStringLiteral("exceptionId"), id},
+            {QStringLiteral("description"), exception.Message.trimmed()},
+            {QStringLiteral("breakMode"), QStringLiteral("always")},
+            {QStringLiteral("details"), details}};
+}
+
+// --- breakpoints --------------------------------------------------------------------------
+
+QJsonObject TDapServer::SetBreakpoints(const QJsonObject& arguments)
+{
+    const QJsonArray wanted = arguments.value(QLatin1String("breakpoints")).toArray();
+    const TSource* source = SourceFor(arguments.value(QLatin1String("source")).toObject());
+    QJsonArray answers;
+    const auto unverified = [&answers](int line, const QString& message) {
+        answers.append(QJsonObject{{QStringLiteral("verified"), false},
+                                   {QStringLiteral("line"), line},
+                                   {QStringLiteral("message"), message}});
+    };
+    if (!source) {
+        for (const QJsonValue& item : wanted)
+            unverified(item.toObject().value(QLatin1String("line")).toInt(),
+                       QStringLiteral("This file is no routine of the debugging; map it with "
+                                      "\"sourceMap\" in the launch."));
+        return {{QStringLiteral("breakpoints"), answers}};
+    }
+    const TSource where = *source;
+    // The breakpoints of the routine are replaced by the ones asked for.
+    for (const TBreakpointSnapshot& breakpoint : FSession.Breakpoints())
+        if (VariableNameMatches(breakpoint.Routine, where.Routine))
+            FSession.RemoveBreakpoint(breakpoint.Id);
+    const TRoutineSource text = FSession.Source(where.Routine);
+    for (const QJsonValue& item : wanted) {
+        const QJsonObject requested = item.toObject();
+        const int editorLine = requested.value(QLatin1String("line")).toInt();
+        int passCount = 0;
+        const QString hits = Text(requested, "hitCondition").trimmed();
+        if (!hits.isEmpty()) {
+            bool ok = false;
+            passCount = hits.toInt(&ok);
+            if (!ok || passCount < 0) {
+                unverified(editorLine, QStringLiteral("A hit condition is a count: every N-th "
+                                                      "arrival stops."));
+                continue;
+            }
+        }
+        // A line without a statement gives its breakpoint to the next line
+        // that has one.
+        int line = RoutineLine(where, editorLine);
+        while (line >= 0 && line < static_cast<int>(text.Lines.size()) &&
+               !text.Lines[line].Statement)
+            ++line;
+        if (line < 0 || line >= static_cast<int>(text.Lines.size())) {
+            unverified(editorLine, QStringLiteral("No statement of %1 begins on this line or after "
+                                                  "it.")
+                                       .arg(where.Routine));
+            continue;
+        }
+        const TBreakpointSnapshot set =
+            FSession.SetBreakpoint(where.Routine, line, passCount, Text(requested, "condition"));
+        answers.append(QJsonObject{{QStringLiteral("id"), set.Id},
+                                   {QStringLiteral("verified"), true},
+                                   {QStringLiteral("line"), EditorLine(where, line)},
+                                   {QStringLiteral("source"), SourceObject(where)}});
+    }
+    return {{QStringLiteral("breakpoints"), answers}};
+}
+
+QJsonObject TDapServer::SetExceptionBreakpoints(const QJsonObject& arguments)
+{
+    const QJsonArray filters = arguments.value(QLatin1String("filters")).toArray();
+    TExceptionStops stops = TExceptionStops::None;
+    QJsonArray answers;
+    for (const QJsonValue& filter : filters) {
+        if (filter.toString() == QLatin1String("all"))
+            stops = TExceptionStops::AllErrors;
+        else if (filter.toString() == QLatin1String("user") && stops == TExceptionStops::None)
+            stops = TExceptionStops::UserExceptions;
+        else if (filter.toString() != QLatin1String("user"))
+            Refuse(QStringLiteral("Unknown exception filter: %1").arg(filter.toString()));
+        answers.append(QJsonObject{{QStringLiteral("verified"), true}});
+    }
+    FSession.SetExceptionStops(stops);
+    return {{QStringLiteral("breakpoints"), answers}};
+}
+
+// --- sources and lines --------------------------------------------------------------------
+
+QString TDapServer::RoutineText(const QString& routine)
+{
+    QStringList lines;
+    for (const TSourceLine& line : FSession.Source(routine).Lines)
+        lines << line.Text;
+    return lines.join(u'\n');
+}
+
+TDapServer::TSource& TDapServer::SourceOf(const QString& routine)
+{
+    for (TSource& source : FSources)
+        if (source.Routine == routine)
+            return source;
+    TSource source;
+    source.Routine = routine;
+    source.Text = RoutineText(routine);
+    source.Reference = static_cast<int>(FSources.size()) + 1;
+    QString path;
+    for (const TMappedFile& mapped : FSourceMap)
+        if (VariableNameMatches(routine, mapped.Routine))
+            path = mapped.Path;
+    if (!path.isEmpty()) {
+        QFile file(path);
+        const int offset = file.open(QIODevice::ReadOnly)
+                               ? FindRoutineText(QString::fromUtf8(file.readAll()), source.Text)
+                               : -1;
+        if (offset >= 0) {
+            source.Path = path;
+            source.Offset = offset;
+        } else {
+            Output(QStringLiteral("stderr"),
+                   QStringLiteral("%1 does not hold the source of %2 as the database has it; the "
+                                  "database's text is shown instead.\n")
+                       .arg(QDir::toNativeSeparators(path), routine));
+        }
+    }
+    FSources.push_back(source);
+    return FSources.back();
+}
+
+const TDapServer::TSource* TDapServer::SourceFor(const QJsonObject& source)
+{
+    const int reference = source.value(QLatin1String("sourceReference")).toInt();
+    if (reference > 0) {
+        for (const TSource& item : FSources)
+            if (item.Reference == reference)
+                return &item;
+        return nullptr;
+    }
+    const QString path = QFileInfo(Text(source, "path")).absoluteFilePath();
+    for (const TMappedFile& mapped : FSourceMap) {
+        if (mapped.Path != path)
+            continue;
+        // The routine of the file, opened so that its lines are known.
+        const QString routine = FSession.OpenRoutine(mapped.Routine).Routine;
+        const TSource& found = SourceOf(routine);
+        return found.Path.isEmpty() ? nullptr : &found;
+    }
+    return nullptr;
+}
+
+QJsonObject TDapServer::SourceObject(const TSource& source) const
+{
+    if (!source.Path.isEmpty())
+        return {{QStringLiteral("name"), QFileInfo(source.Path).fileName()},
+                {QStringLiteral("path"), source.Path}};
+    return {{QStringLiteral("name"), source.Routine + QStringLiteral(".sql")},
+            {QStringLiteral("sourceReference"), source.Reference},
+            {QStringLiteral("origin"), QStringLiteral("database")}};
+}
+
+int TDapServer::EditorLine(const TSource& source, int line) const
+{
+    return line + source.Offset + (FLinesStartAt1 ? 1 : 0);
+}
+
+int TDapServer::RoutineLine(const TSource& source, int editorLine) const
+{
+    return editorLine - source.Offset - (FLinesStartAt1 ? 1 : 0);
+}

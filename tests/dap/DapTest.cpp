@@ -1,0 +1,649 @@
+// tamrin-dap driven as an editor drives it: a process spoken to over pipes
+// in the Debug Adapter Protocol, by a small client of the test's own.
+
+#include "../db/firebird/FbTestSupport.h"
+#include "../support/TestApplication.h"
+#include "../db/firebird/TcpRelay.h"
+
+#include "dap/DapConnection.h"
+#include "schema/interbase/IBVersion.h"
+#include "session/DemoDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+namespace {
+
+using FbTest::TAccess;
+
+QString Dump(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// An editor's side of the protocol: requests go out framed, and every
+// message that comes back is kept in order; the test takes them one by one.
+class TDapClient
+{
+public:
+    explicit TDapClient(const QString& home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.remove(QStringLiteral("TAMRIN_USER"));
+        environment.remove(QStringLiteral("TAMRIN_PASSWORD"));
+        FProcess.setProcessEnvironment(environment);
+        FProcess.setProgram(QStringLiteral(TAMRIN_DAP));
+        FProcess.start();
+        EXPECT_TRUE(FProcess.waitForStarted());
+    }
+    ~TDapClient()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished();
+        }
+    }
+
+    void SendRaw(const QByteArray& bytes) { FProcess.write(bytes); }
+
+    int Send(const QString& command, const QJsonObject& arguments = {})
+    {
+        const int seq = FSeq++;
+        QJsonObject request{{QStringLiteral("seq"), seq},
+                            {QStringLiteral("type"), QStringLiteral("request")},
+                            {QStringLiteral("command"), command}};
+        if (!arguments.isEmpty())
+            request.insert(QStringLiteral("arguments"), arguments);
+        SendRaw(FrameMessage(request));
+        return seq;
+    }
+
+    // The response to request seq.
+    QJsonObject Response(int seq)
+    {
+        return Take([seq](const QJsonObject& message) {
+            return message.value(QLatin1String("type")).toString() == QLatin1String("response") &&
+                   message.value(QLatin1String("request_seq")).toInt() == seq;
+        });
+    }
+
+    QJsonObject Request(const QString& command, const QJsonObject& arguments = {})
+    {
+        return Response(Send(command, arguments));
+    }
+
+    // A successful request's body; a failed one fails the test.
+    QJsonObject Body(const QString& command, const QJsonObject& arguments = {})
+    {
+        const QJsonObject response = Request(command, arguments);
+        EXPECT_TRUE(response.value(QLatin1String("success")).toBool())
+            << command.toStdString() << ": " << Dump(response).toStdString();
+        return response.value(QLatin1String("body")).toObject();
+    }
+
+    // The next event of that name not taken yet.
+    QJsonObject Event(const QString& name)
+    {
+        return Take([&name](const QJsonObject& message) {
+            return message.value(QLatin1String("event")).toString() == name;
+        });
+    }
+
+    // Every output text of category so far (taken or not).
+    QString Output(const QString& category) const
+    {
+        QString text;
+        for (const QJsonObject& message : FMessages) {
+            const QJsonObject body = message.value(QLatin1String("body")).toObject();
+            if (message.value(QLatin1String("event")).toString() == QLatin1String("output") &&
+                body.value(QLatin1String("category")).toString() == category)
+                text += body.value(QLatin1String("output")).toString();
+        }
+        return text;
+    }
+
+    // Waits until the program ends after the editor's input ends.
+    int Finish()
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(60000))
+            return -1;
+        Read();
+        return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -2;
+    }
+
+    std::string Transcript() const
+    {
+        std::string text;
+        for (const QJsonObject& message : FMessages)
+            text += Dump(message).toStdString() + "\n";
+        return text;
+    }
+
+private:
+    QJsonObject Take(const std::function<bool(const QJsonObject&)>& wanted)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            for (std::size_t i = 0; i < FMessages.size(); ++i)
+                if (!FTaken[i] && wanted(FMessages[i])) {
+                    FTaken[i] = true;
+                    return FMessages[i];
+                }
+            if (timer.elapsed() > 60000 || FProcess.state() == QProcess::NotRunning) {
+                Read();
+                for (std::size_t i = 0; i < FMessages.size(); ++i)
+                    if (!FTaken[i] && wanted(FMessages[i])) {
+                        FTaken[i] = true;
+                        return FMessages[i];
+                    }
+                ADD_FAILURE() << "no such message came; so far:\n" << Transcript();
+                return {};
+            }
+            FProcess.waitForReadyRead(100);
+            Read();
+        }
+    }
+
+    void Read()
+    {
+        FFramer.Feed(FProcess.readAllStandardOutput());
+        while (std::optional<TDapFramer::TItem> item = FFramer.Next()) {
+            EXPECT_TRUE(item->Message.has_value()) << item->Error.toStdString();
+            if (item->Message) {
+                FMessages.push_back(*item->Message);
+                FTaken.push_back(false);
+            }
+        }
+    }
+
+    QProcess FProcess;
+    TDapFramer FFramer;
+    std::vector<QJsonObject> FMessages;
+    std::vector<bool> FTaken;
+    int FSeq = 1;
+};
+
+QJsonObject Frame(const QJsonObject& stackTrace, int index)
+{
+    return stackTrace.value(QLatin1String("stackFrames")).toArray().at(index).toObject();
+}
+
+QString VariableValue(const QJsonObject& variables, const QString& name)
+{
+    for (const QJsonValue& variable : variables.value(QLatin1String("variables")).toArray())
+        if (variable[u"name"].toString() == name)
+            return variable[u"value"].toString();
+    return QStringLiteral("<missing>");
+}
+
+class DapTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApplication();
+        Home = std::make_unique<QTemporaryDir>();
+        SetApplicationDataFolder(Home->path() + QStringLiteral("/made/"));
+        DemoPath = EnsureDemoDatabase().Path;
+        Scratch = std::make_unique<FbTest::TScratchDatabase>(TAccess::Tcp);
+        FbTest::Execute(*Scratch->Connect(),
+                        {QStringLiteral("create procedure SPIN (N integer) returns (I integer) as "
+                                        "begin I = 0; while (I < N) do I = I + 1; end"),
+                         QStringLiteral("create procedure BROKEN returns (X integer) as "
+                                        "begin X = 1; in autonomous transaction do X = 2; end")});
+    }
+    static void TearDownTestSuite()
+    {
+        Scratch.reset();
+        Home.reset();
+    }
+
+    static QJsonObject Demo(const QString& procedure, const QJsonObject& inputs)
+    {
+        return {{QStringLiteral("database"), DemoPath},
+                {QStringLiteral("user"), QStringLiteral("SYSDBA")},
+                {QStringLiteral("procedure"), procedure},
+                {QStringLiteral("inputs"), inputs}};
+    }
+
+    static QJsonObject OnServer(const QString& procedure, const QJsonObject& inputs, int port = 0)
+    {
+        return {{QStringLiteral("database"),
+                 FbTest::DatabaseString(TAccess::Tcp, Scratch->Path(), port)},
+                {QStringLiteral("user"), FbTest::User()},
+                {QStringLiteral("password"), FbTest::Password()},
+                {QStringLiteral("procedure"), procedure},
+                {QStringLiteral("inputs"), inputs}};
+    }
+
+    // initialize and launch; the launch must succeed.
+    static void Launch(TDapClient& client, const QJsonObject& launch)
+    {
+        const QJsonObject capabilities = client.Body(
+            QStringLiteral("initialize"), {{QStringLiteral("adapterID"), QStringLiteral("tamrin")},
+                                           {QStringLiteral("linesStartAt1"), true}});
+        EXPECT_TRUE(capabilities[u"supportsConditionalBreakpoints"].toBool());
+        client.Body(QStringLiteral("launch"), launch);
+        client.Event(QStringLiteral("initialized"));
+    }
+
+    // The 1-based line of the debugged routine's source that holds text.
+    static int LineOf(TDapClient& client, int reference, const QString& text)
+    {
+        const QString content =
+            client
+                .Body(QStringLiteral("source"),
+                      {{QStringLiteral("sourceReference"), reference}})[u"content"]
+                .toString();
+        const QStringList lines = content.split(u'\n');
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(text))
+                return i + 1;
+        ADD_FAILURE() << "no line holds " << text.toStdString();
+        return -1;
+    }
+
+    static QJsonObject Breakpoints(TDapClient& client, const QJsonObject& source,
+                                   const QJsonArray& lines)
+    {
+        return client.Body(
+            QStringLiteral("setBreakpoints"),
+            {{QStringLiteral("source"), source}, {QStringLiteral("breakpoints"), lines}});
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> Home;
+    static inline QString DemoPath;
+    static inline std::unique_ptr<FbTest::TScratchDatabase> Scratch;
+};
+
+const QJsonObject DebuggedSource{{QStringLiteral("sourceReference"), 1}};
+
+// A whole debugging of the demo's ORDER_LINES: a conditional breakpoint,
+// into the called procedure (shown from the user's own file), its stack,
+// scopes and variables, a changed variable that changes the result,
+// evaluation, out and on to the end with the rows.
+TEST_F(DapTest, WholeSessionOnTheDemo)
+{
+    // LINE_PRICE as the user keeps it in a file of their own.
+    QTemporaryDir files;
+    QFile script(QStringLiteral(TAMRIN_SOURCE_DIR "/samples/demo.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString all = QString::fromUtf8(script.readAll());
+    const qsizetype from = all.indexOf(QStringLiteral("CREATE PROCEDURE LINE_PRICE"));
+    const QString linePrice = QStringLiteral("-- kept under version control\n") +
+                              all.mid(from, all.indexOf(u'^', from) - from + 1) + u'\n';
+    const QString mapped = files.filePath(QStringLiteral("line_price.sql"));
+    QFile file(mapped);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(linePrice.toUtf8());
+    file.close();
+    // ORDER_LINES' file holds another text: the database's is shown.
+    const QString stale = files.filePath(QStringLiteral("order_lines.sql"));
+    QFile staleFile(stale);
+    ASSERT_TRUE(staleFile.open(QIODevice::WriteOnly));
+    staleFile.write("CREATE PROCEDURE ORDER_LINES AS BEGIN EXIT; END\n");
+    staleFile.close();
+
+    TDapClient client(Home->path());
+    QJsonObject launch = Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("ORDER_ID"), 1}});
+    launch.insert(QStringLiteral("sourceMap"), QJsonObject{{QStringLiteral("LINE_PRICE"), mapped},
+                                                           {QStringLiteral("ORDER_LINES"), stale}});
+    Launch(client, launch);
+    EXPECT_TRUE(client.Output(QStringLiteral("stderr"))
+                    .contains(QStringLiteral("does not hold the source of ORDER_LINES")))
+        << client.Transcript();
+
+    const int call = LineOf(client, 1, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    const QJsonObject set =
+        Breakpoints(client, DebuggedSource,
+                    {QJsonObject{{QStringLiteral("line"), call},
+                                 {QStringLiteral("condition"), QStringLiteral("QTY < 100")}}});
+    const QJsonObject breakpoint = set[u"breakpoints"].toArray().at(0).toObject();
+    ASSERT_TRUE(breakpoint[u"verified"].toBool()) << Dump(set).toStdString();
+    EXPECT_EQ(breakpoint[u"line"].toInt(), call);
+    client.Body(QStringLiteral("configurationDone"));
+
+    QJsonObject stopped = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
+    EXPECT_EQ(stopped[u"reason"].toString(), QStringLiteral("breakpoint"));
+    EXPECT_EQ(stopped[u"hitBreakpointIds"].toArray().at(0).toInt(), breakpoint[u"id"].toInt());
+    QJsonObject stack =
+        client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1}});
+    EXPECT_EQ(Frame(stack, 0)[u"name"].toString(), QStringLiteral("ORDER_LINES(1)"));
+    EXPECT_EQ(Frame(stack, 0)[u"line"].toInt(), call);
+    const QJsonArray scopes =
+        client.Body(QStringLiteral("scopes"), {{QStringLiteral("frameId"), 1}})[u"scopes"]
+            .toArray();
+    ASSERT_EQ(scopes.size(), 2);
+    EXPECT_EQ(scopes[0][u"name"].toString(), QStringLiteral("Parameters"));
+    const QJsonObject parameters =
+        client.Body(QStringLiteral("variables"),
+                    {{QStringLiteral("variablesReference"), scopes[0][u"variablesReference"]}});
+    EXPECT_EQ(VariableValue(parameters, QStringLiteral("QTY")), QStringLiteral("40"))
+        << "the first line has 250";
+    const QJsonObject locals =
+        client.Body(QStringLiteral("variables"),
+                    {{QStringLiteral("variablesReference"), scopes[1][u"variablesReference"]}});
+    EXPECT_EQ(VariableValue(locals, QStringLiteral("PRODUCT_ID")), QStringLiteral("2"));
+
+    // Into LINE_PRICE, shown from the user's file at its own lines.
+    client.Body(QStringLiteral("stepIn"), {{QStringLiteral("threadId"), 1}});
+    stopped = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
+    EXPECT_EQ(stopped[u"reason"].toString(), QStringLiteral("step"));
+    stack = client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1}});
+    ASSERT_EQ(stack[u"stackFrames"].toArray().size(), 2);
+    EXPECT_EQ(Frame(stack, 0)[u"name"].toString(), QStringLiteral("LINE_PRICE(2, 40)"));
+    EXPECT_EQ(Frame(stack, 0)[u"source"][u"path"].toString(), mapped);
+    const QStringList fileLines = linePrice.split(u'\n');
+    EXPECT_TRUE(fileLines.value(Frame(stack, 0)[u"line"].toInt() - 1)
+                    .contains(QStringLiteral("SELECT PRICE FROM PRODUCT")))
+        << Frame(stack, 0)[u"line"].toInt();
+    EXPECT_TRUE(Frame(stack, 1)[u"source"][u"sourceReference"].toInt() > 0);
+    EXPECT_EQ(client.Body(QStringLiteral("loadedSources"))[u"sources"].toArray().size(), 2);
+
+    client.Body(QStringLiteral("next"), {{QStringLiteral("threadId"), 1}});
+    client.Event(QStringLiteral("stopped"));
+    client.Body(QStringLiteral("next"), {{QStringLiteral("threadId"), 1}});
+    client.Event(QStringLiteral("stopped"));
+    QJsonObject evaluated = client.Body(
+        QStringLiteral("evaluate"), {{QStringLiteral("expression"), QStringLiteral("AMOUNT * 2")},
+                                     {QStringLiteral("frameId"), 1},
+                                     {QStringLiteral("context"), QStringLiteral("repl")}});
+    EXPECT_EQ(evaluated[u"result"].toString(), QStringLiteral("4.00"));
+    // An outer call's variable is shown; an expression there is refused.
+    evaluated = client.Body(QStringLiteral("evaluate"),
+                            {{QStringLiteral("expression"), QStringLiteral("RUNNING_TOTAL")},
+                             {QStringLiteral("frameId"), 2},
+                             {QStringLiteral("context"), QStringLiteral("hover")}});
+    EXPECT_EQ(evaluated[u"result"].toString(), QStringLiteral("28.50"));
+    const QJsonObject refused = client.Request(
+        QStringLiteral("evaluate"), {{QStringLiteral("expression"), QStringLiteral("AMOUNT +")},
+                                     {QStringLiteral("frameId"), 1}});
+    EXPECT_FALSE(refused[u"success"].toBool());
+    EXPECT_TRUE(
+        refused[u"message"].toString().startsWith(QStringLiteral("Invalid Expression: AMOUNT +")));
+
+    const QJsonObject changed = client.Body(QStringLiteral("setVariable"),
+                                            {{QStringLiteral("variablesReference"), 11},
+                                             {QStringLiteral("name"), QStringLiteral("AMOUNT")},
+                                             {QStringLiteral("value"), QStringLiteral("1000")}});
+    EXPECT_EQ(changed[u"value"].toString(), QStringLiteral("1000.00"));
+    client.Body(QStringLiteral("stepOut"), {{QStringLiteral("threadId"), 1}});
+    client.Event(QStringLiteral("stopped"));
+    Breakpoints(client, DebuggedSource, {});
+    client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+    EXPECT_EQ(client.Event(QStringLiteral("exited"))[u"body"][u"exitCode"].toInt(), 0);
+    client.Event(QStringLiteral("terminated"));
+    const QString rows = client.Output(QStringLiteral("stdout"));
+    // The changed amount came back to the caller (and 5% less for ten or more).
+    EXPECT_TRUE(rows.contains(QStringLiteral("QTY = 40, AMOUNT = 950.00, RUNNING_TOTAL = 978.50")))
+        << rows.toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("PRODUCT = 'Hammer'"))) << rows.toStdString();
+    EXPECT_TRUE(client.Output(QStringLiteral("console")).contains(QStringLiteral("rolled back")));
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// Stopped where the exception is raised, before its handler runs: the
+// trigger refuses the line, and ADD_LINE's handler has not run yet.
+TEST_F(DapTest, ExceptionBreakpointStopsAtTheRaise)
+{
+    TDapClient client(Home->path());
+    Launch(client, Demo(QStringLiteral("ADD_LINE"), {{QStringLiteral("ORDER_ID"), 2},
+                                                     {QStringLiteral("PRODUCT_ID"), 3},
+                                                     {QStringLiteral("QTY"), 100}}));
+    client.Body(QStringLiteral("setExceptionBreakpoints"),
+                {{QStringLiteral("filters"), QJsonArray{QStringLiteral("user")}}});
+    client.Body(QStringLiteral("configurationDone"));
+    const int insert = LineOf(client, 1, QStringLiteral("INSERT INTO ORDER_LINE"));
+    for (const char* qty : {"100", "50"}) {
+        const QJsonObject stopped = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
+        EXPECT_EQ(stopped[u"reason"].toString(), QStringLiteral("exception"))
+            << client.Transcript();
+        EXPECT_EQ(stopped[u"description"].toString(), QStringLiteral("E_OUT_OF_STOCK"));
+        const QJsonObject stack =
+            client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1}});
+        EXPECT_EQ(Frame(stack, 0)[u"line"].toInt(), insert);
+        const QJsonObject parameters =
+            client.Body(QStringLiteral("variables"), {{QStringLiteral("variablesReference"), 11}});
+        EXPECT_EQ(VariableValue(parameters, QStringLiteral("QTY")), QString::fromLatin1(qty))
+            << "the handler has not halved it";
+        const QJsonObject info =
+            client.Body(QStringLiteral("exceptionInfo"), {{QStringLiteral("threadId"), 1}});
+        EXPECT_EQ(info[u"exceptionId"].toString(), QStringLiteral("E_OUT_OF_STOCK"));
+        client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+    }
+    client.Event(QStringLiteral("terminated"));
+    EXPECT_TRUE(client.Output(QStringLiteral("stdout"))
+                    .contains(QStringLiteral("RESULT = 'out of stock, asking for half'")))
+        << client.Transcript();
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// A hit condition stops on every N-th arrival; a line without a statement
+// gives its breakpoint to the next one, and a line after the last statement
+// is refused with the reason.
+TEST_F(DapTest, HitConditionAndBreakpointLines)
+{
+    TDapClient client(Home->path());
+    Launch(client, Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("ORDER_ID"), 1}}));
+    const int total = LineOf(client, 1, QStringLiteral("RUNNING_TOTAL = RUNNING_TOTAL"));
+    const int begin = LineOf(client, 1, QStringLiteral("FROM ORDER_LINE L JOIN"));
+    const QJsonArray answers =
+        Breakpoints(client, DebuggedSource,
+                    {QJsonObject{{QStringLiteral("line"), total},
+                                 {QStringLiteral("hitCondition"), QStringLiteral("2")}},
+                     QJsonObject{{QStringLiteral("line"), begin}},
+                     QJsonObject{{QStringLiteral("line"), 1000}}})[u"breakpoints"]
+            .toArray();
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_TRUE(answers[1][u"verified"].toBool());
+    EXPECT_GT(answers[1][u"line"].toInt(), begin);
+    EXPECT_FALSE(answers[2][u"verified"].toBool());
+    EXPECT_TRUE(answers[2][u"message"].toString().contains(QStringLiteral("No statement")));
+    // Only the hit condition's breakpoint is wanted for the run.
+    Breakpoints(client, DebuggedSource,
+                {QJsonObject{{QStringLiteral("line"), total},
+                             {QStringLiteral("hitCondition"), QStringLiteral("2")}}});
+    client.Body(QStringLiteral("configurationDone"));
+    client.Event(QStringLiteral("stopped"));
+    const QJsonObject parameters =
+        client.Body(QStringLiteral("variables"), {{QStringLiteral("variablesReference"), 11}});
+    EXPECT_EQ(VariableValue(parameters, QStringLiteral("PRODUCT")), QStringLiteral("'Hex nut M6'"))
+        << "the second line";
+    client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+    client.Event(QStringLiteral("terminated"));
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// A launch that cannot be done is answered with an error and the program
+// goes on: the next launch works.
+TEST_F(DapTest, BadLaunchesAreAnsweredWithErrors)
+{
+    QJsonObject wrongPassword = OnServer(QStringLiteral("SPIN"), {});
+    wrongPassword[QStringLiteral("password")] = QStringLiteral("not the password");
+    const struct
+    {
+        const char* Name;
+        QJsonObject Launch;
+        const char* Says;
+    } cases[] = {
+        {"unknown routine", Demo(QStringLiteral("NOPE"), {}), "NOPE"},
+        {"wrong password", wrongPassword, "Cannot connect"},
+        {"parser errors", OnServer(QStringLiteral("BROKEN"), {}), "Parser found errors"},
+        {"unknown input", Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("NOPE"), 1}}),
+         "NOPE"},
+        {"no routine", QJsonObject{{QStringLiteral("database"), DemoPath}}, "procedure"},
+    };
+    TDapClient client(Home->path());
+    client.Body(QStringLiteral("initialize"));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const QJsonObject response = client.Request(QStringLiteral("launch"), test.Launch);
+        EXPECT_FALSE(response[u"success"].toBool());
+        EXPECT_TRUE(response[u"message"].toString().contains(QString::fromLatin1(test.Says)))
+            << Dump(response).toStdString();
+    }
+    client.Body(QStringLiteral("launch"),
+                Demo(QStringLiteral("LINE_PRICE"),
+                     {{QStringLiteral("PRODUCT_ID"), 1}, {QStringLiteral("QTY"), 2}}));
+    client.Body(QStringLiteral("configurationDone"));
+    client.Event(QStringLiteral("terminated"));
+    EXPECT_TRUE(client.Output(QStringLiteral("stdout")).contains(QStringLiteral("AMOUNT = 0.24")));
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// Frames that are no messages and commands nobody knows are answered, and
+// the program goes on.
+TEST_F(DapTest, MalformedFramesAndUnknownCommands)
+{
+    TDapClient client(Home->path());
+    client.SendRaw("Content-Length: many\r\n\r\n");
+    client.SendRaw("Content-Length: 9\r\n\r\n{not json");
+    client.SendRaw(FrameMessage(
+        {{QStringLiteral("seq"), 50}, {QStringLiteral("type"), QStringLiteral("event")}}));
+    const QJsonObject unknown = client.Request(QStringLiteral("fly"));
+    EXPECT_FALSE(unknown[u"success"].toBool());
+    EXPECT_EQ(unknown[u"message"].toString(), QStringLiteral("Unknown command: fly"));
+    const QJsonObject early = client.Request(QStringLiteral("next"));
+    EXPECT_FALSE(early[u"success"].toBool());
+    EXPECT_TRUE(client.Body(QStringLiteral("initialize"))[u"supportsSetVariable"].toBool());
+    const QString errors = client.Output(QStringLiteral("stderr"));
+    EXPECT_TRUE(errors.contains(QStringLiteral("without a valid Content-Length")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("no JSON object"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Only requests"))) << errors.toStdString();
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// A long loop paused from the editor stops at a statement; the network cut
+// under a debugging ends it with the connection's exit code.
+TEST_F(DapTest, PauseAndALostConnection)
+{
+    TTcpRelay relay(FbTest::Port());
+    TDapClient client(Home->path());
+    Launch(client,
+           OnServer(QStringLiteral("SPIN"), {{QStringLiteral("N"), 100000000}}, relay.Port()));
+    client.Body(QStringLiteral("configurationDone"));
+    // Running for a while: pause it.
+    QThread::msleep(500);
+    client.Body(QStringLiteral("pause"), {{QStringLiteral("threadId"), 1}});
+    const QJsonObject paused = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
+    EXPECT_EQ(paused[u"reason"].toString(), QStringLiteral("pause"));
+    const QJsonObject value = client.Body(
+        QStringLiteral("evaluate"),
+        {{QStringLiteral("expression"), QStringLiteral("I")}, {QStringLiteral("frameId"), 1}});
+    EXPECT_GT(value[u"result"].toString().toLongLong(), 0);
+
+    relay.Cut();
+    client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+    EXPECT_EQ(client.Event(QStringLiteral("exited"))[u"body"][u"exitCode"].toInt(), 4);
+    client.Event(QStringLiteral("terminated"));
+    EXPECT_TRUE(client.Output(QStringLiteral("stderr"))
+                    .contains(QStringLiteral("connection to the database was lost")));
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 4);
+}
+
+// An editor that attaches over TCP gets the same protocol; restart goes back
+// to the start of the routine.
+TEST_F(DapTest, AttachOverTcpAndRestart)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QProcess adapter;
+    adapter.start(QStringLiteral(TAMRIN_DAP), {QStringLiteral("--port"), QString::number(port)});
+    ASSERT_TRUE(adapter.waitForStarted());
+    QTcpSocket socket;
+    for (int attempt = 0; attempt < 100 && socket.state() != QAbstractSocket::ConnectedState;
+         ++attempt) {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(200)) {
+            socket.abort();
+            QThread::msleep(50); // not listening yet
+        }
+    }
+    ASSERT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+    TDapFramer framer;
+    int seq = 1;
+    const auto request = [&](const QString& command, const QJsonObject& arguments) {
+        socket.write(FrameMessage({{QStringLiteral("seq"), seq++},
+                                   {QStringLiteral("type"), QStringLiteral("request")},
+                                   {QStringLiteral("command"), command},
+                                   {QStringLiteral("arguments"), arguments}}));
+    };
+    std::vector<QJsonObject> received;
+    const auto waitFor = [&](const QString& kind, const QString& name) {
+        for (int round = 0; round < 600; ++round) {
+            for (QJsonObject& message : received)
+                if (message.value(
+                               QLatin1String(kind == QLatin1String("event") ? "event" : "command"))
+                            .toString() == name &&
+                    message.value(QLatin1String("type")).toString() == kind) {
+                    QJsonObject found = message;
+                    message = QJsonObject();
+                    return found;
+                }
+            socket.waitForReadyRead(100);
+            framer.Feed(socket.readAll());
+            while (std::optional<TDapFramer::TItem> item = framer.Next())
+                if (item->Message)
+                    received.push_back(*item->Message);
+        }
+        ADD_FAILURE() << "no " << kind.toStdString() << " " << name.toStdString();
+        return QJsonObject();
+    };
+    request(QStringLiteral("initialize"), {});
+    EXPECT_TRUE(
+        waitFor(QStringLiteral("response"), QStringLiteral("initialize"))[u"success"].toBool());
+    QJsonObject launch = Demo(QStringLiteral("LINE_PRICE"),
+                              {{QStringLiteral("PRODUCT_ID"), 3}, {QStringLiteral("QTY"), 2}});
+    launch.insert(QStringLiteral("stopOnEntry"), true);
+    request(QStringLiteral("launch"), launch);
+    EXPECT_TRUE(waitFor(QStringLiteral("response"), QStringLiteral("launch"))[u"success"].toBool());
+    request(QStringLiteral("configurationDone"), {});
+    EXPECT_EQ(
+        waitFor(QStringLiteral("event"), QStringLiteral("stopped"))[u"body"][u"reason"].toString(),
+        QStringLiteral("entry"));
+    request(QStringLiteral("next"), {});
+    EXPECT_EQ(
+        waitFor(QStringLiteral("event"), QStringLiteral("stopped"))[u"body"][u"reason"].toString(),
+        QStringLiteral("step"));
+    request(QStringLiteral("restart"), {});
+    EXPECT_TRUE(
+        waitFor(QStringLiteral("response"), QStringLiteral("restart"))[u"success"].toBool());
+    EXPECT_EQ(
+        waitFor(QStringLiteral("event"), QStringLiteral("stopped"))[u"body"][u"reason"].toString(),
+        QStringLiteral("entry"));
+    request(QStringLiteral("disconnect"), {});
+    EXPECT_TRUE(
+        waitFor(QStringLiteral("response"), QStringLiteral("disconnect"))[u"success"].toBool());
+    EXPECT_TRUE(adapter.waitForFinished(30000));
+    EXPECT_EQ(adapter.exitCode(), 0);
+}
+
+} // namespace
