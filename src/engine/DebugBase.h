@@ -171,9 +171,9 @@ struct TExceptionInfo
 {
     QString ClassName = {};
     QString Message = {};
-    QString SQLCODE = {}; // empty when the error carries none
-    QString GDSCODE = {}; // empty when the error carries none
-    QString ExceptionName = {};
+    QString SQLCODE = {};       // empty when the error carries none
+    QString GDSCODE = {};       // empty when the error carries none
+    QString ExceptionName = {}; // a user exception's stored name; empty for other errors
     TDebugStatement* Statement = nullptr;
 
     bool IsPending() const { return !ExceptionName.isEmpty() || !Message.isEmpty(); }

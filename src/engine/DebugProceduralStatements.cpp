@@ -4,6 +4,7 @@
 #include "db/DB.h"
 #include "engine/DebugDMLStatements.h"
 #include "engine/DebugProcedure.h"
+#include "tokenizer/SQLTokenizer.h"
 
 QStringList TDebugProceduralStatement::GetOutputTargets() const
 {
@@ -26,20 +27,6 @@ TDebugVariable* TDebugProceduralStatement::FindInputVariable(const QString& text
 // ---------------------------------------------------------------------------
 // TDebugExecuteProcedureStatementWithSpecifiedOutputParams
 
-namespace {
-
-// The name the server stores for a name as written in SQL: a quoted name
-// exactly, a plain one in upper case.
-QString StoredProcedureName(const QString& written)
-{
-    const QString name = written.trimmed();
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-        return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return name.toUpper();
-}
-
-} // namespace
-
 void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Execute()
 {
     TDebugExecuteProcedureStatement::Execute();
@@ -49,7 +36,7 @@ void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Execute()
     std::unique_ptr<TDBW_StoredProcedure> call =
         TDBW_ConnectivityFactory::CreateStoredProcedure(&DebugDML::RoutineConnection(routine));
     call->SetTransaction(routine->Transaction);
-    call->SetProcedureName(StoredProcedureName(Name()));
+    call->SetProcedureName(StoredNameOf(Name()));
     call->Prepare();
 
     const auto isInput = [&call](int index) {

@@ -158,15 +158,19 @@ void TDebugProcedure::ReadErrorInfo(const std::exception& error, QString& sqlcod
 
 void TDebugProcedure::HandleException(const std::exception& error, TDebugStatement* statement)
 {
-    const QString className = QString::fromLatin1(typeid(error).name());
-    FPendingException.ClassName = className;
+    FPendingException.ClassName = PlainClassName(typeid(error));
     QString message;
     ReadErrorInfo(error, FPendingException.SQLCODE, FPendingException.GDSCODE, message);
+    // Without a name, the message is what makes the error pending.
+    if (message.trimmed().isEmpty())
+        message = QStringLiteral("%1 raised without a message.").arg(FPendingException.ClassName);
     if (!FPendingException.SQLCODE.isEmpty())
         SetSpecialVariable(QStringLiteral("SQLCODE"), FPendingException.SQLCODE.toLongLong());
     if (!FPendingException.GDSCODE.isEmpty())
         SetSpecialVariable(QStringLiteral("GDSCODE"), FPendingException.GDSCODE.toLongLong());
-    SetException(className, message, statement);
+    // Only a user exception has a name; the database classes give it its
+    // stored name when the server raised one.
+    SetException(QString(), message, statement);
 }
 
 void TDebugProcedure::SetException(const QString& name, const QString& message,
@@ -199,10 +203,7 @@ void TDebugProcedure::Reset()
     TDebugBeginEndBlock::Reset();
     for (TInterpretedDebugStatement* statement : GetAllStatements())
         statement->Reset();
-    FPendingException.ExceptionName.clear();
-    FPendingException.SQLCODE.clear();
-    FPendingException.GDSCODE.clear();
-    FPendingException.Message.clear();
+    ClearException();
     for (const auto& breakpoint : FBreakpoints)
         breakpoint->Hits = 0;
 }

@@ -377,7 +377,7 @@ void TInterpretedDebugger::DoPrepareInternals()
         throw EDebuggerError(
             QStringLiteral(
                 "Unknown debugging class: %1 in TInterpretedDebugger.DoPrepareInternals.")
-                .arg(QString::fromLatin1(typeid(*OuterProcedure).name())));
+                .arg(PlainClassName(typeid(*OuterProcedure))));
 }
 
 TDebugProcedure* TInterpretedDebugger::OpenObject(IDebugRoutineSource* object)
@@ -524,7 +524,7 @@ void TInterpretedDebugger::DoTraceInto()
     if (!arguments)
         throw EDebuggerInternalError(
             QStringLiteral("Trace Into not supported for statement of class \"%1\".")
-                .arg(QString::fromLatin1(typeid(*call).name())));
+                .arg(PlainClassName(typeid(*call))));
     TDebugProcedure* routine = FindOrOpenRoutine(call->Name(), QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);

@@ -2,10 +2,6 @@
 
 #include "support/Exceptions.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
 #include <typeinfo>
 
 namespace {
@@ -85,9 +81,5 @@ void TStatedInterfaceObject::SetNew()
 
 QString TStatedInterfaceObject::ClassName() const
 {
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    return QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+    return PlainClassName(typeid(*this));
 }

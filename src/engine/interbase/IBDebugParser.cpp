@@ -937,12 +937,14 @@ private:
             ++FIndex;
             return;
         }
-        const QString name = DequoteText(TokenTextAt(keyword + 1));
+        const QString written = TokenTextAt(keyword + 1);
         QString message;
-        if (!FSchema.FindException(name, message))
+        if (!FSchema.FindException(written, message))
             AddMessage(LevelError, InfoAt(keyword + 1),
-                       DebugMessages::NotDefinedInDatabase(QStringLiteral("Exception"), name));
-        auto* statement = Create<TDebugRaiseExceptionStatement>(keyword, name);
+                       DebugMessages::NotDefinedInDatabase(QStringLiteral("Exception"),
+                                                           DequoteText(written)));
+        auto* statement = Create<TDebugRaiseExceptionStatement>(keyword, DequoteText(written));
+        statement->ExceptionName = StoredNameOf(written);
         statement->ExceptionMessage = message;
         FIndex += 2;
         if (Is(FIndex, u"USING")) {
@@ -1271,7 +1273,7 @@ private:
             } else if (Is(FIndex, u"EXCEPTION")) {
                 if (IsName(FIndex + 1)) {
                     ++FIndex;
-                    handler->ExceptionNames.Add(TokenTextAt(FIndex));
+                    handler->ExceptionNames.Add(StoredNameOf(TokenTextAt(FIndex)));
                 } else {
                     Expected(QStringLiteral("exception name"), FIndex + 1);
                 }
@@ -1491,8 +1493,8 @@ bool TIBDebugParserSchema::StoredProcedureExists(const QString& name) const
 
 bool TIBDebugParserSchema::FindException(const QString& name, QString& message) const
 {
-    TDBW_InterfaceList& exceptions = FSchema.GetObjectList(ObjectTypes::Exception);
-    auto* exception = dynamic_cast<IDBW_Exception*>(exceptions.FindByName(name, QString(), true));
+    auto* exception = dynamic_cast<IDBW_Exception*>(
+        FindNamed(FSchema.GetObjectList(ObjectTypes::Exception), name));
     if (!exception)
         return false;
     message = exception->GetMessage();

@@ -900,7 +900,7 @@ TEST(IBDebugParser, ExceptionHandlerCodes)
     EXPECT_EQ(handler->GDSCodes.Strings(0),
               QString::number(GDSCodeByName(QStringLiteral("LOCK_CONFLICT"))));
     ASSERT_EQ(handler->ExceptionNames.Count(), 1);
-    EXPECT_EQ(handler->ExceptionNames.Strings(0), QStringLiteral("out_of_stock"));
+    EXPECT_EQ(handler->ExceptionNames.Strings(0), QStringLiteral("OUT_OF_STOCK"));
     EXPECT_EQ(handler->Body(), handler->Statements(0));
 }
 
@@ -913,7 +913,22 @@ TEST(IBDebugParser, RaisedExceptionCarriesItsMessage)
     ASSERT_TRUE(known && unknown);
     EXPECT_EQ(known->ExceptionMessage, QStringLiteral("No stock."));
     EXPECT_EQ(unknown->ExceptionMessage, QString());
+    // Named as the server stores them.
+    EXPECT_EQ(known->ExceptionName, QStringLiteral("OUT_OF_STOCK"));
+    EXPECT_EQ(unknown->ExceptionName, QStringLiteral("OTHER"));
     EXPECT_EQ(Texts(parse.Messages), QStringList{R"(Exception "other" not defined in database.)"});
+}
+
+TEST(IBDebugParser, HandlersNameExceptionsAsStored)
+{
+    TParse parse;
+    parse.Run(QStringLiteral(
+        "BEGIN EXIT; WHEN EXCEPTION \"Mixed_Case\", EXCEPTION out_of_stock DO EXIT; END"));
+    auto* handler = parse.Node<TDebugExceptionHandler>(1);
+    ASSERT_NE(handler, nullptr);
+    ASSERT_EQ(handler->ExceptionNames.Count(), 2);
+    EXPECT_EQ(handler->ExceptionNames.Strings(0), QStringLiteral("Mixed_Case"));
+    EXPECT_EQ(handler->ExceptionNames.Strings(1), QStringLiteral("OUT_OF_STOCK"));
 }
 
 TEST(IBDebugParser, FeaturesOffAreUnknownCommands)

@@ -94,11 +94,10 @@ void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
         ASSERT_TRUE(debugged.ParserErrors.isEmpty()) << debugged.ParserErrors.join(u'\n').toStdString();
         EXPECT_EQ(debugged.Rows, native.Rows) << "debugged:\n" << debugged << "\nnative:\n" << native;
         EXPECT_EQ(debugged.Outputs, native.Outputs);
-        // A user exception is named as the routine's source spells it; the
-        // server names it as stored, in upper case.
-        EXPECT_EQ(debugged.Exception.toUpper(), native.Exception.toUpper())
-            << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString()
-            << "\n" << debugged.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(debugged.Exception, native.Exception)
+            << debugged.ExceptionMessage.toStdString() << " / "
+            << native.ExceptionMessage.toStdString() << "\n"
+            << debugged.Messages.join(u'\n').toStdString();
         EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
     }
 }
@@ -177,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"STRINGS", {{"S", "'abc'"}}}, TCase{"STRINGS", {{"S", "'abcdefg'"}}},
         TCase{"EXITING", {{"N", "3"}}}, TCase{"DYNAMIC", {{"TABLE_NAME", "'ITEMS'"}}},
         TCase{"DYNAMIC", {{"TABLE_NAME", "'NO_SUCH_TABLE'"}}},
-        TCase{"DATES", {{"D", "'2024-01-31'"}, {"T", "'23:30:00.5'"}, {"TS", "'2024-02-28 12:00:00'"}}},
+        TCase{"DATES",
+              {{"D", "'2024-01-31'"}, {"T", "'23:30:00.5'"}, {"TS", "'2024-02-28 12:00:00'"}}},
         TCase{"DATES", {{"D", "NULL"}, {"T", "NULL"}, {"TS", "NULL"}}},
         TCase{"EVENTS", {{"ID", "2"}}}, TCase{"EVENTS", {{"ID", "99"}}},
         TCase{"MODERN", {{"N", "5"}}}, TCase{"MODERN", {{"N", "100"}}},
@@ -185,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"CURSORS", {{"MIN_ID", "99"}}}, TCase{"NOT_NULLS", {{"V", "5"}}},
         TCase{"NOT_NULLS", {{"V", "NULL"}}}, TCase{"CHAR_RESULTS", {{"A", "1"}}},
         TCase{"CHAR_RESULTS", {{"A", "3"}}}, TCase{"DYNAMIC_ARGS", {{"MIN_ID", "1"}}},
-        TCase{"CONTINUES", {{"N", "5"}}}),
+        TCase{"CONTINUES", {{"N", "5"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "0"}}},
+        TCase{"EXCEPTION_NAMES", {{"MODE", "1"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "2"}}},
+        TCase{"EXCEPTION_NAMES", {{"MODE", "3"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "4"}}},
+        TCase{"EXCEPTION_NAMES", {{"MODE", "5"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "6"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });
@@ -213,8 +216,9 @@ void CompareTriggerRuns(const TMasterDatabase& master, TAccess access,
         db.IsolateTrigger(run.Trigger);
         const TOutcome debugged = db.DebugTrigger(run, traceInto);
         EXPECT_EQ(debugged.Outputs, native.Outputs);
-        EXPECT_EQ(debugged.Exception.toUpper(), native.Exception.toUpper())
-            << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString();
+        EXPECT_EQ(debugged.Exception, native.Exception)
+            << debugged.ExceptionMessage.toStdString() << " / "
+            << native.ExceptionMessage.toStdString();
         EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
     }
 }

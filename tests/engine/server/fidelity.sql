@@ -455,6 +455,36 @@ BEGIN
   END
 END
 ^
+/* A user exception is named as stored, however the source spells it; a
+   quoted name keeps its case. */
+CREATE EXCEPTION "Mixed_Case" 'mixed case'
+^
+CREATE PROCEDURE EXCEPTION_NAMES (MODE INTEGER)
+RETURNS (CAUGHT VARCHAR(40))
+AS
+DECLARE X INTEGER;
+BEGIN
+  CAUGHT = '';
+  BEGIN
+    IF (MODE = 1) THEN
+      EXCEPTION e_negative;
+    IF (MODE = 2) THEN
+      EXCEPTION "Mixed_Case";
+  WHEN EXCEPTION E_Negative DO
+    CAUGHT = 'negative';
+  WHEN EXCEPTION "Mixed_Case" DO
+    CAUGHT = 'mixed';
+  END
+  IF (MODE = 3) THEN
+    EXCEPTION e_negative;
+  IF (MODE = 4) THEN
+    EXCEPTION "Mixed_Case" 'mixed ' || MODE;
+  IF (MODE = 5) THEN
+    X = 1 / 0;
+  IF (MODE = 6) THEN
+    SELECT ID FROM ITEMS INTO :X;
+END
+^
 /* One trigger for every operation, telling them apart. */
 CREATE TRIGGER ITEMS_AUDIT FOR ITEMS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
 BEGIN
