@@ -188,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"CONTINUES", {{"N", "5"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "0"}}},
         TCase{"EXCEPTION_NAMES", {{"MODE", "1"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "2"}}},
         TCase{"EXCEPTION_NAMES", {{"MODE", "3"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "4"}}},
-        TCase{"EXCEPTION_NAMES", {{"MODE", "5"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "6"}}}),
+        TCase{"EXCEPTION_NAMES", {{"MODE", "5"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "6"}}},
+        TCase{"SEVERAL_ROWS", {{"MIN_ID", "4"}}}, TCase{"SEVERAL_ROWS", {{"MIN_ID", "1"}}},
+        TCase{"SEVERAL_ROWS", {{"MIN_ID", "99"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });

@@ -485,6 +485,27 @@ BEGIN
     SELECT ID FROM ITEMS INTO :X;
 END
 ^
+/* A singleton select that finds several rows raises its error before it
+   assigns anything. */
+CREATE PROCEDURE SEVERAL_ROWS (MIN_ID INTEGER)
+RETURNS (ID INTEGER, NAME VARCHAR(20), CODE INTEGER, RC INTEGER)
+AS
+BEGIN
+  ID = -1;
+  NAME = 'before';
+  UPDATE ITEMS SET QTY = QTY WHERE ID < 3;
+  RC = ROW_COUNT;
+  BEGIN
+    SELECT ID, NAME FROM ITEMS WHERE ID >= :MIN_ID ORDER BY ID INTO :ID, :NAME;
+    RC = RC + 10 * ROW_COUNT;
+  WHEN SQLCODE -811 DO
+  BEGIN
+    CODE = SQLCODE;
+    RC = RC + 100 * ROW_COUNT;
+  END
+  END
+END
+^
 /* One trigger for every operation, telling them apart. */
 CREATE TRIGGER ITEMS_AUDIT FOR ITEMS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
 BEGIN
