@@ -237,7 +237,9 @@ void TDebugDMLCommandStatement::Execute()
         routine->NotifyExecuteDML(this);
     } catch (const std::exception& error) {
         FStatement.reset();
-        // The failed statement is still the last one sent.
+        // The failed statement is still the last one sent; its handler
+        // reads a ROW_COUNT of 0, as on the server.
+        RowCount = 0;
         routine->NotifyExecuteDML(this);
         routine->ReportMessage(this, QStringLiteral("Error"), ErrorMessage(error));
         throw;
