@@ -190,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"EXCEPTION_NAMES", {{"MODE", "3"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "4"}}},
         TCase{"EXCEPTION_NAMES", {{"MODE", "5"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "6"}}},
         TCase{"SEVERAL_ROWS", {{"MIN_ID", "4"}}}, TCase{"SEVERAL_ROWS", {{"MIN_ID", "1"}}},
-        TCase{"SEVERAL_ROWS", {{"MIN_ID", "99"}}}, TCase{"UPSERT_COUNTS", {{"NEW_ID", "500"}}}),
+        TCase{"SEVERAL_ROWS", {{"MIN_ID", "99"}}}, TCase{"UPSERT_COUNTS", {{"NEW_ID", "500"}}},
+        TCase{"CALLS_SHARED", {{"A", "21"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });
