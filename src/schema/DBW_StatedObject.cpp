@@ -2,6 +2,10 @@
 
 #include "support/Exceptions.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
 namespace {
@@ -81,5 +85,9 @@ void TStatedInterfaceObject::SetNew()
 
 QString TStatedInterfaceObject::ClassName() const
 {
-    return PlainClassName(typeid(*this));
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
 }
