@@ -1,6 +1,7 @@
 #include "engine/DebugProcedure.h"
 
 #include "db/DB.h"
+#include "engine/DebugRoutines.h"
 
 #include <QRegularExpression>
 
@@ -208,6 +209,21 @@ void TDebugProcedure::Reset()
         breakpoint->Hits = 0;
 }
 
+TInterpretedDebugStatement* TDebugProcedure::Step()
+{
+    if (!CurrentChild)
+        for (const auto& variable : Variables()) {
+            if (variable->DefaultValue.isEmpty() || (variable->Kind != DebugVariableKind::Local &&
+                                                     variable->Kind != DebugVariableKind::Output))
+                continue;
+            Variant value;
+            int status = 0;
+            EvaluateExpression(variable->DefaultValue, value, variable->DataType, status);
+            AssignVariable(this, variable->Name, value, variable.get(), true);
+        }
+    return TDebugBeginEndBlock::Step();
+}
+
 void TDebugProcedure::LoadRoutineVariables(IDebugRoutineSource* routine)
 {
     Assert(routine != nullptr, DebugProcedureUnit);
@@ -219,6 +235,7 @@ void TDebugProcedure::LoadRoutineVariables(IDebugRoutineSource* routine)
         variable->Size = parameter.Size;
         variable->TypeText = parameter.TypeText;
         variable->Scale = parameter.Scale;
+        variable->DefaultValue = parameter.DefaultValue;
     };
     const std::vector<TDebugParameterInfo> parameters = routine->Parameters();
     switch (routine->ObjectKind()) {

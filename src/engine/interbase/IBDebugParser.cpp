@@ -12,6 +12,7 @@
 #include "engine/DebugTransactionalStatements.h"
 #include "engine/interbase/IBDebugGDSCode.h"
 #include "schema/DBW_DBObjects.h"
+#include "schema/interbase/IBUtil.h"
 #include "tokenizer/IBTokenizer.h"
 
 #include <QHash>
@@ -534,7 +535,7 @@ private:
         } else if (type == u"TYPE" && Is(FIndex + 1, u"OF")) {
             ParseTypeOf(*variable);
         } else if (IsName(FIndex) && type != u"BOOLEAN") {
-            ParseDomainType(*variable);
+            ParseDomainType(*variable, true);
         } else {
             Expected(QStringLiteral("datatype"), FIndex);
             ++FIndex;
@@ -591,16 +592,24 @@ private:
             Expected(QStringLiteral("Domain name"), FIndex);
             return;
         }
-        ParseDomainType(variable);
+        ParseDomainType(variable, false);
     }
 
-    // The domain named at the current token gives variable its type.
-    void ParseDomainType(TDebugVariable& variable)
+    // The domain named at the current token gives variable its type, and
+    // with withRules (a declaration with the domain, not TYPE OF) its
+    // default and NOT NULL as well, as the server gives them.
+    void ParseDomainType(TDebugVariable& variable, bool withRules)
     {
         TDebugTypeInfo type;
-        if (FSchema.FindDomainType(TokenTextAt(FIndex), type))
+        if (FSchema.FindDomainType(TokenTextAt(FIndex), type)) {
             TakeType(variable, type);
-        else
+            if (withRules) {
+                variable.DefaultValue = type.DefaultValue;
+                variable.NotNull = type.NotNull;
+                if (!type.DefaultValue.isEmpty())
+                    variable.ReadBeforeAssigned = false;
+            }
+        } else
             AddMessage(LevelError, InfoAt(FIndex),
                        DebugMessages::NotDefinedInDatabase(QStringLiteral("Domain"),
                                                            DequoteText(TokenTextAt(FIndex))));
@@ -620,6 +629,8 @@ private:
             FIndex += IsName(FIndex + 1) ? 2 : 1;
         if (!Is(FIndex, u"=") && !Is(FIndex, u"DEFAULT"))
             return;
+        // The declaration's own value replaces its domain's default.
+        variable.DefaultValue.clear();
         ++FIndex;
         if (Is(FIndex, u";")) {
             Expected(QStringLiteral("Expression"), FIndex);
@@ -1470,6 +1481,10 @@ bool TypeOf(IDBW_BaseInterface* object, TDebugTypeInfo& type)
     type.Size = typed->GetLength();
     type.Scale = static_cast<std::int16_t>(typed->GetScale());
     type.TypeText = typed->GetTypeText();
+    if (auto* domain = dynamic_cast<IDBW_Domain*>(object)) {
+        type.DefaultValue = DefaultValueOf(domain->GetDefaultSource());
+        type.NotNull = domain->GetNotNull();
+    }
     return true;
 }
 

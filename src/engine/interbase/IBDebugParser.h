@@ -26,6 +26,10 @@ struct TDebugTypeInfo
     std::int32_t Size = 0;
     std::int16_t Scale = 0;
     QString TypeText;
+    // A domain's rules, which a declaration with the domain (not TYPE OF)
+    // takes: its default value expression (empty when none) and NOT NULL.
+    QString DefaultValue = {};
+    bool NotNull = false;
 };
 
 // What the parser needs of the routine's database.

@@ -53,7 +53,8 @@ public:
     {
         if (name.compare(QLatin1String("D_MONEY"), Qt::CaseInsensitive) != 0)
             return false;
-        type = {DataTypes::Numeric, 12, 2, QStringLiteral("NUMERIC(12,2)")};
+        type = {DataTypes::Numeric,  12,  2, QStringLiteral("NUMERIC(12,2)"),
+                QStringLiteral("0"), true};
         return true;
     }
     bool FindColumnType(const QString& relation, const QString& column,
@@ -665,6 +666,31 @@ TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
     // The initial values stand on their declarations' lines.
     EXPECT_EQ(parse.Routine->Statements(0)->Line(), 0);
     EXPECT_EQ(parse.Routine->Statements(2)->Line(), 2);
+}
+
+// A declaration with a domain takes its default and NOT NULL; TYPE OF takes
+// the type alone; a declaration's own value replaces the default.
+TEST(IBDebugParser, DomainDefaultsAndNotNull)
+{
+    TParse parse;
+    parse.Run(QStringLiteral("DECLARE P D_MONEY;\n"
+                             "DECLARE T TYPE OF D_MONEY;\n"
+                             "DECLARE O D_MONEY = 1;\n"
+                             "BEGIN P = T + O; END"));
+    EXPECT_EQ(Texts(parse.Messages), QStringList());
+    const struct
+    {
+        const char* Name;
+        const char* DefaultValue;
+        bool NotNull;
+    } cases[] = {{"P", "0", true}, {"T", "", false}, {"O", "", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDebugVariable* variable = parse.Variable(QString::fromLatin1(c.Name));
+        ASSERT_NE(variable, nullptr);
+        EXPECT_EQ(variable->DefaultValue, QString::fromLatin1(c.DefaultValue));
+        EXPECT_EQ(variable->NotNull, c.NotNull);
+    }
 }
 
 // The arguments of a dynamic statement keep their names and become

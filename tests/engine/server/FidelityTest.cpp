@@ -191,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"EXCEPTION_NAMES", {{"MODE", "5"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "6"}}},
         TCase{"SEVERAL_ROWS", {{"MIN_ID", "4"}}}, TCase{"SEVERAL_ROWS", {{"MIN_ID", "1"}}},
         TCase{"SEVERAL_ROWS", {{"MIN_ID", "99"}}}, TCase{"UPSERT_COUNTS", {{"NEW_ID", "500"}}},
-        TCase{"CALLS_SHARED", {{"A", "21"}}}),
+        TCase{"CALLS_SHARED", {{"A", "21"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "0"}}},
+        TCase{"DOMAIN_DEFAULTS", {{"MODE", "1"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "2"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });
@@ -209,8 +210,9 @@ void CompareTriggerRuns(const TMasterDatabase& master, TAccess access,
         native = db.FireNatively(run);
         // A BEFORE trigger that lets the row through is compared by the row.
         if (db.IsBefore(run.Trigger) && native.Exception.isEmpty() &&
-            run.Operation != TTriggerOperation::Delete)
+            run.Operation != TTriggerOperation::Delete) {
             ASSERT_FALSE(native.Outputs.isEmpty());
+        }
     }
     for (const bool traceInto : {false, true}) {
         SCOPED_TRACE(traceInto ? "trace into" : "run");
