@@ -192,10 +192,55 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"SEVERAL_ROWS", {{"MIN_ID", "4"}}}, TCase{"SEVERAL_ROWS", {{"MIN_ID", "1"}}},
         TCase{"SEVERAL_ROWS", {{"MIN_ID", "99"}}}, TCase{"UPSERT_COUNTS", {{"NEW_ID", "500"}}},
         TCase{"CALLS_SHARED", {{"A", "21"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "0"}}},
-        TCase{"DOMAIN_DEFAULTS", {{"MODE", "1"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "2"}}}),
+        TCase{"DOMAIN_DEFAULTS", {{"MODE", "1"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "2"}}},
+        TCase{"CALLS_ALIKE", {{"M", "1"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });
+
+// Where the server's own answer cannot serve, the two ways of debugging a
+// call still give the same: a RETURNING_VALUES target that does not take
+// its value (the server leaves such targets half assigned: truncated or
+// wrapped around) keeps its value and the call fails with the server's
+// error; a call whose callee has changed its inputs since the caller was
+// compiled (the server refuses it by its message layout) fails with the
+// same error of the call.
+TEST(CallFidelity, StepOverAndTraceIntoAgree)
+{
+    const struct
+    {
+        TCase Call;
+        QStringList Outputs;
+        QString Exception;
+    } cases[] = {
+        {{"CALLS_ALIKE", {{"M", "2"}}},
+         {"R=Integer:3", "S=Integer:4", "D1=String:1,5,xy", "D2=String:1,2,xy", "D3=String:1,2,abc",
+          "T=String:kept", "D=Integer:-1", "B=Integer:-1", "CODE=Integer:-802"},
+         QString()},
+        {{"CALLS_ALIKE", {{"M", "3"}}},
+         {"R=Integer:4", "S=Integer:5", "D1=String:1,5,xy", "D2=String:1,2,xy", "D3=String:1,2,abc",
+          "T=String:kept", "D=Integer:-1", "B=Integer:-1", "CODE=Integer:-802"},
+         QString()},
+        {{"STALE_CALLER", {{"A", "1"}}}, {"R=Integer:-1", "CODE=Integer:0"}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Call.Procedure);
+        const QString name = QString::fromLatin1(c.Call.Procedure);
+        std::vector<TOutcome> outcomes;
+        for (const bool traceInto : {false, true}) {
+            FbTest::TTempFolder folder;
+            TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), 3);
+            outcomes.push_back(db.Debug(name, c.Call.Arguments, traceInto));
+        }
+        for (const TOutcome& outcome : outcomes) {
+            EXPECT_EQ(outcome.Outputs, c.Outputs) << outcome.Messages.join(u'\n').toStdString();
+            EXPECT_EQ(outcome.Exception, c.Exception);
+        }
+        EXPECT_EQ(outcomes[0].Messages.filter(QStringLiteral("Exception")),
+                  outcomes[1].Messages.filter(QStringLiteral("Exception")));
+        EXPECT_EQ(TableDifferences(outcomes[0].Tables, outcomes[1].Tables), QStringList());
+    }
+}
 
 // Triggers fired by a row operation on the server, and debugged with the
 // start values that operation gives them.
