@@ -138,6 +138,11 @@ struct TDebugVariable
     QString TypeText;
     bool IsContextField = false;
     bool NotNull = false; // declared NOT NULL: storing NULL fails as on the server
+    // An expression the server evaluates: for a local variable or an output
+    // the value every call starts with (the default of the domain it is
+    // declared with), for an input the value a call that leaves it out
+    // passes. Empty when there is none.
+    QString DefaultValue;
     std::int32_t Size = 0;
     std::int16_t Scale = 0;
     SourcePosition* DeclarationPosition = nullptr; // owned by the routine
@@ -171,9 +176,9 @@ struct TExceptionInfo
 {
     QString ClassName = {};
     QString Message = {};
-    QString SQLCODE = {}; // empty when the error carries none
-    QString GDSCODE = {}; // empty when the error carries none
-    QString ExceptionName = {};
+    QString SQLCODE = {};       // empty when the error carries none
+    QString GDSCODE = {};       // empty when the error carries none
+    QString ExceptionName = {}; // a user exception's stored name; empty for other errors
     TDebugStatement* Statement = nullptr;
 
     bool IsPending() const { return !ExceptionName.isEmpty() || !Message.isEmpty(); }

@@ -140,16 +140,25 @@ Variant ValueForVariable(const Variant& value, const TDebugVariable& variable)
     }
 }
 
+void StoreValuesInVariables(const std::vector<Variant>& values, const TDebugVariableRefs& variables)
+{
+    // Every value is converted before any variable changes, so a value that
+    // does not convert leaves all of them as they were.
+    std::vector<Variant> converted;
+    converted.reserve(variables.size());
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        converted.push_back(ValueForVariable(values.at(i), *variables[i]));
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        variables[i]->Value = converted[i];
+}
+
 void StoreRowInVariables(TDBW_Cursor& cursor, const TDebugVariableRefs& variables)
 {
-    // Every column is converted before any variable changes, so a value that
-    // does not convert leaves all of them as they were.
     std::vector<Variant> values;
     values.reserve(variables.size());
     for (std::size_t i = 0; i < variables.size(); ++i)
-        values.push_back(ValueForVariable(cursor.FieldValue(static_cast<int>(i)), *variables[i]));
-    for (std::size_t i = 0; i < variables.size(); ++i)
-        variables[i]->Value = values[i];
+        values.push_back(cursor.FieldValue(static_cast<int>(i)));
+    StoreValuesInVariables(values, variables);
 }
 
 } // namespace DebugDML
@@ -228,7 +237,9 @@ void TDebugDMLCommandStatement::Execute()
         routine->NotifyExecuteDML(this);
     } catch (const std::exception& error) {
         FStatement.reset();
-        // The failed statement is still the last one sent.
+        // The failed statement is still the last one sent; its handler
+        // reads a ROW_COUNT of 0, as on the server.
+        RowCount = 0;
         routine->NotifyExecuteDML(this);
         routine->ReportMessage(this, QStringLiteral("Error"), ErrorMessage(error));
         throw;
@@ -331,12 +342,19 @@ void TDebugSelectIntoDMLStatement::Execute()
         routine->NotifyExecuteDML(this);
         routine->ReportMessage(this, WarningCategory, QStringLiteral("No rows returned."));
     } else if (!OutputVariables.empty()) {
-        StoreRowInVariables(cursor, OutputVariables);
+        // The server finds out about a second row before it assigns the
+        // first: a select that finds several leaves every target as it was.
+        std::vector<Variant> first;
+        first.reserve(OutputVariables.size());
+        for (std::size_t i = 0; i < OutputVariables.size(); ++i)
+            first.push_back(cursor.FieldValue(static_cast<int>(i)));
         cursor.Next();
-        RowCount = 1;
+        // The handler of the error reads a ROW_COUNT of 0, as on the server.
+        RowCount = cursor.GetEof() ? 1 : 0;
         routine->NotifyExecuteDML(this);
         if (!cursor.GetEof())
             throw MultipleRowsError();
+        StoreValuesInVariables(first, OutputVariables);
     } else {
         int rows = 0;
         for (; !cursor.GetEof(); cursor.Next()) {

@@ -9,6 +9,7 @@
 #include "engine/DebugStatementInterfaces.h"
 
 #include <memory>
+#include <vector>
 
 class TDBW_Connection;
 class TDBW_Cursor;
@@ -45,6 +46,10 @@ Variant ParameterValue(const TDebugVariable& variable);
 // Raises when the value does not convert or does not fit, as the server
 // does (a text longer than a character variable's Size included).
 Variant ValueForVariable(const Variant& value, const TDebugVariable& variable);
+// values[i] into variables[i], each converted by ValueForVariable; when one
+// fails, no variable has changed.
+void StoreValuesInVariables(const std::vector<Variant>& values,
+                            const TDebugVariableRefs& variables);
 // The cursor's current row, column i into variables[i].
 void StoreRowInVariables(TDBW_Cursor& cursor, const TDebugVariableRefs& variables);
 

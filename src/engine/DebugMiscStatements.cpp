@@ -48,8 +48,12 @@ void TDebugRaiseExceptionStatement::Execute()
         message = value.AsString();
     }
     TDebugProcedure* routine = Routine();
+    // Named as the server names it: by its stored name, whatever the
+    // spelling in the source.
+    const QString name = ExceptionName.isEmpty() ? Text() : ExceptionName;
     routine->ReportMessage(this, QStringLiteral("Exception"),
-                           QStringLiteral("Exception %1 raised: %2").arg(Text(), message));
+                           QStringLiteral("Exception %1 raised: %2").arg(name, message));
+    routine->ClearException();
     // The codes the server gives a user exception, so that SQLCODE and
     // GDSCODE read in a WHEN handler and WHEN SQLCODE -836 behave as they
     // do when the routine runs on the server.
@@ -57,7 +61,7 @@ void TDebugRaiseExceptionStatement::Execute()
     routine->PendingException().GDSCODE = QString::number(UserExceptionGDSCODE);
     routine->SetSpecialVariable(QStringLiteral("SQLCODE"), UserExceptionSQLCODE);
     routine->SetSpecialVariable(QStringLiteral("GDSCODE"), UserExceptionGDSCODE);
-    routine->SetException(Text(), message, this);
+    routine->SetException(name, message, this);
 }
 
 TInterpretedDebugStatement* TDebugRaiseExceptionStatement::Step()

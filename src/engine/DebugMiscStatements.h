@@ -43,6 +43,9 @@ public:
     void Execute() override;
     TInterpretedDebugStatement* Step() override;
 
+    // The name the server stores, which is the name the server reports;
+    // when not given, Text().
+    QString ExceptionName;
     QString ExceptionMessage = QStringLiteral("user-defined exception");
     QString MessageExpression; // evaluated for the message when not empty
 };

@@ -4,6 +4,8 @@
 #include "db/DB.h"
 #include "engine/DebugDMLStatements.h"
 #include "engine/DebugProcedure.h"
+#include "engine/Debugger.h"
+#include "tokenizer/SQLTokenizer.h"
 
 QStringList TDebugProceduralStatement::GetOutputTargets() const
 {
@@ -11,6 +13,38 @@ QStringList TDebugProceduralStatement::GetOutputTargets() const
     for (const TDebugVariable* variable : OutputVariables)
         names << variable->Name;
     return names;
+}
+
+QStringList
+TDebugProceduralStatement::ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const
+{
+    QStringList arguments = InputParams;
+    for (std::size_t i = static_cast<std::size_t>(arguments.size()); i < inputs.size(); ++i) {
+        if (inputs[i].DefaultValue.isEmpty())
+            break;
+        arguments << inputs[i].DefaultValue;
+    }
+    // The server would not have compiled such a call: the procedure is not
+    // the one the routine was written against.
+    if (arguments.size() != static_cast<qsizetype>(inputs.size()))
+        throw EDebuggerInternalError(
+            QStringLiteral("Count of parameter list and input expression list do not match."));
+    return arguments;
+}
+
+void TDebugProceduralStatement::CheckOutputCount(int outputs) const
+{
+    if (static_cast<int>(OutputVariables.size()) != outputs)
+        throw EDebuggerInternalError(
+            QStringLiteral("Count of parameter list and variable list do not match."));
+}
+
+IDebugRoutineSource* TDebugProceduralStatement::Callee() const
+{
+    const TDebugger* debugger = Routine()->Debugger;
+    return debugger && debugger->Catalog
+               ? debugger->Catalog->FindRoutine(Name(), DebugObjectKind::StoredProcedure)
+               : nullptr;
 }
 
 TDebugVariable* TDebugProceduralStatement::FindInputVariable(const QString& text) const
@@ -26,20 +60,6 @@ TDebugVariable* TDebugProceduralStatement::FindInputVariable(const QString& text
 // ---------------------------------------------------------------------------
 // TDebugExecuteProcedureStatementWithSpecifiedOutputParams
 
-namespace {
-
-// The name the server stores for a name as written in SQL: a quoted name
-// exactly, a plain one in upper case.
-QString StoredProcedureName(const QString& written)
-{
-    const QString name = written.trimmed();
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-        return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return name.toUpper();
-}
-
-} // namespace
-
 void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Execute()
 {
     TDebugExecuteProcedureStatement::Execute();
@@ -49,7 +69,7 @@ void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Execute()
     std::unique_ptr<TDBW_StoredProcedure> call =
         TDBW_ConnectivityFactory::CreateStoredProcedure(&DebugDML::RoutineConnection(routine));
     call->SetTransaction(routine->Transaction);
-    call->SetProcedureName(StoredProcedureName(Name()));
+    call->SetProcedureName(StoredNameOf(Name()));
     call->Prepare();
 
     const auto isInput = [&call](int index) {
@@ -61,14 +81,32 @@ void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Execute()
         return direction == ptOutput || direction == ptInputOutput;
     };
 
+    // The inputs with their defaults as the catalog knows them; without a
+    // catalog, as the server describes the call, without defaults.
+    std::vector<TDebugParameterInfo> inputs;
+    if (IDebugRoutineSource* callee = Callee()) {
+        for (const TDebugParameterInfo& parameter : callee->Parameters())
+            if (parameter.Direction == TDebugParameterDirection::Input)
+                inputs.push_back(parameter);
+    } else {
+        for (int i = 0; i < call->GetParamCount(); ++i)
+            if (isInput(i)) {
+                inputs.emplace_back();
+                inputs.back().Name = call->GetParamName(i);
+            }
+    }
+    std::vector<int> outputIndexes;
+    for (int i = 0; i < call->GetParamCount(); ++i)
+        if (isOutput(i))
+            outputIndexes.push_back(i);
+    const QStringList arguments = ArgumentsFor(inputs);
+    CheckOutputCount(static_cast<int>(outputIndexes.size()));
+
     int argument = 0;
     for (int i = 0; i < call->GetParamCount(); ++i) {
         if (!isInput(i))
             continue;
-        if (argument >= InputParams.size())
-            throw EDebuggerInternalError(
-                QStringLiteral("Count of parameter list and input expression list do not match."));
-        const QString text = InputParams[argument++].trimmed();
+        const QString text = arguments.value(argument++).trimmed();
         if (const TDebugVariable* variable = FindInputVariable(text)) {
             call->SetParamValue(i, DebugDML::ParameterValue(*variable));
             continue;
@@ -78,25 +116,11 @@ void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Execute()
         routine->EvaluateExpression(text, value, 0, status);
         call->SetParamValue(i, value.IsUnassigned() ? Variant::Null() : value);
     }
-    // An argument no parameter takes means the procedure is not the one the
-    // routine was written against; the server would refuse the call.
-    if (argument < InputParams.size())
-        throw EDebuggerInternalError(
-            QStringLiteral("Count of parameter list and input expression list do not match."));
 
     call->Execute();
 
     std::vector<Variant> results;
-    int parameter = 0;
-    for (TDebugVariable* variable : OutputVariables) {
-        while (parameter < call->GetParamCount() && !isOutput(parameter))
-            ++parameter;
-        if (parameter >= call->GetParamCount())
-            throw EDebuggerInternalError(
-                QStringLiteral("Count of parameter list and variable list do not match."));
-        results.push_back(
-            DebugDML::ValueForVariable(call->GetParamValue(parameter++), *variable));
-    }
-    for (std::size_t i = 0; i < results.size(); ++i)
-        OutputVariables[i]->Value = results[i];
+    for (int index : outputIndexes)
+        results.push_back(call->GetParamValue(index));
+    DebugDML::StoreValuesInVariables(results, OutputVariables);
 }

@@ -10,6 +10,11 @@
 
 #include <QStringList>
 
+#include <vector>
+
+class IDebugRoutineSource;
+struct TDebugParameterInfo;
+
 inline constexpr const char* DebugProceduralStatementsUnit = "Classes/uDebugProceduralStatements";
 
 // A call whose arguments the debugger can pass itself on trace into.
@@ -52,6 +57,18 @@ public:
     // Among InputVariables, the first named text, or text without a leading
     // ":" (names compared ignoring case); null when none.
     TDebugVariable* FindInputVariable(const QString& text) const;
+
+    // The rules a call follows whether it is stepped over or traced into.
+    // The argument expressions for the callee's inputs, in order: the
+    // call's own, then the defaults of the trailing inputs it leaves out.
+    // Raises an error of the call when it gives more arguments than there
+    // are inputs or leaves out one without a default.
+    QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const;
+    // Raises an error of the call unless there is a RETURNING_VALUES target
+    // for each of the callee's outputs.
+    void CheckOutputCount(int outputs) const;
+    // The callee as the debugger's catalog knows it; null without one.
+    IDebugRoutineSource* Callee() const;
 
     TDebugVariableRefs InputVariables;
     QStringList InputParams;

@@ -1,6 +1,7 @@
 #include "engine/DebugProcedure.h"
 
 #include "db/DB.h"
+#include "engine/DebugRoutines.h"
 
 #include <QRegularExpression>
 
@@ -159,15 +160,19 @@ void TDebugProcedure::ReadErrorInfo(const std::exception& error, QString& sqlcod
 
 void TDebugProcedure::HandleException(const std::exception& error, TDebugStatement* statement)
 {
-    const QString className = QString::fromLatin1(typeid(error).name());
-    FPendingException.ClassName = className;
+    FPendingException.ClassName = PlainClassName(typeid(error));
     QString message;
     ReadErrorInfo(error, FPendingException.SQLCODE, FPendingException.GDSCODE, message);
+    // Without a name, the message is what makes the error pending.
+    if (message.trimmed().isEmpty())
+        message = QStringLiteral("%1 raised without a message.").arg(FPendingException.ClassName);
     if (!FPendingException.SQLCODE.isEmpty())
         SetSpecialVariable(QStringLiteral("SQLCODE"), FPendingException.SQLCODE.toLongLong());
     if (!FPendingException.GDSCODE.isEmpty())
         SetSpecialVariable(QStringLiteral("GDSCODE"), FPendingException.GDSCODE.toLongLong());
-    SetException(className, message, statement);
+    // Only a user exception has a name; the database classes give it its
+    // stored name when the server raised one.
+    SetException(QString(), message, statement);
 }
 
 void TDebugProcedure::SetException(const QString& name, const QString& message,
@@ -202,12 +207,24 @@ void TDebugProcedure::Reset()
     TDebugBeginEndBlock::Reset();
     for (TInterpretedDebugStatement* statement : GetAllStatements())
         statement->Reset();
-    FPendingException.ExceptionName.clear();
-    FPendingException.SQLCODE.clear();
-    FPendingException.GDSCODE.clear();
-    FPendingException.Message.clear();
+    ClearException();
     for (const auto& breakpoint : FBreakpoints)
         breakpoint->Hits = 0;
+}
+
+TInterpretedDebugStatement* TDebugProcedure::Step()
+{
+    if (!CurrentChild)
+        for (const auto& variable : Variables()) {
+            if (variable->DefaultValue.isEmpty() || (variable->Kind != DebugVariableKind::Local &&
+                                                     variable->Kind != DebugVariableKind::Output))
+                continue;
+            Variant value;
+            int status = 0;
+            EvaluateExpression(variable->DefaultValue, value, variable->DataType, status);
+            AssignVariable(this, variable->Name, value, variable.get(), true);
+        }
+    return TDebugBeginEndBlock::Step();
 }
 
 void TDebugProcedure::LoadRoutineVariables(IDebugRoutineSource* routine)
@@ -221,6 +238,7 @@ void TDebugProcedure::LoadRoutineVariables(IDebugRoutineSource* routine)
         variable->Size = parameter.Size;
         variable->TypeText = parameter.TypeText;
         variable->Scale = parameter.Scale;
+        variable->DefaultValue = parameter.DefaultValue;
     };
     const std::vector<TDebugParameterInfo> parameters = routine->Parameters();
     switch (routine->ObjectKind()) {

@@ -57,6 +57,8 @@ struct TDebugParameterInfo
     std::int32_t Size = 0;     // 0 for types without a length
     std::int16_t Scale = 0;
     QString TypeText;
+    // As TDebugVariable::DefaultValue; empty when none.
+    QString DefaultValue = {};
 };
 
 // What the engine needs of a schema object to debug it. Not owned by the
@@ -165,6 +167,9 @@ public:
     virtual void RoutineEnded() {}
 
     void Reset() override;
+    // Entering the routine starts a call: its local variables and outputs
+    // take their default values first.
+    TInterpretedDebugStatement* Step() override;
 
     // Variables from the source object's parameters.
     virtual void LoadRoutineVariables(IDebugRoutineSource* routine);

@@ -1,6 +1,7 @@
 #include "engine/Debugger.h"
 
 #include "db/DB.h"
+#include "engine/DebugDMLStatements.h"
 #include "engine/DebugMiscStatements.h"
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugRoutines.h"
@@ -262,10 +263,9 @@ TDebugProcedure* TDebugger::FindOrOpenRoutine(const QString& name, const QString
         return nullptr;
     try {
         return OpenObject(found);
-    } catch (const EDebuggerObjectAlreadyOpenError&) {
-        if (found->ObjectKind() == DebugObjectKind::Module)
-            return FindOpenRoutine(QString(), schemaName, name);
-        return FindOpenRoutine(name, schemaName, QString());
+    } catch (const EDebuggerObjectAlreadyOpenError& open) {
+        // The name as written may be quoted; the open routine is known.
+        return open.OpenRoutine();
     }
 }
 
@@ -380,7 +380,7 @@ void TInterpretedDebugger::DoPrepareInternals()
         throw EDebuggerError(
             QStringLiteral(
                 "Unknown debugging class: %1 in TInterpretedDebugger.DoPrepareInternals.")
-                .arg(QString::fromLatin1(typeid(*OuterProcedure).name())));
+                .arg(PlainClassName(typeid(*OuterProcedure))));
 }
 
 TDebugProcedure* TInterpretedDebugger::OpenObject(IDebugRoutineSource* object)
@@ -486,46 +486,57 @@ void TInterpretedDebugger::DoStepOver()
     }
     if (dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) && OnSuspend)
         OnSuspend(CurrentProcedure, CurrentRuntime);
-    CurrentStatement = CurrentStatement->Step();
-    if (!CurrentStatement)
-        CurrentRuntime->RoutineEnded();
-    if (!CurrentStatement && CurrentRuntime == OutermostRuntime)
-        RaiseRoutineFinished(OutermostRuntime);
+    ContinueAt(CurrentStatement->Step());
     CountArrival();
+}
+
+void TInterpretedDebugger::ContinueAt(TInterpretedDebugStatement* next)
+{
+    CurrentStatement = next;
+    if (next)
+        return;
+    CurrentRuntime->RoutineEnded();
+    // A called routine is reported finished when it returns to its caller.
+    if (CurrentRuntime == OutermostRuntime)
+        RaiseRoutineFinished(OutermostRuntime);
+}
+
+void TInterpretedDebugger::FailCall(TDebugProceduralStatement* call, const std::exception& error)
+{
+    call->Routine()->HandleException(error, call);
+    ContinueAt(call->FindHandlerForError());
 }
 
 void TInterpretedDebugger::ReturnToCaller()
 {
     TDebugProcedure* callee = CurrentRuntime;
     TDebugProcedure* caller = callee->Caller;
-    auto* call = dynamic_cast<TInterpretedDebugStatement*>(callee->CallingStatement);
+    auto* call = dynamic_cast<TDebugProceduralStatement*>(callee->CallingStatement);
     Assert(caller != nullptr && call != nullptr, DebuggerUnit);
-    const bool failed = callee->HasPendingException();
+    bool failed = callee->HasPendingException();
     if (failed) {
         // The call failed as a statement of the caller: the codes the
         // caller's handlers read are those of the callee's error.
         caller->PendingException() = callee->PendingException();
+        caller->PendingException().Statement = call;
         for (const QString& code : {QStringLiteral("SQLCODE"), QStringLiteral("GDSCODE")})
             caller->SetSpecialVariable(code, callee->GetSpecialVariable(code));
-    } else if (auto* results = dynamic_cast<IDebugProcedureCallResults*>(call)) {
-        const QStringList targets = results->GetOutputTargets();
-        int index = 0;
-        for (const auto& variable : callee->Variables()) {
-            if (index >= targets.size())
-                break;
-            if (variable->Kind != DebugVariableKind::Output &&
-                variable->Kind != DebugVariableKind::InputOutput &&
-                variable->Kind != DebugVariableKind::Result)
-                continue;
-            QString target = targets[index++].trimmed();
-            if (target.startsWith(QLatin1Char(':')))
-                target.remove(0, 1);
-            TDebugVariable* into = caller->FindVariable(target);
-            if (!into)
-                throw EDebuggerInternalError(
-                    QStringLiteral("Variable \"%1\" not found in the calling routine.")
-                        .arg(target));
-            into->Value = variable->Value;
+    } else {
+        // The outputs go into the RETURNING_VALUES targets converted and
+        // checked as a call stepped over stores them; one that does not
+        // fit fails the call.
+        std::vector<Variant> results;
+        for (const auto& variable : callee->Variables())
+            if (variable->Kind == DebugVariableKind::Output ||
+                variable->Kind == DebugVariableKind::InputOutput ||
+                variable->Kind == DebugVariableKind::Result)
+                results.push_back(variable->Value);
+        try {
+            call->CheckOutputCount(static_cast<int>(results.size()));
+            DebugDML::StoreValuesInVariables(results, call->OutputVariables);
+        } catch (const std::exception& error) {
+            caller->HandleException(error, call);
+            failed = true;
         }
     }
     RaiseRoutineFinished(callee);
@@ -533,17 +544,11 @@ void TInterpretedDebugger::ReturnToCaller()
     Assert(CurrentProcedure != nullptr, DebuggerUnit,
            QStringLiteral("Cannot find procedure in list of open routines."));
     CurrentRuntime = caller;
-    if (failed) {
-        // The call failed as a statement of the caller: its handlers decide.
-        CurrentStatement = call->FindHandlerForError();
-    } else {
-        CurrentStatement = call->Parent() ? call->Parent()->Step() : nullptr;
-    }
+    // A failed call is a failed statement of the caller: its handlers decide.
+    TInterpretedDebugStatement* next =
+        failed ? call->FindHandlerForError() : (call->Parent() ? call->Parent()->Step() : nullptr);
     CallStack().Pop();
-    if (!CurrentStatement) {
-        CurrentRuntime->RoutineEnded();
-        RaiseRoutineFinished(CurrentRuntime);
-    }
+    ContinueAt(next);
 }
 
 void TInterpretedDebugger::DoTraceInto()
@@ -553,12 +558,11 @@ void TInterpretedDebugger::DoTraceInto()
         DoStepOver();
         return;
     }
-    TInterpretedDebugStatement* call = CurrentStatement;
-    auto* arguments = dynamic_cast<IDebugProcedureCall*>(call);
-    if (!arguments)
+    auto* call = dynamic_cast<TDebugProceduralStatement*>(CurrentStatement);
+    if (!call)
         throw EDebuggerInternalError(
             QStringLiteral("Trace Into not supported for statement of class \"%1\".")
-                .arg(QString::fromLatin1(typeid(*call).name())));
+                .arg(PlainClassName(typeid(*CurrentStatement))));
     TDebugProcedure* routine = FindOrOpenRoutine(call->Name(), QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
@@ -567,26 +571,39 @@ void TInterpretedDebugger::DoTraceInto()
     copy->Caller = call->Routine();
     copy->CallingStatement = call;
 
-    const QStringList expressions = arguments->GetInputExpressions();
-    const int count = std::min<int>(expressions.size(), static_cast<int>(copy->Variables().size()));
-    for (int i = 0; i < count; ++i) {
-        TDebugVariable* parameter = copy->Variables()[static_cast<std::size_t>(i)].get();
-        if (parameter->Kind == DebugVariableKind::Output ||
-            parameter->Kind == DebugVariableKind::Result)
-            continue;
-        const QString expression = expressions[i].trimmed();
-        const QString bare =
-            expression.startsWith(QLatin1Char(':')) ? expression.mid(1) : expression;
-        Variant value = Variant::Null();
-        if (TDebugVariable* source = FindVariableIn(CurrentRuntime->Variables(), bare)) {
-            value = source->Value;
-        } else {
-            int status = 0;
-            call->Routine()->EvaluateExpression(expression, value, parameter->DataType, status);
+    // The arguments are passed as the server passes them on the call: an
+    // error on the way fails the call in the caller.
+    try {
+        std::vector<TDebugVariable*> inputs;
+        std::vector<TDebugParameterInfo> declared;
+        for (const auto& variable : copy->Variables())
+            if (variable->Kind == DebugVariableKind::Input ||
+                variable->Kind == DebugVariableKind::InputOutput) {
+                inputs.push_back(variable.get());
+                declared.emplace_back();
+                declared.back().DefaultValue = variable->DefaultValue;
+            }
+        const QStringList expressions = call->ArgumentsFor(declared);
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            TDebugVariable* parameter = inputs[i];
+            const QString expression = expressions[static_cast<qsizetype>(i)].trimmed();
+            const QString bare =
+                expression.startsWith(QLatin1Char(':')) ? expression.mid(1) : expression;
+            Variant value = Variant::Null();
+            if (TDebugVariable* source = FindVariableIn(CurrentRuntime->Variables(), bare)) {
+                value = source->Value;
+            } else {
+                int status = 0;
+                call->Routine()->EvaluateExpression(expression, value, parameter->DataType, status);
+            }
+            // Converted to the parameter's type with its length and
+            // overflow checks.
+            AssignVariable(copy, parameter->Name, value, parameter, true);
         }
-        // Converted to the parameter's type with its length and overflow
-        // checks, as the server would on the call.
-        AssignVariable(copy, parameter->Name, value, parameter, true);
+    } catch (const std::exception& error) {
+        FailCall(call, error);
+        CountArrival();
+        return;
     }
 
     TCallStackItem* item = CallStack().Push(routine);
@@ -599,9 +616,7 @@ void TInterpretedDebugger::DoTraceInto()
 
     CurrentProcedure = routine;
     CurrentRuntime = copy;
-    CurrentStatement = copy->Step();
-    if (!CurrentStatement)
-        copy->RoutineEnded();
+    ContinueAt(copy->Step());
     CountArrival();
 }
 

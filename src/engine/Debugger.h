@@ -19,6 +19,7 @@
 #include <vector>
 
 class TDBW_Transaction;
+class TDebugProceduralStatement;
 
 inline constexpr const char* DebuggerUnit = "Classes/uDebugger";
 
@@ -228,6 +229,10 @@ private:
     // Raises when routine's source has parser errors.
     static void CheckParsed(TDebugProcedure* routine);
     void ReturnToCaller();
+    // Goes on at next, or ends the current routine when it is null.
+    void ContinueAt(TInterpretedDebugStatement* next);
+    // The call raised error as a statement of the calling routine.
+    void FailCall(TDebugProceduralStatement* call, const std::exception& error);
     TDebugProcedure* AddRuntimeCopy(TDebugProcedure* design);
 
     std::vector<std::unique_ptr<TDebugProcedure>> FRuntimeRoutines;

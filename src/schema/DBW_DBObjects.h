@@ -167,6 +167,21 @@ public:
     virtual IDBW_Routine* GetRoutine() const = 0;
     virtual int GetPosition() const = 0;
     virtual TDBW_ParameterDirection GetDirection() const = 0;
+    // The default as the server stores its source ("= 5", "DEFAULT 'x'"),
+    // empty when none: an input's own, which a call that leaves the input
+    // out passes; an output's is that of the domain it is declared with
+    // (not TYPE OF), its value when a call starts.
+    virtual QString GetDefaultSource() const = 0;
+};
+
+// A domain: a type with the rules a column, variable or parameter declared
+// with it takes.
+class IDBW_Domain : public virtual IDBW_Parameter
+{
+public:
+    virtual bool GetNotNull() const = 0;
+    // As the server stores it ("DEFAULT 0"); empty when none.
+    virtual QString GetDefaultSource() const = 0;
 };
 
 class IDBW_Routine : public virtual IDBW_SchemaObject

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <typeinfo>
 
 // The root of every exception Tamrin raises. The message is what a user sees.
 class Exception : public std::exception
@@ -30,6 +31,10 @@ public:
 private:
     QString FUnit;
 };
+
+// The class name as a user would write it, without namespaces or enclosing
+// scopes: "TDBRegistrationManager" (never the compiler's mangled name).
+QString PlainClassName(const std::type_info& type);
 
 inline constexpr const char* AssertionFailureText = "Assertion failure";
 

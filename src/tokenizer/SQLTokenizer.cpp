@@ -97,6 +97,14 @@ QString DequoteText(const QString& s)
     return result;
 }
 
+QString StoredNameOf(const QString& written)
+{
+    const QString name = written.trimmed();
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        return DequoteText(name);
+    return name.toUpper();
+}
+
 QString QuoteText(const QString& s)
 {
     QString result = s;

@@ -32,5 +32,9 @@ void SetCommentsAsSymbols(TTokenizer& tokenizer, bool asSymbols);
 // undoubled. A text that does not start with a quote is returned as it is.
 QString DequoteText(const QString& s);
 
+// The name the server stores for an identifier as written in SQL: a quoted
+// name exactly as quoted, a plain one in upper case.
+QString StoredNameOf(const QString& written);
+
 // The SQL string literal for s.
 QString QuoteText(const QString& s);

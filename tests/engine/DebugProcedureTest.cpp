@@ -125,6 +125,33 @@ TEST(DebugProcedureTest, ExceptionMessagesFollowTheModelAndTheCodes)
     }
 }
 
+// An error that is no user exception has no name: its class name is the one
+// a user would write, never the compiler's mangled name, and its message
+// makes it pending even when the error carried none.
+TEST(DebugProcedureTest, ServerErrorsAreNoNamedExceptions)
+{
+    struct TCase
+    {
+        QString Message;
+        QString Pending;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("duplicate"), QStringLiteral("duplicate")},
+        {QString(), QStringLiteral("ETestServerError raised without a message.")},
+    };
+    for (const TCase& c : cases) {
+        auto routine = MakeRoutine();
+        routine->HandleException(
+            ETestServerError(c.Message, QStringLiteral("-803"), QStringLiteral("335544665")),
+            nullptr);
+        const TExceptionInfo& pending = routine->PendingException();
+        EXPECT_TRUE(routine->HasPendingException());
+        EXPECT_EQ(pending.ExceptionName, QString());
+        EXPECT_EQ(pending.ClassName, QStringLiteral("ETestServerError"));
+        EXPECT_EQ(pending.Message, c.Pending);
+    }
+}
+
 TEST(DebugProcedureTest, ParametersBecomeVariablesOnce)
 {
     TSource source;

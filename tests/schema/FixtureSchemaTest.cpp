@@ -10,6 +10,7 @@
 #include "schema/interbase/IBSProcedure.h"
 #include "schema/interbase/IBSTable.h"
 #include "schema/interbase/IBSTrigger.h"
+#include "schema/interbase/IBUtil.h"
 
 using namespace SchemaTest;
 
@@ -47,6 +48,10 @@ create procedure typed (a numeric(4, 2), b numeric(9, 2), c numeric(15, 2), d de
   returns (r numeric(15, 2), s blob sub_type 1, t timestamp)
 as begin r = c; suspend; end^
 create procedure "Proc'Quote" (x integer) as begin end^
+create domain d_amount numeric(9, 2) default 12.5 not null^
+create procedure defaults (a integer, b integer = 5, c varchar(5) default 'x y')
+  returns (r d_amount, s type of d_amount, t integer)
+as begin end^
 create trigger items_bi for items before insert position 5 as begin end^
 create trigger items_biu for items before insert or update as begin end^
 create trigger items_aiud for items after insert or update or delete as begin end^
@@ -224,6 +229,35 @@ TEST_P(FixtureSchema, ProcedureParameters)
     EXPECT_EQ(typed->Parameter(TDBW_ParameterDirection::Input, 4)->GetCharacterSetName(),
               QStringLiteral("UTF8"));
     EXPECT_TRUE(typed->GetSource().contains(QLatin1String("r = c; suspend;")));
+}
+
+// An input's own default, which a call leaving it out passes, and an
+// output's domain default, which a call starts with (not for TYPE OF).
+TEST_P(FixtureSchema, ParameterAndDomainDefaults)
+{
+    auto* procedure = Db->Find<TIBSProcedure>(ObjectTypes::Procedure, QStringLiteral("DEFAULTS"));
+    ASSERT_NE(procedure, nullptr);
+    const struct
+    {
+        TDBW_ParameterDirection Direction;
+        int Index;
+        const char* Value;
+    } cases[] = {
+        {TDBW_ParameterDirection::Input, 0, ""},      {TDBW_ParameterDirection::Input, 1, "5"},
+        {TDBW_ParameterDirection::Input, 2, "'x y'"}, {TDBW_ParameterDirection::Output, 0, "12.5"},
+        {TDBW_ParameterDirection::Output, 1, ""},     {TDBW_ParameterDirection::Output, 2, ""},
+    };
+    for (const auto& c : cases) {
+        TIBSProcedureParameter* parameter = procedure->Parameter(c.Direction, c.Index);
+        ASSERT_NE(parameter, nullptr);
+        SCOPED_TRACE(parameter->GetName().toStdString());
+        EXPECT_EQ(DefaultValueOf(parameter->GetDefaultSource()), QString::fromLatin1(c.Value));
+    }
+    auto* domain = dynamic_cast<IDBW_Domain*>(
+        Db->Find<TIBSDomain>(ObjectTypes::Domain, QStringLiteral("D_AMOUNT")));
+    ASSERT_NE(domain, nullptr);
+    EXPECT_TRUE(domain->GetNotNull());
+    EXPECT_EQ(DefaultValueOf(domain->GetDefaultSource()), QStringLiteral("12.5"));
 }
 
 TEST_P(FixtureSchema, TriggersOfTablesAndViews)

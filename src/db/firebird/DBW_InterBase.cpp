@@ -1084,9 +1084,16 @@ void TDBW_InterBaseStoredProcedure::Prepare()
     // The parameter names and order come from the system tables; the types
     // from the server's description of the call.
     TFbStatement names(FQuery.Connection->Attachment(), FQuery.Transaction->Native());
-    names.Prepare(QStringLiteral(
-        "select trim(rdb$parameter_name), rdb$parameter_type from rdb$procedure_parameters "
-        "where rdb$procedure_name = :name order by rdb$parameter_type, rdb$parameter_number"));
+    // Procedures of packages (ODS 12 on) may share a stand-alone procedure's
+    // name; a call by that name means the stand-alone one, as for the
+    // schema's loader.
+    const bool hasPackages = FQuery.Connection->Attachment().InfoInteger(FbInfo::OdsVersion) >= 12;
+    names.Prepare(
+        QStringLiteral(
+            "select trim(rdb$parameter_name), rdb$parameter_type from rdb$procedure_parameters "
+            "where rdb$procedure_name = :name ") +
+        (hasPackages ? QStringLiteral("and rdb$package_name is null ") : QString()) +
+        QStringLiteral("order by rdb$parameter_type, rdb$parameter_number"));
     names.SetParam(0, FName);
     names.Open();
     QStringList inputs;

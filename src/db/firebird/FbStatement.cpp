@@ -548,10 +548,11 @@ std::int64_t TFbStatement::RowsAffected() const
     default:
         return 0;
     }
-    const int type = StatementType();
-    const int wanted = type == FbStatementType::Insert   ? isc_info_req_insert_count
-                       : type == FbStatementType::Update ? isc_info_req_update_count
-                                                                   : isc_info_req_delete_count;
+    // UPDATE OR INSERT may insert or update, MERGE may do all three, and
+    // the server describes them as one kind or another: every row the
+    // statement itself changed counts, whatever the kind of change. The
+    // counts are the statement's own, without the work of its triggers.
+    std::int64_t changed = 0;
     for (const TFbInfoItem& item :
          FbParseInfo(SqlInfo(isc_info_sql_records), isc_info_sql_records)) {
         if (item.Tag != isc_info_sql_records)
@@ -564,10 +565,11 @@ std::int64_t TFbStatement::RowsAffected() const
             if (tag == isc_info_end)
                 break;
             const qsizetype length = FbInfoNumber(data.constData() + pos + 1, 2) & 0xFFFF;
-            if (tag == wanted)
-                return FbInfoNumber(data.constData() + pos + 3, length);
+            if (tag == isc_info_req_insert_count || tag == isc_info_req_update_count ||
+                tag == isc_info_req_delete_count)
+                changed += FbInfoNumber(data.constData() + pos + 3, length);
             pos += 3 + length;
         }
     }
-    return 0;
+    return changed;
 }

@@ -12,6 +12,7 @@
 #include "engine/DebugTransactionalStatements.h"
 #include "engine/interbase/IBDebugGDSCode.h"
 #include "schema/DBW_DBObjects.h"
+#include "schema/interbase/IBUtil.h"
 #include "tokenizer/IBTokenizer.h"
 
 #include <QHash>
@@ -534,7 +535,7 @@ private:
         } else if (type == u"TYPE" && Is(FIndex + 1, u"OF")) {
             ParseTypeOf(*variable);
         } else if (IsName(FIndex) && type != u"BOOLEAN") {
-            ParseDomainType(*variable);
+            ParseDomainType(*variable, true);
         } else {
             Expected(QStringLiteral("datatype"), FIndex);
             ++FIndex;
@@ -591,16 +592,24 @@ private:
             Expected(QStringLiteral("Domain name"), FIndex);
             return;
         }
-        ParseDomainType(variable);
+        ParseDomainType(variable, false);
     }
 
-    // The domain named at the current token gives variable its type.
-    void ParseDomainType(TDebugVariable& variable)
+    // The domain named at the current token gives variable its type, and
+    // with withRules (a declaration with the domain, not TYPE OF) its
+    // default and NOT NULL as well, as the server gives them.
+    void ParseDomainType(TDebugVariable& variable, bool withRules)
     {
         TDebugTypeInfo type;
-        if (FSchema.FindDomainType(TokenTextAt(FIndex), type))
+        if (FSchema.FindDomainType(TokenTextAt(FIndex), type)) {
             TakeType(variable, type);
-        else
+            if (withRules) {
+                variable.DefaultValue = type.DefaultValue;
+                variable.NotNull = type.NotNull;
+                if (!type.DefaultValue.isEmpty())
+                    variable.ReadBeforeAssigned = false;
+            }
+        } else
             AddMessage(LevelError, InfoAt(FIndex),
                        DebugMessages::NotDefinedInDatabase(QStringLiteral("Domain"),
                                                            DequoteText(TokenTextAt(FIndex))));
@@ -620,6 +629,8 @@ private:
             FIndex += IsName(FIndex + 1) ? 2 : 1;
         if (!Is(FIndex, u"=") && !Is(FIndex, u"DEFAULT"))
             return;
+        // The declaration's own value replaces its domain's default.
+        variable.DefaultValue.clear();
         ++FIndex;
         if (Is(FIndex, u";")) {
             Expected(QStringLiteral("Expression"), FIndex);
@@ -937,12 +948,14 @@ private:
             ++FIndex;
             return;
         }
-        const QString name = DequoteText(TokenTextAt(keyword + 1));
+        const QString written = TokenTextAt(keyword + 1);
         QString message;
-        if (!FSchema.FindException(name, message))
+        if (!FSchema.FindException(written, message))
             AddMessage(LevelError, InfoAt(keyword + 1),
-                       DebugMessages::NotDefinedInDatabase(QStringLiteral("Exception"), name));
-        auto* statement = Create<TDebugRaiseExceptionStatement>(keyword, name);
+                       DebugMessages::NotDefinedInDatabase(QStringLiteral("Exception"),
+                                                           DequoteText(written)));
+        auto* statement = Create<TDebugRaiseExceptionStatement>(keyword, DequoteText(written));
+        statement->ExceptionName = StoredNameOf(written);
         statement->ExceptionMessage = message;
         FIndex += 2;
         if (Is(FIndex, u"USING")) {
@@ -1271,7 +1284,7 @@ private:
             } else if (Is(FIndex, u"EXCEPTION")) {
                 if (IsName(FIndex + 1)) {
                     ++FIndex;
-                    handler->ExceptionNames.Add(TokenTextAt(FIndex));
+                    handler->ExceptionNames.Add(StoredNameOf(TokenTextAt(FIndex)));
                 } else {
                     Expected(QStringLiteral("exception name"), FIndex + 1);
                 }
@@ -1468,6 +1481,10 @@ bool TypeOf(IDBW_BaseInterface* object, TDebugTypeInfo& type)
     type.Size = typed->GetLength();
     type.Scale = static_cast<std::int16_t>(typed->GetScale());
     type.TypeText = typed->GetTypeText();
+    if (auto* domain = dynamic_cast<IDBW_Domain*>(object)) {
+        type.DefaultValue = DefaultValueOf(domain->GetDefaultSource());
+        type.NotNull = domain->GetNotNull();
+    }
     return true;
 }
 
@@ -1491,8 +1508,8 @@ bool TIBDebugParserSchema::StoredProcedureExists(const QString& name) const
 
 bool TIBDebugParserSchema::FindException(const QString& name, QString& message) const
 {
-    TDBW_InterfaceList& exceptions = FSchema.GetObjectList(ObjectTypes::Exception);
-    auto* exception = dynamic_cast<IDBW_Exception*>(exceptions.FindByName(name, QString(), true));
+    auto* exception = dynamic_cast<IDBW_Exception*>(
+        FindNamed(FSchema.GetObjectList(ObjectTypes::Exception), name));
     if (!exception)
         return false;
     message = exception->GetMessage();

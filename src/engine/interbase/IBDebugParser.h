@@ -26,6 +26,10 @@ struct TDebugTypeInfo
     std::int32_t Size = 0;
     std::int16_t Scale = 0;
     QString TypeText;
+    // A domain's rules, which a declaration with the domain (not TYPE OF)
+    // takes: its default value expression (empty when none) and NOT NULL.
+    QString DefaultValue = {};
+    bool NotNull = false;
 };
 
 // What the parser needs of the routine's database.
@@ -39,8 +43,8 @@ public:
     virtual TDBW_DataType DataTypeOfName(const QString& name) const = 0;
     // A quoted name ("Name") is compared exactly, a plain one ignoring case.
     virtual bool StoredProcedureExists(const QString& name) const = 0;
-    // The message of the database exception called name (any case); false
-    // when there is none.
+    // The message of the database exception called name as written (a quoted
+    // name exactly, a plain one in any case); false when there is none.
     virtual bool FindException(const QString& name, QString& message) const = 0;
     // The type of the domain called name, or of a relation's column (names
     // as written, a quoted one exactly); false when there is none.

@@ -1,6 +1,7 @@
 #include "engine/interbase/IBDebugSources.h"
 
 #include "schema/DBW_DBObjects.h"
+#include "schema/interbase/IBUtil.h"
 
 #include <QRegularExpression>
 
@@ -18,11 +19,16 @@ bool SchemaDialectFlag(const IDBW_SchemaObject& object)
     return schema ? schema->DialectFlag() : true;
 }
 
-TDebugParameterInfo ParameterInfo(const IDBW_Parameter& parameter, TDebugParameterDirection direction)
+TDebugParameterInfo ParameterInfo(const IDBW_RoutineParameter& parameter,
+                                  TDebugParameterDirection direction)
 {
-    return TDebugParameterInfo{parameter.GetName(), direction, parameter.GetDataType(),
-                               parameter.GetLength(), static_cast<std::int16_t>(parameter.GetScale()),
-                               parameter.GetTypeText()};
+    return TDebugParameterInfo{parameter.GetName(),
+                               direction,
+                               parameter.GetDataType(),
+                               parameter.GetLength(),
+                               static_cast<std::int16_t>(parameter.GetScale()),
+                               parameter.GetTypeText(),
+                               DefaultValueOf(parameter.GetDefaultSource())};
 }
 
 } // namespace
@@ -42,10 +48,12 @@ std::vector<TDebugParameterInfo> TIBDebugProcedureSource::Parameters() const
     std::vector<TDebugParameterInfo> result;
     TDBW_InterfaceList& inputs = FProcedure.GetInputParameters();
     for (int i = 0; i < inputs.Count(); ++i)
-        result.push_back(ParameterInfo(*inputs.ItemAs<IDBW_Parameter>(i), TDebugParameterDirection::Input));
+        result.push_back(ParameterInfo(*inputs.ItemAs<IDBW_RoutineParameter>(i),
+                                       TDebugParameterDirection::Input));
     TDBW_InterfaceList& outputs = FProcedure.GetOutputParameters();
     for (int i = 0; i < outputs.Count(); ++i)
-        result.push_back(ParameterInfo(*outputs.ItemAs<IDBW_Parameter>(i), TDebugParameterDirection::Output));
+        result.push_back(ParameterInfo(*outputs.ItemAs<IDBW_RoutineParameter>(i),
+                                       TDebugParameterDirection::Output));
     return result;
 }
 

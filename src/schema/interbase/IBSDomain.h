@@ -2,10 +2,12 @@
 
 #include "schema/interbase/IBSFieldDef.h"
 
-class TIBSDomain : public TIBSFieldDef, public virtual IDBW_SchemaObject
+class TIBSDomain : public TIBSFieldDef, public virtual IDBW_SchemaObject, public virtual IDBW_Domain
 {
 public:
     explicit TIBSDomain(IDBW_SchemaEx* schema) : TIBSFieldDef(ObjectTypes::Domain, schema) {}
     IDBW_SchemaEx* GetSchema() const override { return OwnerSchema(); }
+    bool GetNotNull() const override { return NotNull; }
+    QString GetDefaultSource() const override { return DefaultSource; }
     void Refresh() override;
 };

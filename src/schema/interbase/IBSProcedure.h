@@ -15,10 +15,12 @@ public:
     IDBW_Routine* GetRoutine() const override;
     int GetPosition() const override { return Position; }
     TDBW_ParameterDirection GetDirection() const override { return Direction; }
+    QString GetDefaultSource() const override { return DefaultSource; }
     TIBSProcedure* Procedure() const { return FProcedure; }
 
     int Position = 0;
     TDBW_ParameterDirection Direction = TDBW_ParameterDirection::Input;
+    QString DefaultSource;
 
 private:
     TIBSProcedure* FProcedure;

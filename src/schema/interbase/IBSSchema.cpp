@@ -537,6 +537,8 @@ void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
     const bool all = name.isEmpty();
     const TIBVersionRecord version = VersionRecord();
     const bool readsPrecision = version.ODSLevel >= 2;
+    // Parameter defaults and TYPE OF parameters (ODS 11.2 on).
+    const bool readsDefaults = version.ODSLevel >= 4;
     // Firebird 3 procedures of packages share the name space of neither
     // each other nor the stand-alone procedures; they are not listed.
     const bool hasPackages = version.ODSLevel >= 5;
@@ -550,6 +552,10 @@ void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
                           "f.rdb$field_length, f.rdb$character_length,  f.rdb$field_scale ");
     if (readsPrecision)
         sql << QStringLiteral(", f.rdb$field_precision");
+    if (readsDefaults)
+        sql << QStringLiteral(
+            ", pp.rdb$default_source as parameter_default, "
+            "pp.rdb$parameter_mechanism, f.rdb$default_source as domain_default ");
     sql << QStringLiteral("from rdb$procedures p left outer join rdb$procedure_parameters pp on "
                           "p.rdb$procedure_name = pp.rdb$procedure_name ");
     if (hasPackages)
@@ -619,6 +625,14 @@ void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
                                            .arg(parameter->GetName(), procedureName)));
             }
             type.Length = LoadedLength(type, f);
+            if (readsDefaults) {
+                // An output takes its domain's default, unless declared
+                // TYPE OF (mechanism 1), which takes the type alone.
+                if (parameter->Direction == TDBW_ParameterDirection::Input)
+                    parameter->DefaultSource = f.Text("PARAMETER_DEFAULT");
+                else if (f.Int("RDB$PARAMETER_MECHANISM") != 1)
+                    parameter->DefaultSource = f.Text("DOMAIN_DEFAULT");
+            }
             parameter->SetClean();
             (parameter->Direction == TDBW_ParameterDirection::Input
                  ? current->GetInputParameters()

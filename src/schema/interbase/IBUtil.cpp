@@ -1,5 +1,7 @@
 #include "schema/interbase/IBUtil.h"
 
+#include <QRegularExpression>
+
 EUnknownDataType::EUnknownDataType(int fieldType)
     : EDBW(QStringLiteral("Unknown datatype: %1").arg(fieldType)), FFieldType(fieldType)
 {}
@@ -83,4 +85,11 @@ QString NameOf(TDBW_Cursor& q, int column)
     while (name.endsWith(u' '))
         name.chop(1);
     return name;
+}
+
+QString DefaultValueOf(const QString& defaultSource)
+{
+    static const QRegularExpression keyword(QStringLiteral("^\\s*(DEFAULT\\b|=)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return QString(defaultSource).remove(keyword).trimmed();
 }

@@ -35,3 +35,7 @@ QString QuotedName(const QString& name);
 
 // A name column as the object name: without the blanks the server pads it with.
 QString NameOf(TDBW_Cursor& q, int column);
+
+// The value expression of a default as the server stores its source:
+// "DEFAULT 12.5" and "= 12.5" give "12.5"; an empty source gives "".
+QString DefaultValueOf(const QString& defaultSource);

@@ -25,6 +25,12 @@ const char* const Schema[] = {
     "as begin new_id = gen_id(item_seq, 1); insert into item (id, name, price) values (:new_id, "
     ":name, :price); end",
     "create procedure fail_item as begin exception no_item; end",
+    // A packaged procedure with a stand-alone one's name and parameters of
+    // its own, which a call of the stand-alone one must not take.
+    "create package pkg as begin procedure add_item (a integer, b integer) returns (c integer); "
+    "end",
+    "create package body pkg as begin procedure add_item (a integer, b integer) returns (c "
+    "integer) as begin c = a + b; end end",
     "insert into item (id, name, code, price) values (1, 'one', 'A', 1.50)",
     "insert into item (id, name, code, price) values (2, 'two', 'BB', 2.25)",
     "insert into item (id, name, code, price) values (3, 'three', NULL, NULL)",

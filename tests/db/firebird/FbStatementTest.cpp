@@ -197,9 +197,19 @@ TEST_P(FbStatementAccess, Plans)
 TEST_P(FbStatementAccess, RowsAffectedByKind)
 {
     const std::vector<std::pair<const char*, std::int64_t>> cases{
-        {"insert into t (id, v) values (6, 60)", 1}, {"update t set v = v + 1 where id <= 3", 3},
-        {"delete from t where id > 4", 2},           {"execute procedure p_work", 3},
-        {"update t set v = 0 where id < 0", 0},      {"create table u (x integer)", 0},
+        {"insert into t (id, v) values (6, 60)", 1},
+        {"update t set v = v + 1 where id <= 3", 3},
+        {"delete from t where id > 4", 2},
+        {"execute procedure p_work", 3},
+        {"update t set v = 0 where id < 0", 0},
+        {"create table u (x integer)", 0},
+        // Inserting or updating, whatever kind the server calls them.
+        {"update or insert into t (id, v) values (1, 7) matching (id)", 1},
+        {"update or insert into t (id, v) values (9, 7) matching (id)", 1},
+        {"merge into t using rdb$database on t.id <= 2 when matched then update set v = 1", 2},
+        {"merge into t using (select 3 as id from rdb$database) s on t.id = s.id "
+         "when matched then delete",
+         1},
     };
     for (const auto& [sql, rows] : cases) {
         SCOPED_TRACE(sql);

@@ -53,7 +53,8 @@ public:
     {
         if (name.compare(QLatin1String("D_MONEY"), Qt::CaseInsensitive) != 0)
             return false;
-        type = {DataTypes::Numeric, 12, 2, QStringLiteral("NUMERIC(12,2)")};
+        type = {DataTypes::Numeric,  12,  2, QStringLiteral("NUMERIC(12,2)"),
+                QStringLiteral("0"), true};
         return true;
     }
     bool FindColumnType(const QString& relation, const QString& column,
@@ -667,6 +668,31 @@ TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
     EXPECT_EQ(parse.Routine->Statements(2)->Line(), 2);
 }
 
+// A declaration with a domain takes its default and NOT NULL; TYPE OF takes
+// the type alone; a declaration's own value replaces the default.
+TEST(IBDebugParser, DomainDefaultsAndNotNull)
+{
+    TParse parse;
+    parse.Run(QStringLiteral("DECLARE P D_MONEY;\n"
+                             "DECLARE T TYPE OF D_MONEY;\n"
+                             "DECLARE O D_MONEY = 1;\n"
+                             "BEGIN P = T + O; END"));
+    EXPECT_EQ(Texts(parse.Messages), QStringList());
+    const struct
+    {
+        const char* Name;
+        const char* DefaultValue;
+        bool NotNull;
+    } cases[] = {{"P", "0", true}, {"T", "", false}, {"O", "", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDebugVariable* variable = parse.Variable(QString::fromLatin1(c.Name));
+        ASSERT_NE(variable, nullptr);
+        EXPECT_EQ(variable->DefaultValue, QString::fromLatin1(c.DefaultValue));
+        EXPECT_EQ(variable->NotNull, c.NotNull);
+    }
+}
+
 // The arguments of a dynamic statement keep their names and become
 // expressions of the routine's variables.
 TEST(IBDebugParser, DynamicStatementArguments)
@@ -900,7 +926,7 @@ TEST(IBDebugParser, ExceptionHandlerCodes)
     EXPECT_EQ(handler->GDSCodes.Strings(0),
               QString::number(GDSCodeByName(QStringLiteral("LOCK_CONFLICT"))));
     ASSERT_EQ(handler->ExceptionNames.Count(), 1);
-    EXPECT_EQ(handler->ExceptionNames.Strings(0), QStringLiteral("out_of_stock"));
+    EXPECT_EQ(handler->ExceptionNames.Strings(0), QStringLiteral("OUT_OF_STOCK"));
     EXPECT_EQ(handler->Body(), handler->Statements(0));
 }
 
@@ -913,7 +939,22 @@ TEST(IBDebugParser, RaisedExceptionCarriesItsMessage)
     ASSERT_TRUE(known && unknown);
     EXPECT_EQ(known->ExceptionMessage, QStringLiteral("No stock."));
     EXPECT_EQ(unknown->ExceptionMessage, QString());
+    // Named as the server stores them.
+    EXPECT_EQ(known->ExceptionName, QStringLiteral("OUT_OF_STOCK"));
+    EXPECT_EQ(unknown->ExceptionName, QStringLiteral("OTHER"));
     EXPECT_EQ(Texts(parse.Messages), QStringList{R"(Exception "other" not defined in database.)"});
+}
+
+TEST(IBDebugParser, HandlersNameExceptionsAsStored)
+{
+    TParse parse;
+    parse.Run(QStringLiteral(
+        "BEGIN EXIT; WHEN EXCEPTION \"Mixed_Case\", EXCEPTION out_of_stock DO EXIT; END"));
+    auto* handler = parse.Node<TDebugExceptionHandler>(1);
+    ASSERT_NE(handler, nullptr);
+    ASSERT_EQ(handler->ExceptionNames.Count(), 2);
+    EXPECT_EQ(handler->ExceptionNames.Strings(0), QStringLiteral("Mixed_Case"));
+    EXPECT_EQ(handler->ExceptionNames.Strings(1), QStringLiteral("OUT_OF_STOCK"));
 }
 
 TEST(IBDebugParser, FeaturesOffAreUnknownCommands)

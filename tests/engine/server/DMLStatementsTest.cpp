@@ -507,8 +507,9 @@ TEST_F(DMLStatementsTest, SelectIntoFailuresBecomePendingExceptions)
         const char* Stored; // the value the first variable holds afterwards
     };
     const TCase cases[] = {
+        // The server raises the error before it assigns the first row.
         {"SELECT NAME FROM T WHERE ID < 3 ORDER BY ID", 1, "Multiple rows in singleton select.",
-         "one"},
+         "before"},
         {"SELECT NAME, ID FROM T WHERE ID = 1", 1,
          "Count of column list and variable list do not match.", "before"},
         {"SELECT NAME FROM NO_SUCH_TABLE", 1, "NO_SUCH_TABLE", "before"},

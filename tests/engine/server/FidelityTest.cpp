@@ -94,11 +94,10 @@ void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
         ASSERT_TRUE(debugged.ParserErrors.isEmpty()) << debugged.ParserErrors.join(u'\n').toStdString();
         EXPECT_EQ(debugged.Rows, native.Rows) << "debugged:\n" << debugged << "\nnative:\n" << native;
         EXPECT_EQ(debugged.Outputs, native.Outputs);
-        // A user exception is named as the routine's source spells it; the
-        // server names it as stored, in upper case.
-        EXPECT_EQ(debugged.Exception.toUpper(), native.Exception.toUpper())
-            << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString()
-            << "\n" << debugged.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(debugged.Exception, native.Exception)
+            << debugged.ExceptionMessage.toStdString() << " / "
+            << native.ExceptionMessage.toStdString() << "\n"
+            << debugged.Messages.join(u'\n').toStdString();
         EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
     }
 }
@@ -177,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"STRINGS", {{"S", "'abc'"}}}, TCase{"STRINGS", {{"S", "'abcdefg'"}}},
         TCase{"EXITING", {{"N", "3"}}}, TCase{"DYNAMIC", {{"TABLE_NAME", "'ITEMS'"}}},
         TCase{"DYNAMIC", {{"TABLE_NAME", "'NO_SUCH_TABLE'"}}},
-        TCase{"DATES", {{"D", "'2024-01-31'"}, {"T", "'23:30:00.5'"}, {"TS", "'2024-02-28 12:00:00'"}}},
+        TCase{"DATES",
+              {{"D", "'2024-01-31'"}, {"T", "'23:30:00.5'"}, {"TS", "'2024-02-28 12:00:00'"}}},
         TCase{"DATES", {{"D", "NULL"}, {"T", "NULL"}, {"TS", "NULL"}}},
         TCase{"EVENTS", {{"ID", "2"}}}, TCase{"EVENTS", {{"ID", "99"}}},
         TCase{"MODERN", {{"N", "5"}}}, TCase{"MODERN", {{"N", "100"}}},
@@ -185,10 +185,62 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"CURSORS", {{"MIN_ID", "99"}}}, TCase{"NOT_NULLS", {{"V", "5"}}},
         TCase{"NOT_NULLS", {{"V", "NULL"}}}, TCase{"CHAR_RESULTS", {{"A", "1"}}},
         TCase{"CHAR_RESULTS", {{"A", "3"}}}, TCase{"DYNAMIC_ARGS", {{"MIN_ID", "1"}}},
-        TCase{"CONTINUES", {{"N", "5"}}}),
+        TCase{"CONTINUES", {{"N", "5"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "0"}}},
+        TCase{"EXCEPTION_NAMES", {{"MODE", "1"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "2"}}},
+        TCase{"EXCEPTION_NAMES", {{"MODE", "3"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "4"}}},
+        TCase{"EXCEPTION_NAMES", {{"MODE", "5"}}}, TCase{"EXCEPTION_NAMES", {{"MODE", "6"}}},
+        TCase{"SEVERAL_ROWS", {{"MIN_ID", "4"}}}, TCase{"SEVERAL_ROWS", {{"MIN_ID", "1"}}},
+        TCase{"SEVERAL_ROWS", {{"MIN_ID", "99"}}}, TCase{"UPSERT_COUNTS", {{"NEW_ID", "500"}}},
+        TCase{"CALLS_SHARED", {{"A", "21"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "0"}}},
+        TCase{"DOMAIN_DEFAULTS", {{"MODE", "1"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "2"}}},
+        TCase{"CALLS_ALIKE", {{"M", "1"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });
+
+// Where the server's own answer cannot serve, the two ways of debugging a
+// call still give the same: a RETURNING_VALUES target that does not take
+// its value (the server leaves such targets half assigned: truncated or
+// wrapped around) keeps its value and the call fails with the server's
+// error; a call whose callee has changed its inputs since the caller was
+// compiled (the server refuses it by its message layout) fails with the
+// same error of the call.
+TEST(CallFidelity, StepOverAndTraceIntoAgree)
+{
+    const struct
+    {
+        TCase Call;
+        QStringList Outputs;
+        QString Exception;
+    } cases[] = {
+        {{"CALLS_ALIKE", {{"M", "2"}}},
+         {"R=Integer:3", "S=Integer:4", "D1=String:1,5,xy", "D2=String:1,2,xy", "D3=String:1,2,abc",
+          "T=String:kept", "D=Integer:-1", "B=Integer:-1", "CODE=Integer:-802"},
+         QString()},
+        {{"CALLS_ALIKE", {{"M", "3"}}},
+         {"R=Integer:4", "S=Integer:5", "D1=String:1,5,xy", "D2=String:1,2,xy", "D3=String:1,2,abc",
+          "T=String:kept", "D=Integer:-1", "B=Integer:-1", "CODE=Integer:-802"},
+         QString()},
+        {{"STALE_CALLER", {{"A", "1"}}}, {"R=Integer:-1", "CODE=Integer:0"}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Call.Procedure);
+        const QString name = QString::fromLatin1(c.Call.Procedure);
+        std::vector<TOutcome> outcomes;
+        for (const bool traceInto : {false, true}) {
+            FbTest::TTempFolder folder;
+            TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), 3);
+            outcomes.push_back(db.Debug(name, c.Call.Arguments, traceInto));
+        }
+        for (const TOutcome& outcome : outcomes) {
+            EXPECT_EQ(outcome.Outputs, c.Outputs) << outcome.Messages.join(u'\n').toStdString();
+            EXPECT_EQ(outcome.Exception, c.Exception);
+        }
+        EXPECT_EQ(outcomes[0].Messages.filter(QStringLiteral("Exception")),
+                  outcomes[1].Messages.filter(QStringLiteral("Exception")));
+        EXPECT_EQ(TableDifferences(outcomes[0].Tables, outcomes[1].Tables), QStringList());
+    }
+}
 
 // Triggers fired by a row operation on the server, and debugged with the
 // start values that operation gives them.
@@ -214,8 +266,9 @@ void CompareTriggerRuns(const TMasterDatabase& master, TAccess access,
         db.IsolateTrigger(run.Trigger);
         const TOutcome debugged = db.DebugTrigger(run, traceInto);
         EXPECT_EQ(debugged.Outputs, native.Outputs);
-        EXPECT_EQ(debugged.Exception.toUpper(), native.Exception.toUpper())
-            << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString();
+        EXPECT_EQ(debugged.Exception, native.Exception)
+            << debugged.ExceptionMessage.toStdString() << " / "
+            << native.ExceptionMessage.toStdString();
         EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
     }
 }
