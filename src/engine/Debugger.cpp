@@ -401,9 +401,19 @@ void TInterpretedDebugger::NoteExceptionRaised(TDebugProcedure* routine, TDebugS
     FLastRaised.Raised = true;
     FLastRaised.Routine = routine;
     FLastRaised.Line = statement ? statement->Line() : -1;
-    FLastRaised.Info = routine->PendingException();
-    FLastRaised.User = routine->PendingException().SQLCODE == QLatin1String("-836") ||
-                       routine->PendingException().GDSCODE == QLatin1String("335544517");
+}
+
+TRaisedException TInterpretedDebugger::LastRaised() const
+{
+    TRaisedException raised = FLastRaised;
+    if (raised.Raised && raised.Routine) {
+        // The routine keeps the exception pending until a handler has done
+        // with it, which is after the step.
+        raised.Info = raised.Routine->PendingException();
+        raised.User = raised.Info.SQLCODE == QLatin1String("-836") ||
+                      raised.Info.GDSCODE == QLatin1String("335544517");
+    }
+    return raised;
 }
 
 bool TInterpretedDebugger::StoppedForException() const
@@ -414,7 +424,7 @@ bool TInterpretedDebugger::StoppedForException() const
     case TExceptionStops::None:
         return false;
     case TExceptionStops::UserExceptions:
-        return FLastRaised.User;
+        return LastRaised().User;
     case TExceptionStops::AllErrors:
         return true;
     }

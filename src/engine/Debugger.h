@@ -204,8 +204,9 @@ public:
     // Every run and Step Over interprets called routines too, as Trace Into
     // does, instead of letting the server run them.
     bool TraceCalls = false;
-    // The exception the last step raised, if it raised one.
-    const TRaisedException& LastRaised() const { return FLastRaised; }
+    // The exception the last step raised, if it raised one; read once the
+    // step is over, when the routine has named it.
+    TRaisedException LastRaised() const;
     bool StoppedForException() const;
     TDebugProcedure* OutermostRuntime = nullptr;
     TDebugProcedure* CurrentRuntime = nullptr;

@@ -721,7 +721,7 @@ TStopSnapshot TDebugSession::ExecuteMove(TMove move, TDebugProcedure* targetRout
         ClassifyFailure(error, stop);
     }
 
-    if (const TRaisedException& raised = debugger.LastRaised(); raised.Raised) {
+    if (const TRaisedException raised = debugger.LastRaised(); raised.Raised) {
         stop.Raise.Raised = true;
         stop.Raise.User = raised.User;
         stop.Raise.Routine = raised.Routine ? raised.Routine->RoutineName : QString();
