@@ -155,11 +155,12 @@ public:
     virtual void RegisterStatement(TDebugStatement* statement);
 
     // The points where a server undoes work: a BEGIN..END block (the routine
-    // itself included) is entered, is left normally, or catches an error
-    // with one of its handlers, and the routine has run to its end, with or
-    // without a pending exception. Server classes undo what the server would.
-    virtual void BlockEntered(TDebugBeginEndBlock*) {}
-    virtual void BlockLeft(TDebugBeginEndBlock*) {}
+    // itself included) or a loop is entered or left normally (LEAVE and
+    // CONTINUE included), a block catches an error with one of its
+    // handlers, and the routine has run to its end, with or without a
+    // pending exception. Server classes undo what the server would.
+    virtual void ScopeEntered(TInterpretedDebugStatement*) {}
+    virtual void ScopeLeft(TInterpretedDebugStatement*) {}
     virtual void BlockCaughtError(TDebugBeginEndBlock*) {}
     virtual void RoutineEnded() {}
 

@@ -76,6 +76,19 @@ void PrintTo(const TCase& c, std::ostream* out)
     *out << c.Procedure;
 }
 
+// A debugged run against the native one.
+void ExpectSameOutcome(const TOutcome& debugged, const TOutcome& native)
+{
+    ASSERT_TRUE(debugged.ParserErrors.isEmpty()) << debugged.ParserErrors.join(u'\n').toStdString();
+    EXPECT_EQ(debugged.Rows, native.Rows) << "debugged:\n" << debugged << "\nnative:\n" << native;
+    EXPECT_EQ(debugged.Outputs, native.Outputs);
+    EXPECT_EQ(debugged.Exception, native.Exception)
+        << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString()
+        << "\n"
+        << debugged.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
+}
+
 // Runs the case three ways, each on its own copy of the database.
 void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
 {
@@ -90,15 +103,19 @@ void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
         SCOPED_TRACE(traceInto ? "trace into" : "run");
         FbTest::TTempFolder folder;
         TDebugDatabase db(access, master.Copy(folder), master.Dialect());
-        const TOutcome debugged = db.Debug(name, c.Arguments, traceInto);
-        ASSERT_TRUE(debugged.ParserErrors.isEmpty()) << debugged.ParserErrors.join(u'\n').toStdString();
-        EXPECT_EQ(debugged.Rows, native.Rows) << "debugged:\n" << debugged << "\nnative:\n" << native;
-        EXPECT_EQ(debugged.Outputs, native.Outputs);
-        EXPECT_EQ(debugged.Exception, native.Exception)
-            << debugged.ExceptionMessage.toStdString() << " / "
-            << native.ExceptionMessage.toStdString() << "\n"
-            << debugged.Messages.join(u'\n').toStdString();
-        EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
+        ExpectSameOutcome(db.Debug(name, c.Arguments, traceInto), native);
+    }
+}
+
+// Runs the case three ways in one database, for routines whose runs cannot
+// differ by what an earlier run left (each run's work is rolled back and
+// they use no sequence).
+void CompareRunsIn(TDebugDatabase& db, const QString& name, const TArguments& arguments)
+{
+    const TOutcome native = db.RunNatively(name, arguments);
+    for (const bool traceInto : {false, true}) {
+        SCOPED_TRACE(traceInto ? "trace into" : "run");
+        ExpectSameOutcome(db.Debug(name, arguments, traceInto), native);
     }
 }
 
@@ -365,6 +382,166 @@ TEST(DialectOneFidelity, DebuggerGivesWhatTheServerGives)
                            TCase{"MONEY", {{"A", "12.345"}, {"N", "3"}}}}) {
         SCOPED_TRACE(c.Procedure);
         CompareRuns(DialectOne(), TAccess::Embedded, c);
+    }
+}
+
+// --- what a handled error undoes ---------------------------------------------
+//
+// Measured on Firebird 3 with isql before it was emulated: a block with
+// handlers, a call, and (inside a block with handlers) every nested block,
+// FOR loop and statement of certain kinds run under savepoints of their own.
+// An error undoes the work of every block and loop it leaves; the block
+// whose handler catches it keeps its own work, unless the error came from a
+// statement directly in it (also inside IF or WHILE) without a savepoint of
+// its own: an assignment, a condition, a procedure call, a fetch. Each case
+// is one routine made of an error of one kind, at one place, handled by one
+// block; the rows it leaves in UNDO_LOG tell what was undone.
+
+struct TUndoPart
+{
+    const char* Name;
+    const char* Text;
+};
+
+// Errors by kind, raised by the kinds of statement that differ.
+const TUndoPart UndoErrors[] = {
+    {"EXC", "EXCEPTION E_UNDO;"},
+    {"DIV", "X = 1 / 0;"},
+    {"INS", "INSERT INTO UNDO_LOG VALUES (1000, 'duplicate');"},
+    {"SGL", "SELECT ID FROM UNDO_LOG INTO :X;"},
+    {"CALL", "EXECUTE PROCEDURE UNDO_FAILS;"},
+    {"IFCOND", "IF (1 / 0 = 1) THEN X = 1;"},
+    {"NOTNULL", "NN = NULL;"},
+    {"EXECSTMT", "EXECUTE STATEMENT 'INSERT INTO UNDO_LOG VALUES (1000, ''x'')';"},
+    {"FORBODY", "FOR SELECT ID FROM UNDO_SOURCE ORDER BY ID INTO :X DO BEGIN "
+                "INSERT INTO UNDO_LOG VALUES (100 + :X, 'loop'); IF (X = 3) THEN X = X / 0; END"},
+    {"FETCH", "FETCH C INTO :X;"},
+    {"RERAISE", "BEGIN X = 1 / 0; WHEN ANY DO EXCEPTION; END"},
+};
+
+// Where the error is raised, with work done before it (row 3 and, nested
+// twice, row 8); %1 is the error.
+const TUndoPart UndoPlaces[] = {
+    {"DIRECT", "INSERT INTO UNDO_LOG VALUES (3, 'before'); %1"},
+    {"IF", "INSERT INTO UNDO_LOG VALUES (3, 'before'); IF (1 = 1) THEN %1"},
+    {"WHILE", "INSERT INTO UNDO_LOG VALUES (3, 'before'); WHILE (X < 1) DO %1"},
+    {"NESTED", "BEGIN INSERT INTO UNDO_LOG VALUES (3, 'before'); %1 END"},
+    {"NESTHDL", "BEGIN INSERT INTO UNDO_LOG VALUES (3, 'before'); %1 "
+                "WHEN SQLCODE -1 DO INSERT INTO UNDO_LOG VALUES (6, 'not caught'); END"},
+    {"NESTCTCH", "BEGIN INSERT INTO UNDO_LOG VALUES (3, 'before'); %1 "
+                 "WHEN ANY DO INSERT INTO UNDO_LOG VALUES (6, 'caught inside'); END"},
+    {"NESTED2", "BEGIN INSERT INTO UNDO_LOG VALUES (3, 'before'); "
+                "BEGIN INSERT INTO UNDO_LOG VALUES (8, 'before'); %1 END END"},
+};
+
+// Which block handles it: the block the place is in, an enclosing one (the
+// place's block has no handler of its own), or the routine's own block; %1
+// is the place.
+const TUndoPart UndoHandlers[] = {
+    {"SAME", "INSERT INTO UNDO_LOG VALUES (1, 'routine'); "
+             "BEGIN INSERT INTO UNDO_LOG VALUES (2, 'block'); %1 "
+             "INSERT INTO UNDO_LOG VALUES (9, 'after'); "
+             "WHEN ANY DO INSERT INTO UNDO_LOG VALUES (4, 'handler'); END "
+             "INSERT INTO UNDO_LOG VALUES (5, 'routine after');"},
+    {"ENCL", "INSERT INTO UNDO_LOG VALUES (1, 'routine'); "
+             "BEGIN INSERT INTO UNDO_LOG VALUES (2, 'outer block'); "
+             "BEGIN INSERT INTO UNDO_LOG VALUES (7, 'block'); %1 "
+             "INSERT INTO UNDO_LOG VALUES (9, 'after'); END "
+             "WHEN ANY DO INSERT INTO UNDO_LOG VALUES (4, 'handler'); END "
+             "INSERT INTO UNDO_LOG VALUES (5, 'routine after');"},
+    {"ROUT", "INSERT INTO UNDO_LOG VALUES (1, 'routine'); %1 "
+             "INSERT INTO UNDO_LOG VALUES (9, 'after'); "
+             "WHEN ANY DO INSERT INTO UNDO_LOG VALUES (4, 'handler');"},
+};
+
+QString UndoRoutineName(const TUndoPart& error, const TUndoPart& place, const TUndoPart& handler)
+{
+    return QStringLiteral("U_%1_%2_%3")
+        .arg(QString::fromLatin1(error.Name), QString::fromLatin1(place.Name),
+             QString::fromLatin1(handler.Name));
+}
+
+QStringList UndoRoutineNames()
+{
+    QStringList names;
+    for (const TUndoPart& error : UndoErrors)
+        for (const TUndoPart& place : UndoPlaces)
+            for (const TUndoPart& handler : UndoHandlers)
+                names << UndoRoutineName(error, place, handler);
+    return names;
+}
+
+QString UndoScript()
+{
+    QString script = QStringLiteral(
+        "SET TERM ^ ;\n"
+        "CREATE TABLE UNDO_LOG (ID INTEGER NOT NULL PRIMARY KEY, MSG VARCHAR(30))^\n"
+        "CREATE TABLE UNDO_SOURCE (ID INTEGER)^\n"
+        "CREATE EXCEPTION E_UNDO 'undo'^\n"
+        "INSERT INTO UNDO_LOG VALUES (1000, 'there before')^\n"
+        "INSERT INTO UNDO_SOURCE VALUES (1)^\n"
+        "INSERT INTO UNDO_SOURCE VALUES (2)^\n"
+        "INSERT INTO UNDO_SOURCE VALUES (3)^\n"
+        "COMMIT^\n"
+        "CREATE PROCEDURE UNDO_FAILS AS BEGIN INSERT INTO UNDO_LOG VALUES (50, 'callee'); "
+        "EXCEPTION E_UNDO; END^\n");
+    for (const TUndoPart& error : UndoErrors)
+        for (const TUndoPart& place : UndoPlaces)
+            for (const TUndoPart& handler : UndoHandlers) {
+                const QString body =
+                    QString::fromLatin1(handler.Text)
+                        .arg(QString::fromLatin1(place.Text).arg(QString::fromLatin1(error.Text)));
+                script += QStringLiteral("CREATE PROCEDURE %1 AS\n"
+                                         "DECLARE X INTEGER = 0;\n"
+                                         "DECLARE NN INTEGER NOT NULL = 1;\n"
+                                         "DECLARE C CURSOR FOR (SELECT ID FROM UNDO_SOURCE);\n"
+                                         "BEGIN\n%2\nEND^\n")
+                              .arg(UndoRoutineName(error, place, handler), body);
+            }
+    return script + QStringLiteral("COMMIT^\n");
+}
+
+class UndoFidelity : public ::testing::TestWithParam<QString>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Master = std::make_unique<TMasterDatabase>(UndoScript(), 3);
+        Folder = std::make_unique<FbTest::TTempFolder>();
+        Db = std::make_unique<TDebugDatabase>(TAccess::Embedded, Master->Copy(*Folder), 3);
+    }
+    static void TearDownTestSuite()
+    {
+        Db.reset();
+        Folder.reset();
+        Master.reset();
+    }
+
+    static inline std::unique_ptr<TMasterDatabase> Master;
+    static inline std::unique_ptr<FbTest::TTempFolder> Folder;
+    static inline std::unique_ptr<TDebugDatabase> Db;
+};
+
+TEST_P(UndoFidelity, DebuggerUndoesWhatTheServerUndoes)
+{
+    CompareRunsIn(*Db, GetParam(), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, UndoFidelity, ::testing::ValuesIn(UndoRoutineNames()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             return info.param.toStdString();
+                         });
+
+// Over TCP the savepoints travel as statements like any other.
+TEST(UndoFidelityTcp, DebuggerUndoesWhatTheServerUndoes)
+{
+    const TMasterDatabase master(UndoScript(), 3);
+    FbTest::TTempFolder folder;
+    TDebugDatabase db(TAccess::Tcp, master.Copy(folder), 3);
+    for (const TUndoPart& error : UndoErrors) {
+        const QString name = UndoRoutineName(error, UndoPlaces[3], UndoHandlers[0]);
+        SCOPED_TRACE(name.toStdString());
+        CompareRunsIn(db, name, {});
     }
 }
 

@@ -64,10 +64,13 @@ BEGIN
 END
 ^
 CREATE PROCEDURE UNDO (X INTEGER) RETURNS (STATE VARCHAR(20)) AS
+DECLARE Y INTEGER;
 BEGIN
   INSERT INTO T VALUES (1, 'kept');
   BEGIN
-    INSERT INTO T VALUES (2, 'undone');
+    INSERT INTO T VALUES (2, 'block');
+    IF (X = 0) THEN
+      Y = 1 / X;
     INSERT INTO T VALUES (:X, 'maybe');
   WHEN ANY DO
     STATE = 'handled';
@@ -230,20 +233,33 @@ TEST_P(IBDebugProcedure, UsageHintsAfterParsing)
         << messages.join(u'\n').toStdString();
 }
 
-// The server undoes the work of a block whose handler catches an error; the
-// debug transaction must show the same rows afterwards (names upper-cased by
-// the table's trigger).
-TEST_P(IBDebugProcedure, HandledErrorUndoesTheBlocksWork)
+// A block whose handler catches an error raised by an assignment loses its
+// work; one that catches a failed INSERT keeps it (the INSERT undoes its
+// own work only), as on the server. The debug transaction must show the
+// server's rows afterwards (names upper-cased by the table's trigger).
+TEST_P(IBDebugProcedure, HandledErrorUndoesWhatTheServerUndoes)
 {
     const QString kept = QStringLiteral("T: Integer:1|String:KEPT");
+    const QString block = QStringLiteral("T: Integer:2|String:BLOCK");
     const QString after = QStringLiteral("T: Integer:3|String:AFTER");
-    const TOutcome failing = Db->Debug(QStringLiteral("UNDO"), {{"X", "1"}}, false);
-    EXPECT_EQ(failing.Outputs, QStringList({"STATE=String:handled"}));
-    EXPECT_EQ(failing.Tables, QStringList({kept, after}));
-    const TOutcome passing = Db->Debug(QStringLiteral("UNDO"), {{"X", "4"}}, false);
-    EXPECT_EQ(passing.Outputs, QStringList({"STATE=<null>"}));
-    EXPECT_EQ(passing.Tables, QStringList({kept, QStringLiteral("T: Integer:2|String:UNDONE"), after,
-                                           QStringLiteral("T: Integer:4|String:MAYBE")}));
+    const struct
+    {
+        const char* X;
+        QStringList Outputs;
+        QStringList Tables;
+    } cases[] = {
+        {"0", {"STATE=String:handled"}, {kept, after}},
+        {"1", {"STATE=String:handled"}, {kept, block, after}},
+        {"4", {"STATE=<null>"}, {kept, block, after, QStringLiteral("T: Integer:4|String:MAYBE")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.X);
+        const TArguments arguments = {{"X", QString::fromLatin1(c.X)}};
+        const TOutcome debugged = Db->Debug(QStringLiteral("UNDO"), arguments, false);
+        EXPECT_EQ(debugged.Outputs, c.Outputs);
+        EXPECT_EQ(debugged.Tables, c.Tables);
+        EXPECT_EQ(Db->RunNatively(QStringLiteral("UNDO"), arguments).Tables, c.Tables);
+    }
 }
 
 // In a trigger, :NEW.NAME and NEW.NAME are the same context variable.
