@@ -75,6 +75,9 @@ public:
     virtual std::vector<TDebugParameterInfo> Parameters() const = 0;
     // The routine's dependency list names the routine itself.
     virtual bool CallsItself() const = 0;
+    // The procedures its source calls with EXECUTE PROCEDURE, by their names
+    // as written; none when that is not known.
+    virtual QStringList CalledProcedures() const { return {}; }
     virtual QString DebugSource() const = 0;
     // The connection of the schema the routine belongs to; the routine's
     // evaluation query runs on it.
@@ -126,6 +129,9 @@ public:
     // Set on a runtime copy made by trace into.
     TDebugProcedure* Caller = nullptr;
     TDebugStatement* CallingStatement = nullptr;
+    // A runtime copy the debugger runs for a call it steps over: its events
+    // are not reported, as those of a call the server runs are not.
+    bool RunsUnseen = false;
 
     // The dataset expressions are evaluated through: made on first use on
     // the source object's connection and bound to Transaction.

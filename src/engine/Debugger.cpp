@@ -14,6 +14,10 @@
 
 namespace {
 
+// The server runs one procedure at most this many times at once in an
+// attachment, however the calls nest; the next call fails.
+constexpr int MaxExecutionsOfARoutine = 1001;
+
 bool SameText(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -89,15 +93,15 @@ std::unique_ptr<TDebugProcedure> TDebugger::CreateDebugProcedure(IDebugRoutineSo
     // can replace them while it runs.
     routine->OnMessage = [this](TDebugProcedure* sender, TDebugStatement* statement,
                                 const QString& category, const QString& text) {
-        if (OnMessage)
+        if (OnMessage && !sender->RunsUnseen)
             OnMessage(sender, statement, category, text);
     };
     routine->OnExecuteDML = [this](TDebugProcedure* sender, TDebugStatement* statement) {
-        if (OnExecuteDML)
+        if (OnExecuteDML && !sender->RunsUnseen)
             OnExecuteDML(sender, statement);
     };
-    routine->OnOutputResults = [this](TDebugProcedure*, const QStringList& values) {
-        if (OnOutputResults)
+    routine->OnOutputResults = [this](TDebugProcedure* sender, const QStringList& values) {
+        if (OnOutputResults && !sender->RunsUnseen)
             OnOutputResults(CurrentProcedure, GetCurrentRoutine(), values);
     };
     return routine;
@@ -340,12 +344,16 @@ TBreakPointInfo* TDebugger::BreakpointAtCurrentStatement() const
 
 void TDebugger::CountArrival()
 {
+    if (const TDebugProcedure* runtime = GetCurrentRoutine(); runtime && runtime->RunsUnseen)
+        return;
     if (TBreakPointInfo* breakpoint = BreakpointAtCurrentStatement())
         ++breakpoint->Hits;
 }
 
 void TDebugger::RaiseRoutineFinished(TDebugProcedure* runtime)
 {
+    if (runtime && runtime->RunsUnseen)
+        return;
     if (OnRoutineFinished)
         OnRoutineFinished(CurrentProcedure, runtime);
 }
@@ -447,14 +455,93 @@ void TInterpretedDebugger::DoStepOver()
 {
     if (IsFinished())
         return;
+    if (CurrentStatement && MustInterpret(CurrentStatement))
+        InterpretCall();
+    else
+        StepStatement();
+}
+
+void TInterpretedDebugger::StepStatement()
+{
     if (!CurrentStatement) {
         ReturnToCaller();
         return;
     }
-    if (dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) && OnSuspend)
+    if (dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) && OnSuspend &&
+        !CurrentRuntime->RunsUnseen)
         OnSuspend(CurrentProcedure, CurrentRuntime);
     ContinueAt(CurrentStatement->Step());
     CountArrival();
+}
+
+const std::set<const IDebugRoutineSource*>&
+TInterpretedDebugger::Reachable(const IDebugRoutineSource* source)
+{
+    const auto known = FReachable.find(source);
+    if (known != FReachable.end())
+        return known->second;
+    std::set<const IDebugRoutineSource*> reached{source};
+    std::vector<const IDebugRoutineSource*> pending{source};
+    while (!pending.empty()) {
+        const IDebugRoutineSource* next = pending.back();
+        pending.pop_back();
+        for (const QString& name : next->CalledProcedures())
+            if (const IDebugRoutineSource* called =
+                    Catalog->FindRoutine(name, DebugObjectKind::StoredProcedure))
+                if (reached.insert(called).second)
+                    pending.push_back(called);
+    }
+    return FReachable[source] = std::move(reached);
+}
+
+bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
+{
+    auto* call = dynamic_cast<TDebugExecuteProcedureStatement*>(statement);
+    if (!call || !Catalog)
+        return false;
+    const IDebugRoutineSource* callee =
+        Catalog->FindRoutine(call->Name(), DebugObjectKind::StoredProcedure);
+    if (!callee)
+        return false;
+    const std::set<const IDebugRoutineSource*>& reachable = Reachable(callee);
+    for (int i = 0; i < CallStack().Count(); ++i) {
+        const TDebugProcedure* running = CallStack().Items(i)->DesignRoutine;
+        if (running && running->HasSourceObject() &&
+            reachable.count(running->GetSourceObject()) > 0)
+            return true;
+    }
+    return false;
+}
+
+void TInterpretedDebugger::InterpretCall()
+{
+    const int depth = CallStack().Count();
+    FInterpretingUnseen = true;
+    struct TSeenAgain
+    {
+        bool& Flag;
+        ~TSeenAgain() { Flag = false; }
+    } seenAgain{FInterpretingUnseen};
+    DoTraceInto();
+    // A call that failed before it started has come back already.
+    if (CallStack().Count() <= depth)
+        return;
+    while (CallStack().Count() > depth) {
+        if (CurrentStatement && MustInterpret(CurrentStatement))
+            DoTraceInto();
+        else
+            StepStatement();
+    }
+    CountArrival();
+}
+
+int TInterpretedDebugger::ExecutionsOf(const TDebugProcedure* routine) const
+{
+    int executions = 0;
+    for (int i = 0; i < CallStack().Count(); ++i)
+        if (CallStack().Items(i)->DesignRoutine == routine)
+            ++executions;
+    return executions;
 }
 
 void TInterpretedDebugger::ContinueAt(TInterpretedDebugStatement* next)
@@ -532,10 +619,18 @@ void TInterpretedDebugger::DoTraceInto()
     TDebugProcedure* routine = FindOrOpenRoutine(call->Name(), QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
+    if (ExecutionsOf(routine) >= MaxExecutionsOfARoutine) {
+        FailCall(call, EDebuggerServerRuntimeError(
+                           QStringLiteral("Too many concurrent executions of the same request"),
+                           QStringLiteral("-693"), QStringLiteral("335544663")));
+        CountArrival();
+        return;
+    }
     TCallStackItem* callerItem = CallStack().CurrentStackItem();
     TDebugProcedure* copy = AddRuntimeCopy(routine);
     copy->Caller = call->Routine();
     copy->CallingStatement = call;
+    copy->RunsUnseen = FInterpretingUnseen;
 
     // The arguments are passed as the server passes them on the call: an
     // error on the way fails the call in the caller.

@@ -15,7 +15,9 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TDBW_Transaction;
@@ -94,6 +96,7 @@ public:
     TInterpretedDebugStatement* CurrentStatement = nullptr;
     bool Running = false;
     TCallStack& CallStack() { return FCallStack; }
+    const TCallStack& CallStack() const { return FCallStack; }
     TCallStackItem* InitialValues() const { return FInitialValues.get(); }
     const std::vector<std::unique_ptr<TDebugProcedure>>& OpenObjects() const
     {
@@ -188,6 +191,20 @@ protected:
 private:
     // Raises when routine's source has parser errors.
     static void CheckParsed(TDebugProcedure* routine);
+    // A step of the current statement; a call runs on the server.
+    void StepStatement();
+    // Whether statement is a call the server cannot run as the routine would
+    // run it natively: one that can reach a procedure with executions
+    // interpreted now, which the server would not count towards its limit
+    // of nested executions.
+    bool MustInterpret(TInterpretedDebugStatement* statement);
+    // The procedures source can reach through its calls, itself included.
+    const std::set<const IDebugRoutineSource*>& Reachable(const IDebugRoutineSource* source);
+    // Steps over the current statement, a call, by interpreting it unseen
+    // to its end.
+    void InterpretCall();
+    // The executions of routine interpreted now.
+    int ExecutionsOf(const TDebugProcedure* routine) const;
     void ReturnToCaller();
     // Goes on at next, or ends the current routine when it is null.
     void ContinueAt(TInterpretedDebugStatement* next);
@@ -197,4 +214,7 @@ private:
 
     std::vector<std::unique_ptr<TDebugProcedure>> FRuntimeRoutines;
     std::atomic<bool> FPauseRequested{false};
+    // A call stepped over is being interpreted unseen.
+    bool FInterpretingUnseen = false;
+    std::map<const IDebugRoutineSource*, std::set<const IDebugRoutineSource*>> FReachable;
 };

@@ -210,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"SEVERAL_ROWS", {{"MIN_ID", "99"}}}, TCase{"UPSERT_COUNTS", {{"NEW_ID", "500"}}},
         TCase{"CALLS_SHARED", {{"A", "21"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "0"}}},
         TCase{"DOMAIN_DEFAULTS", {{"MODE", "1"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "2"}}},
-        TCase{"CALLS_ALIKE", {{"M", "1"}}}),
+        TCase{"CALLS_ALIKE", {{"M", "1"}}}, TCase{"DEEP", {{"N", "1001"}}},
+        TCase{"DEEP", {{"N", "1002"}}}, TCase{"DEEP_CAUGHT", {{"N", "1002"}}},
+        TCase{"MUTUAL_A", {{"N", "2002"}}}, TCase{"MUTUAL_A", {{"N", "2003"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });

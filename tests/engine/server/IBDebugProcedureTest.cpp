@@ -56,6 +56,17 @@ BEGIN
     I = I + 1;
 END
 ^
+CREATE PROCEDURE COUNTDOWN (N INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  IF (N <= 0) THEN
+    R = 0;
+  ELSE
+  BEGIN
+    EXECUTE PROCEDURE COUNTDOWN (N - 1) RETURNING_VALUES :R;
+    R = R + 1;
+  END
+END
+^
 CREATE PROCEDURE INITIALISED RETURNS (I INTEGER) AS
 BEGIN
   I = 5;
@@ -309,6 +320,58 @@ TEST_P(IBDebugProcedure, ParserErrorsPreventTheStart)
                   QStringLiteral("Parser found errors, this routine cannot be debugged."));
     }
     EXPECT_FALSE(debugger.Running);
+}
+
+// A recursive call is interpreted even when it is stepped over, for the
+// server's count of nested executions; stepped over, it is not seen: the
+// debugger stays in the routine, and the calls report no end, no message and
+// no arrival at a breakpoint, as a call run by the server would not.
+TEST_P(IBDebugProcedure, RecursiveCallSteppedOverIsNotSeen)
+{
+    for (const bool traceInto : {false, true}) {
+        SCOPED_TRACE(traceInto ? "trace into" : "step over");
+        TIBDebugger debugger;
+        debugger.Transaction = Transaction.get();
+        debugger.Catalog = &Db->Catalog;
+        debugger.SetDebuggedRoutine(
+            Db->Catalog.FindRoutine(QStringLiteral("COUNTDOWN"), DebugObjectKind::StoredProcedure));
+        int finished = 0;
+        QStringList senders;
+        debugger.OnRoutineFinished = [&finished](TDebugProcedure*, TDebugProcedure*) {
+            ++finished;
+        };
+        debugger.OnMessage = [&senders, &debugger](TDebugProcedure* sender, TDebugStatement*,
+                                                   const QString&, const QString&) {
+            senders << (sender == debugger.OutermostRuntime ? QStringLiteral("outermost")
+                                                            : QStringLiteral("called"));
+        };
+        debugger.PrepareInternals();
+        TBreakPointInfo* breakpoint =
+            debugger.ToggleBreakpoint(debugger.OuterProcedure, 2); // R = 0;
+        ASSERT_NE(breakpoint, nullptr);
+        // Not due before the fifth arrival, so that the arrivals add up.
+        breakpoint->PassCount = 5;
+        Variant three(std::int64_t{3});
+        AssignVariable(debugger.OuterProcedure, QStringLiteral("N"), three,
+                       debugger.InitialValues()->FindOwnVariable(QStringLiteral("N")), true);
+        debugger.StartExecute();
+        int deepest = 0;
+        for (int steps = 0; !debugger.IsFinished() && steps < 1000; ++steps) {
+            if (traceInto)
+                debugger.TraceInto();
+            else
+                debugger.StepOver();
+            deepest = std::max(deepest, debugger.CallStack().Count());
+        }
+        ASSERT_TRUE(debugger.IsFinished());
+        EXPECT_EQ(debugger.OutermostRuntime->FindVariable(QStringLiteral("R"))->Value,
+                  Variant(std::int64_t{3}));
+        EXPECT_EQ(deepest, traceInto ? 4 : 1);
+        EXPECT_EQ(finished, traceInto ? 4 : 1);
+        EXPECT_EQ(senders.contains(QStringLiteral("called")), traceInto);
+        EXPECT_EQ(breakpoint->Hits, traceInto ? 1 : 0);
+        debugger.ResetExecute();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, IBDebugProcedure,
