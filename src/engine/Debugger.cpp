@@ -504,13 +504,18 @@ bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
     if (!callee)
         return false;
     const std::set<const IDebugRoutineSource*>& reachable = Reachable(callee);
-    for (int i = 0; i < CallStack().Count(); ++i) {
+    bool reachesInterpreted = false;
+    for (int i = 0; i < CallStack().Count() && !reachesInterpreted; ++i) {
         const TDebugProcedure* running = CallStack().Items(i)->DesignRoutine;
-        if (running && running->HasSourceObject() &&
-            reachable.count(running->GetSourceObject()) > 0)
-            return true;
+        reachesInterpreted = running && running->HasSourceObject() &&
+                             reachable.count(running->GetSourceObject()) > 0;
     }
-    return false;
+    if (!reachesInterpreted)
+        return false;
+    // A procedure the debugger cannot interpret still runs on the server.
+    const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(
+        FindOrOpenRoutine(call->Name(), QString(), 0));
+    return routine && !routine->HasMessages({2});
 }
 
 void TInterpretedDebugger::InterpretCall()

@@ -67,6 +67,28 @@ BEGIN
   END
 END
 ^
+CREATE PROCEDURE PONG (N INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  R = 0;
+END
+^
+CREATE PROCEDURE PING (N INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  R = 0;
+  IF (N > 0) THEN
+  BEGIN
+    EXECUTE PROCEDURE PONG (N - 1) RETURNING_VALUES :R;
+    R = R + 1;
+  END
+END
+^
+ALTER PROCEDURE PONG (N INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  R = 0;
+  IN AUTONOMOUS TRANSACTION DO
+    EXECUTE PROCEDURE PING (N) RETURNING_VALUES :R;
+END
+^
 CREATE PROCEDURE INITIALISED RETURNS (I INTEGER) AS
 BEGIN
   I = 5;
@@ -372,6 +394,17 @@ TEST_P(IBDebugProcedure, RecursiveCallSteppedOverIsNotSeen)
         EXPECT_EQ(breakpoint->Hits, traceInto ? 1 : 0);
         debugger.ResetExecute();
     }
+}
+
+// A recursion through a procedure the debugger cannot interpret runs that
+// procedure on the server when it is stepped over, as before.
+TEST_P(IBDebugProcedure, UninterpretableRecursionRunsOnTheServer)
+{
+    const TArguments arguments = {{"N", "3"}};
+    const TOutcome debugged = Db->Debug(QStringLiteral("PING"), arguments, false);
+    EXPECT_EQ(debugged.Exception, QString()) << debugged.ExceptionMessage.toStdString();
+    EXPECT_EQ(debugged.Outputs, QStringList{"R=Integer:3"});
+    EXPECT_EQ(Db->RunNatively(QStringLiteral("PING"), arguments).Outputs, debugged.Outputs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, IBDebugProcedure,
