@@ -417,6 +417,10 @@ const TUndoPart UndoErrors[] = {
     {"EXECSTMT", "EXECUTE STATEMENT 'INSERT INTO UNDO_LOG VALUES (1000, ''x'')';"},
     {"FORBODY", "FOR SELECT ID FROM UNDO_SOURCE ORDER BY ID INTO :X DO BEGIN "
                 "INSERT INTO UNDO_LOG VALUES (100 + :X, 'loop'); IF (X = 3) THEN X = X / 0; END"},
+    {"FORES", "FOR EXECUTE STATEMENT 'SELECT ID FROM UNDO_SOURCE ORDER BY ID' INTO :X DO BEGIN "
+              "INSERT INTO UNDO_LOG VALUES (100 + :X, 'loop'); IF (X = 3) THEN X = X / 0; END"},
+    {"WHILEBODY", "WHILE (X < 3) DO BEGIN X = X + 1; "
+                  "INSERT INTO UNDO_LOG VALUES (100 + :X, 'loop'); IF (X = 3) THEN X = X / 0; END"},
     {"FETCH", "FETCH C INTO :X;"},
     {"RERAISE", "BEGIN X = 1 / 0; WHEN ANY DO EXCEPTION; END"},
 };
