@@ -467,17 +467,13 @@ QString UndoRoutineName(const TUndoPart& error, const TUndoPart& place, const TU
              QString::fromLatin1(handler.Name));
 }
 
-QStringList UndoRoutineNames()
+void PrintTo(const TUndoPart& part, std::ostream* out)
 {
-    QStringList names;
-    for (const TUndoPart& error : UndoErrors)
-        for (const TUndoPart& place : UndoPlaces)
-            for (const TUndoPart& handler : UndoHandlers)
-                names << UndoRoutineName(error, place, handler);
-    return names;
+    *out << part.Name;
 }
 
-QString UndoScript()
+// The routines of one kind of error, at every place, handled by every block.
+QString UndoScript(const TUndoPart& error)
 {
     QString script = QStringLiteral(
         "SET TERM ^ ;\n"
@@ -491,63 +487,55 @@ QString UndoScript()
         "COMMIT^\n"
         "CREATE PROCEDURE UNDO_FAILS AS BEGIN INSERT INTO UNDO_LOG VALUES (50, 'callee'); "
         "EXCEPTION E_UNDO; END^\n");
-    for (const TUndoPart& error : UndoErrors)
-        for (const TUndoPart& place : UndoPlaces)
-            for (const TUndoPart& handler : UndoHandlers) {
-                const QString body =
-                    QString::fromLatin1(handler.Text)
-                        .arg(QString::fromLatin1(place.Text).arg(QString::fromLatin1(error.Text)));
-                script += QStringLiteral("CREATE PROCEDURE %1 AS\n"
-                                         "DECLARE X INTEGER = 0;\n"
-                                         "DECLARE NN INTEGER NOT NULL = 1;\n"
-                                         "DECLARE C CURSOR FOR (SELECT ID FROM UNDO_SOURCE);\n"
-                                         "BEGIN\n%2\nEND^\n")
-                              .arg(UndoRoutineName(error, place, handler), body);
-            }
+    for (const TUndoPart& place : UndoPlaces)
+        for (const TUndoPart& handler : UndoHandlers) {
+            const QString body =
+                QString::fromLatin1(handler.Text)
+                    .arg(QString::fromLatin1(place.Text).arg(QString::fromLatin1(error.Text)));
+            script += QStringLiteral("CREATE PROCEDURE %1 AS\n"
+                                     "DECLARE X INTEGER = 0;\n"
+                                     "DECLARE NN INTEGER NOT NULL = 1;\n"
+                                     "DECLARE C CURSOR FOR (SELECT ID FROM UNDO_SOURCE);\n"
+                                     "BEGIN\n%2\nEND^\n")
+                          .arg(UndoRoutineName(error, place, handler), body);
+        }
     return script + QStringLiteral("COMMIT^\n");
 }
 
-class UndoFidelity : public ::testing::TestWithParam<QString>
+// Every place and handling block of one kind of error, in one database: the
+// runs roll their work back and use no sequence.
+void CompareUndoRuns(const TUndoPart& error, TAccess access)
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        Master = std::make_unique<TMasterDatabase>(UndoScript(), 3);
-        Folder = std::make_unique<FbTest::TTempFolder>();
-        Db = std::make_unique<TDebugDatabase>(TAccess::Embedded, Master->Copy(*Folder), 3);
-    }
-    static void TearDownTestSuite()
-    {
-        Db.reset();
-        Folder.reset();
-        Master.reset();
-    }
+    const TMasterDatabase master(UndoScript(error), 3);
+    FbTest::TTempFolder folder;
+    TDebugDatabase db(access, master.Copy(folder), 3);
+    for (const TUndoPart& place : UndoPlaces)
+        for (const TUndoPart& handler : UndoHandlers) {
+            const QString name = UndoRoutineName(error, place, handler);
+            SCOPED_TRACE(name.toStdString());
+            CompareRunsIn(db, name, {});
+        }
+}
 
-    static inline std::unique_ptr<TMasterDatabase> Master;
-    static inline std::unique_ptr<FbTest::TTempFolder> Folder;
-    static inline std::unique_ptr<TDebugDatabase> Db;
-};
+class UndoFidelity : public ::testing::TestWithParam<TUndoPart>
+{};
 
 TEST_P(UndoFidelity, DebuggerUndoesWhatTheServerUndoes)
 {
-    CompareRunsIn(*Db, GetParam(), {});
+    CompareUndoRuns(GetParam(), TAccess::Embedded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, UndoFidelity, ::testing::ValuesIn(UndoRoutineNames()),
-                         [](const ::testing::TestParamInfo<QString>& info) {
-                             return info.param.toStdString();
+INSTANTIATE_TEST_SUITE_P(ErrorKinds, UndoFidelity, ::testing::ValuesIn(UndoErrors),
+                         [](const ::testing::TestParamInfo<TUndoPart>& info) {
+                             return std::string(info.param.Name);
                          });
 
 // Over TCP the savepoints travel as statements like any other.
 TEST(UndoFidelityTcp, DebuggerUndoesWhatTheServerUndoes)
 {
-    const TMasterDatabase master(UndoScript(), 3);
-    FbTest::TTempFolder folder;
-    TDebugDatabase db(TAccess::Tcp, master.Copy(folder), 3);
-    for (const TUndoPart& error : UndoErrors) {
-        const QString name = UndoRoutineName(error, UndoPlaces[3], UndoHandlers[0]);
-        SCOPED_TRACE(name.toStdString());
-        CompareRunsIn(db, name, {});
+    for (const TUndoPart& error : {UndoErrors[0], UndoErrors[1]}) {
+        SCOPED_TRACE(error.Name);
+        CompareUndoRuns(error, TAccess::Tcp);
     }
 }
 
