@@ -1,7 +1,6 @@
 #include "engine/Debugger.h"
 
 #include "db/DB.h"
-#include "engine/DebugDMLStatements.h"
 #include "engine/DebugMiscStatements.h"
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugRoutines.h"
@@ -21,6 +20,14 @@ constexpr int MaxExecutionsOfARoutine = 1001;
 bool SameText(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A variable whose value a call hands back to its caller.
+bool IsOutput(const TDebugVariable& variable)
+{
+    return variable.Kind == DebugVariableKind::Output ||
+           variable.Kind == DebugVariableKind::InputOutput ||
+           variable.Kind == DebugVariableKind::Result;
 }
 
 } // namespace
@@ -560,7 +567,7 @@ void TInterpretedDebugger::ContinueAt(TInterpretedDebugStatement* next)
         RaiseRoutineFinished(OutermostRuntime);
 }
 
-void TInterpretedDebugger::FailCall(TDebugProceduralStatement* call, const std::exception& error)
+void TInterpretedDebugger::FailCall(TInterpretedDebugStatement* call, const std::exception& error)
 {
     call->Routine()->HandleException(error, call);
     ContinueAt(call->FindHandlerForError());
@@ -570,8 +577,9 @@ void TInterpretedDebugger::ReturnToCaller()
 {
     TDebugProcedure* callee = CurrentRuntime;
     TDebugProcedure* caller = callee->Caller;
-    auto* call = dynamic_cast<TDebugProceduralStatement*>(callee->CallingStatement);
-    Assert(caller != nullptr && call != nullptr, DebuggerUnit);
+    auto* call = dynamic_cast<TInterpretedDebugStatement*>(callee->CallingStatement);
+    auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
+    Assert(caller != nullptr && call != nullptr && results != nullptr, DebuggerUnit);
     bool failed = callee->HasPendingException();
     if (failed) {
         // The call failed as a statement of the caller: the codes the
@@ -584,15 +592,12 @@ void TInterpretedDebugger::ReturnToCaller()
         // The outputs go into the RETURNING_VALUES targets converted and
         // checked as a call stepped over stores them; one that does not
         // fit fails the call.
-        std::vector<Variant> results;
+        std::vector<Variant> outputs;
         for (const auto& variable : callee->Variables())
-            if (variable->Kind == DebugVariableKind::Output ||
-                variable->Kind == DebugVariableKind::InputOutput ||
-                variable->Kind == DebugVariableKind::Result)
-                results.push_back(variable->Value);
+            if (IsOutput(*variable))
+                outputs.push_back(variable->Value);
         try {
-            call->CheckOutputCount(static_cast<int>(results.size()));
-            DebugDML::StoreValuesInVariables(results, call->OutputVariables);
+            results->StoreResults(outputs);
         } catch (const std::exception& error) {
             caller->HandleException(error, call);
             failed = true;
@@ -616,11 +621,13 @@ void TInterpretedDebugger::DoTraceInto()
         DoStepOver();
         return;
     }
-    auto* call = dynamic_cast<TDebugProceduralStatement*>(CurrentStatement);
-    if (!call)
+    TInterpretedDebugStatement* call = CurrentStatement;
+    auto* arguments = dynamic_cast<IDebugProcedureCall*>(call);
+    auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
+    if (!arguments || !results)
         throw EDebuggerInternalError(
             QStringLiteral("Trace Into not supported for statement of class \"%1\".")
-                .arg(PlainClassName(typeid(*CurrentStatement))));
+                .arg(PlainClassName(typeid(*call))));
     TDebugProcedure* routine = FindOrOpenRoutine(call->Name(), QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
@@ -642,14 +649,19 @@ void TInterpretedDebugger::DoTraceInto()
     try {
         std::vector<TDebugVariable*> inputs;
         std::vector<TDebugParameterInfo> declared;
-        for (const auto& variable : copy->Variables())
-            if (variable->Kind == DebugVariableKind::Input ||
-                variable->Kind == DebugVariableKind::InputOutput) {
-                inputs.push_back(variable.get());
-                declared.emplace_back();
-                declared.back().DefaultValue = variable->DefaultValue;
-            }
-        const QStringList expressions = call->ArgumentsFor(declared);
+        int outputs = 0;
+        for (const auto& variable : copy->Variables()) {
+            if (IsOutput(*variable))
+                ++outputs;
+            if (variable->Kind != DebugVariableKind::Input &&
+                variable->Kind != DebugVariableKind::InputOutput)
+                continue;
+            inputs.push_back(variable.get());
+            declared.emplace_back();
+            declared.back().DefaultValue = variable->DefaultValue;
+        }
+        const QStringList expressions = arguments->ArgumentsFor(declared);
+        results->CheckOutputCount(outputs);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             TDebugVariable* parameter = inputs[i];
             const QString expression = expressions[static_cast<qsizetype>(i)].trimmed();

@@ -21,7 +21,6 @@
 #include <vector>
 
 class TDBW_Transaction;
-class TDebugProceduralStatement;
 
 inline constexpr const char* DebuggerUnit = "Classes/uDebugger";
 
@@ -209,7 +208,7 @@ private:
     // Goes on at next, or ends the current routine when it is null.
     void ContinueAt(TInterpretedDebugStatement* next);
     // The call raised error as a statement of the calling routine.
-    void FailCall(TDebugProceduralStatement* call, const std::exception& error);
+    void FailCall(TInterpretedDebugStatement* call, const std::exception& error);
     TDebugProcedure* AddRuntimeCopy(TDebugProcedure* design);
 
     std::vector<std::unique_ptr<TDebugProcedure>> FRuntimeRoutines;
