@@ -1,0 +1,16 @@
+#include "gui/Application.h"
+
+#include "gui/MessageDialog.h"
+
+TTamrinApplication::TTamrinApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Tamrin"));
+    setApplicationVersion(QString::fromLatin1(TamrinVersion));
+}
+
+bool TTamrinApplication::notify(QObject* receiver, QEvent* event)
+{
+    bool handled = false;
+    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
