@@ -10,7 +10,10 @@ TTamrinApplication::TTamrinApplication(int& argc, char** argv) : QApplication(ar
 
 bool TTamrinApplication::notify(QObject* receiver, QEvent* event)
 {
-    bool handled = false;
-    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowCurrentException();
+        return false;
+    }
 }

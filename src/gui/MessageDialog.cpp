@@ -152,12 +152,12 @@ void ShowUnknownException()
     ShowMessage(QStringLiteral("An unknown error occurred."), TDialogType::Error);
 }
 
-void RunGuarded(const std::function<void()>& f)
+void ShowCurrentException() noexcept
 {
+    // Showing the box may fail too (out of memory); nothing may escape.
     try {
-        f();
+        throw;
     } catch (const std::exception& error) {
-        // Showing the box may fail too (out of memory); nothing may escape.
         try {
             ShowException(error);
         } catch (...) {
@@ -167,5 +167,14 @@ void RunGuarded(const std::function<void()>& f)
             ShowUnknownException();
         } catch (...) {
         }
+    }
+}
+
+void RunGuarded(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (...) {
+        ShowCurrentException();
     }
 }

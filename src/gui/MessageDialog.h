@@ -66,6 +66,10 @@ TMessageDialogResponder SetMessageDialogResponder(TMessageDialogResponder respon
 void ShowException(const std::exception& error);
 void ShowUnknownException();
 
+// Shows the exception being handled (called in a catch block); never
+// throws.
+void ShowCurrentException() noexcept;
+
 // Runs f; an exception escaping it is shown in one error box instead of
 // travelling on into the event loop, which must never see one.
 void RunGuarded(const std::function<void()>& f);

@@ -103,3 +103,34 @@ TEST_F(LoginTest, CancelAndAWrongPasswordLeaveTheDatabaseDisconnected)
     EXPECT_FALSE(ReadFile(RegistrationFile()).contains(right));
     DoubleClick(server);
 }
+
+TEST_F(LoginTest, TheStoredPasswordIsOfferedAndAClearedFieldMeansEmpty)
+{
+    FServer->SetPassword(FbTest::Password());
+    FRegistrations->Save();
+    TfrmMain& window = OpenMainWindow();
+    const QModelIndex server = TreeIndex({"Server"});
+
+    // Cleared: the empty password is used, not the stored one.
+    QString offered;
+    auto asked = WhenModal<TfrmLogin>(*FContext, [&offered](TfrmLogin& login) {
+        offered = login.edPassword->text();
+        EXPECT_EQ(login.edPassword->echoMode(), QLineEdit::Password);
+        login.edPassword->clear();
+        login.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+    });
+    DoubleClick(server);
+    EXPECT_TRUE(*asked);
+    EXPECT_EQ(offered, FbTest::Password());
+    EXPECT_FALSE(FServer->IsConnected());
+    EXPECT_EQ(FAnswers->Count(), 1);
+
+    asked = WhenModal<TfrmLogin>(*FContext, [](TfrmLogin& login) {
+        login.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+    });
+    DoubleClick(server);
+    EXPECT_TRUE(*asked);
+    EXPECT_TRUE(FServer->IsConnected());
+    EXPECT_EQ(window.DatabasesModel().rowCount(server), 2);
+    DoubleClick(server);
+}

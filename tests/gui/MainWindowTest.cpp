@@ -403,3 +403,45 @@ TEST_F(MainWindowTest, QuittingAsksAndOnlyYesCloses)
     EXPECT_FALSE(window.Session().IsDebugging());
     EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("DockingSettings.ini")));
 }
+
+TEST_F(MainWindowTest, TheDebugActionsAreEnabledTogetherAndTheCursorWaitsWhileTheyAreOff)
+{
+    TDBRegistration* demo = RegisterDemo(QStringLiteral("Demo"));
+    TfrmMain& window = OpenMainWindow();
+    const TActionId debugActions[] = {TActionId::aOpen,
+                                      TActionId::aDebugRun,
+                                      TActionId::aDebugRunToCursor,
+                                      TActionId::aDebugStepOver,
+                                      TActionId::aDebugTraceInto,
+                                      TActionId::aDebugStepOut,
+                                      TActionId::aDebugShowExecutionPoint,
+                                      TActionId::aDebugToggleBreakpoint,
+                                      TActionId::aDebugReset,
+                                      TActionId::aDebugStop,
+                                      TActionId::aDebugEvaluate,
+                                      TActionId::aDebugAddWatch};
+
+    window.EnableDebugActions(true);
+    for (const TActionId id : debugActions)
+        EXPECT_TRUE(Enabled(window, id)) << window.Action(id)->objectName().toStdString();
+    // Pause belongs to a run.
+    EXPECT_FALSE(Enabled(window, TActionId::aDebugPause));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    DoubleClick(TreeIndex({"Demo"}));
+    window.BeginDebugSession(demo);
+    window.Session().PrepareProcedure(QStringLiteral("LINE_PRICE"));
+    window.EnableDebugActions(false);
+    for (const TActionId id : debugActions)
+        EXPECT_FALSE(Enabled(window, id)) << window.Action(id)->objectName().toStdString();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    window.EnableDebugActions(true);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Stopping the debugging turns them off without a waiting cursor.
+    window.StopDebugging();
+    EXPECT_FALSE(Enabled(window, TActionId::aDebugRun));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(window.Session().IsDebugging());
+}

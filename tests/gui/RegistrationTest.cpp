@@ -203,6 +203,19 @@ TEST_F(RegistrationTest, PropertiesOpenOnTheDatabasePageAndRewriteTheRegistratio
     EXPECT_TRUE(file.contains(QStringLiteral("Demo &lt;renamed&gt;"))) << file.toStdString();
     EXPECT_TRUE(file.contains(library));
     EXPECT_EQ(FAnswers->Count(), 0);
+
+    // The wizard remembers where the last client library was chosen.
+    FFileToChoose.clear();
+    auto cancelled = WhenModal<TfrmRegisterDatabase>(*FContext, [](TfrmRegisterDatabase& wizard) {
+        Button(wizard, QWizard::NextButton)->click();
+        wizard.btnClientLibrary->click();
+        wizard.reject();
+    });
+    window.Action(TActionId::aDBRegister)->trigger();
+    ASSERT_TRUE(*cancelled);
+    ASSERT_EQ(FFileDialogs.size(), 2u);
+    EXPECT_EQ(FFileDialogs[1].Folder, QStringLiteral("/usr/lib/x86_64-linux-gnu"));
+    EXPECT_EQ(FRegistrations->Count(), 1);
 }
 
 TEST_F(RegistrationTest, AnUnreadableRegistrationFileIsReportedByNameAndLeftAsItWas)
