@@ -74,16 +74,27 @@ void ShowCurrentException() noexcept;
 // travelling on into the event loop, which must never see one.
 void RunGuarded(const std::function<void()>& f);
 
+// Calls f with args, or without them when it takes none, guarded as
+// RunGuarded does.
+template <class F, class... TArgs> void CallGuarded(const F& f, TArgs&&... args)
+{
+    try {
+        if constexpr (std::is_invocable_v<const F&, TArgs...>)
+            f(std::forward<TArgs>(args)...);
+        else
+            f();
+    } catch (...) {
+        ShowCurrentException();
+    }
+}
+
 // A slot for connect() that runs f guarded. f takes the signal's arguments
 // or none.
 template <class F> auto Guarded(F f)
 {
-    return [f = std::move(f)](auto&&... args) {
-        RunGuarded([&] {
-            if constexpr (std::is_invocable_v<F, decltype(args)...>)
-                f(std::forward<decltype(args)>(args)...);
-            else
-                f();
-        });
+    return [f = std::move(f)]<class... TArgs>(TArgs && ... args) requires(
+        std::is_invocable_v<const F&, TArgs...> || std::is_invocable_v<const F&>)
+    {
+        CallGuarded(f, std::forward<TArgs>(args)...);
     };
 }

@@ -104,6 +104,9 @@ QDockWidget* TfrmTamrinDockableFrame::DockInto(QMainWindow& window, const TDockT
 
 void TfrmTamrinDockableFrame::SetContent(QWidget* control)
 {
+    // A panel may be made as low as a few lines; the scroll bars do the rest.
+    constexpr int MinimumContentHeight = 32;
+    control->setMinimumHeight(MinimumContentHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(control);

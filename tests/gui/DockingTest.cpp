@@ -89,12 +89,13 @@ TEST_F(DockingTest, TheViewsAreDockedAsTheFirstLayoutSaysAndCannotBeClosed)
     EXPECT_GT(Panel(window.frmBreakpoints)->y(), Panel(window.frmCallStack)->y());
     EXPECT_GT(Panel(window.frmCallStack)->x(), Panel(window.frmWatches)->x());
     EXPECT_GT(Panel(window.frmMessages)->x(), Panel(window.frmCallStack)->x());
-    // The first sizes: 200 for the bottom site and the variables; the
-    // breakpoints take what the call stack leaves of their 200.
+    // The first sizes: 200 for the bottom site and the variables, 120 of
+    // it for the breakpoints.
+    const int separator = window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
     EXPECT_EQ(Panel(window.frmVariables)->height(), 200);
     EXPECT_NEAR(Panel(window.frmCallStack)->height() + Panel(window.frmBreakpoints)->height(), 200,
-                window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent));
-    EXPECT_GT(Panel(window.frmBreakpoints)->height(), Panel(window.frmCallStack)->height());
+                separator);
+    EXPECT_NEAR(Panel(window.frmBreakpoints)->height(), 120, separator);
 
     // Closing is refused; the View menu hides and shows.
     Panel(window.frmMessages)->close();

@@ -25,7 +25,7 @@
 
 namespace {
 
-using RegistrationTest = GuiTest;
+using RegistrationWizardTest = GuiTest;
 
 QAbstractButton* Button(TfrmRegisterDatabase& wizard, QWizard::WizardButton which)
 {
@@ -40,7 +40,7 @@ void Type(QLineEdit* edit, const QString& text)
 
 } // namespace
 
-TEST_F(RegistrationTest, ANewDatabaseIsFinishedAfterASuccessfulTestAndConnectedOnYes)
+TEST_F(RegistrationWizardTest, ANewDatabaseIsFinishedAfterASuccessfulTestAndConnectedOnYes)
 {
     TfrmMain& window = OpenMainWindow();
     // The first-run question: not now.
@@ -122,7 +122,7 @@ TEST_F(RegistrationTest, ANewDatabaseIsFinishedAfterASuccessfulTestAndConnectedO
     EXPECT_FALSE(file.contains(QStringLiteral(" PASSWORD="))) << file.toStdString();
 }
 
-TEST_F(RegistrationTest, WithoutAKeyringThePageSaysSoAndThePasswordIsAskedAtConnect)
+TEST_F(RegistrationWizardTest, WithoutAKeyringThePageSaysSoAndThePasswordIsAskedAtConnect)
 {
     FPasswords->SetAvailable(false);
     TfrmMain& window = OpenMainWindow();
@@ -171,7 +171,7 @@ TEST_F(RegistrationTest, WithoutAKeyringThePageSaysSoAndThePasswordIsAskedAtConn
     EXPECT_TRUE(FRegistrations->Items(0)->IsConnected());
 }
 
-TEST_F(RegistrationTest, PropertiesOpenOnTheDatabasePageAndRewriteTheRegistration)
+TEST_F(RegistrationWizardTest, PropertiesOpenOnTheDatabasePageAndRewriteTheRegistration)
 {
     TDBRegistration* demo = RegisterDemo(QStringLiteral("Demo"));
     TfrmMain& window = OpenMainWindow();
@@ -218,7 +218,7 @@ TEST_F(RegistrationTest, PropertiesOpenOnTheDatabasePageAndRewriteTheRegistratio
     EXPECT_EQ(FRegistrations->Count(), 1);
 }
 
-TEST_F(RegistrationTest, AnUnreadableRegistrationFileIsReportedByNameAndLeftAsItWas)
+TEST_F(RegistrationWizardTest, AnUnreadableRegistrationFileIsReportedByNameAndLeftAsItWas)
 {
     const QByteArray damaged =
         "<?xml version=\"1.0\"?>\n<REGISTERED_DATABASES>\n"
