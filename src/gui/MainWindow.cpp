@@ -44,6 +44,10 @@ const QString DockStateKey = QStringLiteral("MainWindow/State");
 // Raised when the panels change so much that an old layout would not fit.
 constexpr int DockLayoutVersion = 1;
 
+// The window and the databases panel at the first start.
+constexpr QSize FirstWindowSize(1180, 780);
+constexpr int FirstDatabasesWidth = 300;
+
 const QString ConnectText = QStringLiteral("Connect to Database");
 const QString DisconnectText = QStringLiteral("Disconnect from Database");
 
@@ -74,7 +78,7 @@ TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
-    resize(1180, 780);
+    resize(FirstWindowSize);
 
     CreateActions();
     CreateDatabasesPanel();
@@ -323,7 +327,7 @@ void TfrmMain::RestoreDockLayout()
     constexpr int BottomHeight = 200;
     constexpr int VariablesHeight = 200;
     constexpr int BreakpointsHeight = 120;
-    resizeDocks({dockDatabases}, {300}, Qt::Horizontal);
+    resizeDocks({dockDatabases}, {FirstDatabasesWidth}, Qt::Horizontal);
     resizeDocks({PanelOf(frmWatches)}, {BottomHeight}, Qt::Vertical);
     resizeDocks({PanelOf(frmCallStack), PanelOf(frmBreakpoints)},
                 {BottomHeight - BreakpointsHeight, BreakpointsHeight}, Qt::Vertical);
