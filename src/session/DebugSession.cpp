@@ -352,6 +352,7 @@ void TDebugSession::Prepare(IDebugRoutineSource* source, bool isTrigger,
                             TTriggerOperation operation)
 {
     ClearDebugging();
+    FRefusedSource = TRoutineSource();
     FSource = source;
     FIsTrigger = isTrigger;
     FOperation = operation;
@@ -380,6 +381,7 @@ void TDebugSession::Prepare(IDebugRoutineSource* source, bool isTrigger,
         // A tree the parser could not build completely would run something
         // other than the routine.
         const TSessionMessages messages = FParserMessages;
+        FRefusedSource = SourceOf(FDebugger->OuterProcedure);
         EndDebugging();
         Fail(TSessionFailure::ParserErrors,
              QStringLiteral("Parser found errors, this routine cannot be debugged."), messages);
@@ -580,6 +582,17 @@ TStartValues TDebugSession::StartValues() const
                 variable->Kind == DebugVariableKind::InputOutput)
                 values.Inputs.push_back(SessionValueOf(*variable, variable->Name));
     return values;
+}
+
+QString TDebugSession::DeclaredDefault(const QString& parameter)
+{
+    RequireDebugging();
+    try {
+        return DeclaredDefaultText(FDebugger->OuterProcedure, parameter);
+    } catch (const EDebuggerConnectionLost& error) {
+        ConnectionLost(error.Message());
+        Fail(TSessionFailure::Connection, error.Message());
+    }
 }
 
 // --- moving -------------------------------------------------------------------------
@@ -1055,8 +1068,12 @@ TOpenedRoutine TDebugSession::OpenRoutine(const QString& name)
 TRoutineSource TDebugSession::Source(const QString& name)
 {
     RequireDebugging();
+    return SourceOf(RoutineNamed(name, true));
+}
+
+TRoutineSource TDebugSession::SourceOf(TDebugProcedure* routine) const
+{
     TIBDebugger& debugger = *FDebugger;
-    TDebugProcedure* routine = RoutineNamed(name, true);
     TRoutineSource source;
     source.Routine = routine->RoutineName;
     TDebugProcedure* current = debugger.Running ? debugger.CurrentProcedure : nullptr;

@@ -88,6 +88,10 @@ public:
     void SetTriggerLiteral(bool oldValue, const QString& column, const QString& literal);
     // The values the routine starts with, as they stand.
     TStartValues StartValues() const;
+    // The declared default of an input parameter of the debugged procedure
+    // as the server keeps it, without DEFAULT or "="; empty when it has
+    // none. Read from the server; raises Refused while a move runs.
+    QString DeclaredDefault(const QString& parameter);
 
     // --- moving (asynchronous; the state is Running until stopped arrives) ----------
     // Start is the first move: execution stands before the first statement.
@@ -180,6 +184,9 @@ public:
     TOpenedRoutine OpenRoutine(const QString& name);
     // The source of routine (empty: the current one), opened when asked.
     TRoutineSource Source(const QString& routine);
+    // The source of the routine the last Prepare refused for its parser
+    // errors, to show with the messages; empty after any other Prepare.
+    const TRoutineSource& RefusedSource() const { return FRefusedSource; }
 
     // The position, frames and variables as the last move left them.
     TStopSnapshot LastStop() const { return FLastStop; }
@@ -263,6 +270,7 @@ private:
     TRoutineResults& ResultsOf(const QString& routine);
     void CollectParserMessages();
     TDebugProcedure* RoutineNamed(const QString& name, bool open);
+    TRoutineSource SourceOf(TDebugProcedure* routine) const;
     QStringList OpenRoutineNames() const;
     TDebugProcedure* EvaluationRoutine() const;
     TBreakPointInfo* BreakpointById(int id) const;
@@ -322,6 +330,7 @@ private:
 
     // Owner-thread state, fed by the events as they are delivered.
     TSessionMessages FParserMessages;
+    TRoutineSource FRefusedSource;
     TSessionMessages FMessages;
     TLastStatement FLast;
     std::vector<TRoutineResults> FResults;
