@@ -2,6 +2,40 @@
 
 #include <QListView>
 
+void TCallStackModel::SetFrames(const TFrameSnapshots& frames)
+{
+    beginResetModel();
+    FFrames = frames;
+    endResetModel();
+}
+
+int TCallStackModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(FFrames.size());
+}
+
+QVariant TCallStackModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(FFrames.size()))
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return FFrames[static_cast<std::size_t>(index.row())].Caption;
+    return QVariant();
+}
+
 TfrmDebugCallStackFrame::TfrmDebugCallStackFrame(QWidget* parent)
-    : TfrmTamrinDockableFrame(parent), lbCallStack(FillWith<QListView>("lbCallStack"))
-{}
+    : TfrmTamrinDockableFrame(parent), lbCallStack(FillWith<QListView>("lbCallStack")),
+      FModel(new TCallStackModel(this))
+{
+    lbCallStack->setModel(FModel);
+    lbCallStack->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(lbCallStack, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit frameActivated(FModel->Frames()[static_cast<std::size_t>(index.row())]);
+    });
+}
+
+void TfrmDebugCallStackFrame::ShowCallStack(const TFrameSnapshots& frames)
+{
+    FModel->SetFrames(frames);
+}

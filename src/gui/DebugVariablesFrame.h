@@ -1,11 +1,46 @@
 #pragma once
 
-// The parameters and variables of the current call: name, type and value.
-// A dock panel of the main window; its content comes with the debugging.
+// The parameters and variables of the current call: name, type and value,
+// with an icon by kind. A dock panel of the main window; it shows the
+// snapshot of the last stop and reads nothing of the debugger itself.
 
 #include "gui/TamrinDockableFrame.h"
+#include "session/SessionTypes.h"
 
+#include <QAbstractTableModel>
+
+class QSortFilterProxyModel;
 class QTreeView;
+
+// The variables of one snapshot as rows: "Name", "Type", "Value".
+class TVariablesModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum TColumn
+    {
+        NameColumn = 0,
+        TypeColumn = 1,
+        ValueColumn = 2,
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void SetVariables(const TVariableSnapshots& variables);
+    const TVariableSnapshots& Variables() const { return FVariables; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    TVariableSnapshots FVariables;
+};
+
+// The picture of a variable's kind.
+TImageIndex VariableKindImage(TVariableKind kind);
 
 class TfrmDebugVariablesFrame : public TfrmTamrinDockableFrame
 {
@@ -18,5 +53,17 @@ public:
     TImageIndex ImageIndex() const override { return TImageIndex::Input; }
     QString Caption() const override { return QStringLiteral("Parameters and Variables"); }
 
+    void ShowVariables(const TVariableSnapshots& variables);
+    void ClearVariables() { ShowVariables({}); }
+    TVariablesModel& Model() { return *FModel; }
+
     QTreeView* tvParameters;
+
+signals:
+    // A row was double-clicked: the variable's name.
+    void variableActivated(const QString& name);
+
+private:
+    TVariablesModel* FModel;
+    QSortFilterProxyModel* FSorted;
 };

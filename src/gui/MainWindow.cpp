@@ -9,6 +9,7 @@
 #include "gui/DebugLastStatementFrame.h"
 #include "gui/DebugMessagesFrame.h"
 #include "gui/DebugResultsFrame.h"
+#include "gui/DebugSessionFlow.h"
 #include "gui/DebugVariablesFrame.h"
 #include "gui/DebugWatchesFrame.h"
 #include "gui/GlobalComps.h"
@@ -86,6 +87,7 @@ TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
     CreateDebugViews();
     CreateMenusAndBars();
     ConnectActions();
+    FFlow = new TDebugSessionFlow(*this);
     statusBar();
 
     connect(FSession.get(), &TDebugSession::stateChanged, this, [this] { UpdateActions(); });
@@ -251,6 +253,11 @@ void TfrmMain::ConnectActions()
     on(A::aDBRegProperties, [this] { EditRegistration(SelectedRegistration()); });
     on(A::aDBConnect, [this] { ToggleConnection(SelectedRegistration(), true); });
     on(A::aRoutineDebug, [this] { DebugSelectedObject(); });
+    on(A::aRoutineOpen, [this] {
+        const DatabaseNodeData* node = SelectedNode();
+        if (node && IsDebuggableObject(*node))
+            emit openObjectRequested(*node);
+    });
     on(A::aMenuHelp, [] { TpvHelp::Instance().ShowHelp(QString(), ContentsHelpTopic); });
     on(A::aMenuAbout, [] { ShowAboutBox(); });
     on(A::aMenuExit, [this] { close(); });
@@ -521,6 +528,8 @@ void TfrmMain::TreeDoubleClicked(const QModelIndex& index)
         return;
     if (node->Kind == NodeKind::Database)
         ToggleConnection(node->Registration, false);
+    else if (IsDebuggableObject(*node) && FSession->IsDebugging())
+        emit openObjectRequested(*node);
     else if (IsDebuggableObject(*node))
         emit debugObjectRequested(*node);
 }
@@ -589,6 +598,8 @@ bool TfrmMain::StopDebuggingOn(const TDBRegistration* registration, const QStrin
 {
     if (!IsDebuggingOn(registration))
         return true;
+    if (RefuseWhileRunning())
+        return false;
     if (!Confirm(question))
         return false;
     TWaitWindow wait(QStringLiteral("Stopping debugger..."));
@@ -609,6 +620,14 @@ void TfrmMain::StopDebugging()
     FSession->Stop();
     EnableDebugActions(false);
     UpdateActions();
+}
+
+bool TfrmMain::RefuseWhileRunning()
+{
+    if (FSession->State() != TSessionState::Running)
+        return false;
+    ShowMessage(QStringLiteral("The debugger is running: pause it first."), TDialogType::Warning);
+    return true;
 }
 
 void TfrmMain::EnableDebugActions(bool enable)
@@ -676,7 +695,7 @@ void TfrmMain::ShutDownDebugger()
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     bool confirmed = false;
-    RunGuarded([&] { confirmed = QuitConfirmed(); });
+    RunGuarded([&] { confirmed = !RefuseWhileRunning() && QuitConfirmed(); });
     if (!confirmed) {
         event->ignore();
         return;

@@ -27,6 +27,7 @@ class QTreeView;
 class TDBRegistration;
 class TDBRegistrationManager;
 class TDebugSession;
+class TDebugSessionFlow;
 class TfrmDebugBreakpointsFrame;
 class TfrmDebugCallStackFrame;
 class TfrmDebugLastStatementFrame;
@@ -52,6 +53,8 @@ public:
     TDBRegistrationManager& Registrations() { return FRegistrations; }
     TDatabasesTreeModel& DatabasesModel() { return *FDatabasesModel; }
     TDebugSession& Session() { return *FSession; }
+    // The debugging of a routine in the window.
+    TDebugSessionFlow& Flow() { return *FFlow; }
     // The dock panel a view lives in.
     static QDockWidget* PanelOf(const TfrmTamrinDockableFrame* view);
     // Null once the first database was connected.
@@ -83,6 +86,9 @@ public:
     bool IsDebuggingOn(const TDBRegistration* registration) const;
     // Ends the debugging: its work is rolled back.
     void StopDebugging();
+    // While a move runs only Pause reaches the debugger: true, after telling
+    // the user so, when one runs.
+    bool RefuseWhileRunning();
 
     // Enables or disables the debug actions together; the wait cursor shows
     // while they are off during a debugging.
@@ -120,6 +126,9 @@ signals:
     // Debug Routine, or a double-click on a procedure or trigger: debug the
     // object of node.
     void debugObjectRequested(const DatabaseNodeData& node);
+    // A double-click on a routine while debugging, or Open as Additional
+    // Routine: open the object of node in the debugging.
+    void openObjectRequested(const DatabaseNodeData& node);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -161,6 +170,7 @@ private:
     std::unique_ptr<TDebugSession> FSession;
     TDBRegistration* FDebugRegistration = nullptr;
     TActionList* FActions = nullptr;
+    TDebugSessionFlow* FFlow = nullptr;
     TDatabasesTreeModel* FDatabasesModel = nullptr;
     QPointer<TfrmWelcomeFrame> FWelcome;
     bool FDebugActions = false;

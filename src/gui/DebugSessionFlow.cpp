@@ -1,0 +1,472 @@
+#include "gui/DebugSessionFlow.h"
+
+#include "gui/DebugCallStackFrame.h"
+#include "gui/DebugSingleProcedureFrame.h"
+#include "gui/DebugVariablesFrame.h"
+#include "gui/EditProcedureParamValues.h"
+#include "gui/MainWindow.h"
+#include "gui/MessageDialog.h"
+#include "gui/MessageWindow.h"
+#include "gui/SelectObjects.h"
+#include "gui/WaitDialog.h"
+#include "schema/DBW_DBObjects.h"
+#include "session/DebugSession.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ParserErrorsText =
+    QStringLiteral("Parser found errors, this routine cannot be debugged.");
+
+bool IsTrigger(const DatabaseNodeData& node)
+{
+    return node.Object && node.Object->GetObjectType() == ObjectTypes::Trigger;
+}
+
+// The first operation a trigger fires on.
+TTriggerOperation FirstOperation(const DatabaseNodeData& node)
+{
+    auto* trigger = dynamic_cast<IDBW_Trigger*>(node.Object);
+    const unsigned operations = trigger ? trigger->GetOperations() : 0;
+    if (operations & TriggerOperation::Insert)
+        return TTriggerOperation::Insert;
+    if (operations & TriggerOperation::Update)
+        return TTriggerOperation::Update;
+    if (operations & TriggerOperation::Delete)
+        return TTriggerOperation::Delete;
+    return TTriggerOperation::Insert;
+}
+
+// The tree names a trigger by its own name; the session by RELATION.NAME.
+QString SessionName(const DatabaseNodeData& node)
+{
+    if (auto* trigger = dynamic_cast<IDBW_Trigger*>(node.Object))
+        return trigger->GetRelationName() + u'.' + node.Object->GetName();
+    return node.Object->GetName();
+}
+
+QString MessageOf(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&error))
+        return own->Message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
+
+QString StartErrorText(const QString& reason)
+{
+    return QStringLiteral("An error occured during starting the debugger, debugging cannot "
+                          "continue. The error was: \n") +
+           ExceptionMessageText(reason);
+}
+
+TDebugSessionFlow::TDebugSessionFlow(TfrmMain& window)
+    : QObject(&window), FWindow(window), FSession(window.Session())
+{
+    ConnectActions();
+    ConnectSession();
+    connect(FWindow.pcRoutines, &QTabWidget::currentChanged, this, [this] {
+        // The frame shown takes the breakpoints as they stand.
+        if (TfrmDebugSingleProcedureFrame* frame = ActiveFrame())
+            frame->ShowBreakpoints(FSession.Breakpoints());
+    });
+    connect(FWindow.frmCallStack, &TfrmDebugCallStackFrame::frameActivated, this,
+            Guarded([this](const TFrameSnapshot& frame) { FrameActivated(frame); }));
+}
+
+void TDebugSessionFlow::ConnectActions()
+{
+    using A = TActionId;
+    const auto on = [this](A id, auto handler) {
+        connect(FWindow.Action(id), &QAction::triggered, this, Guarded(std::move(handler)));
+    };
+    on(A::aDebugStepOver, [this] { Move(&TDebugSession::StepOver); });
+    on(A::aDebugTraceInto, [this] { Move(&TDebugSession::TraceInto); });
+    on(A::aDebugStepOut, [this] { Move(&TDebugSession::StepOut); });
+    on(A::aDebugRun, [this] { Move(&TDebugSession::Run); });
+    on(A::aDebugRunToCursor, [this] { RunToCursor(); });
+    on(A::aDebugPause, [this] { Pause(); });
+    on(A::aDebugReset, [this] { ResetDebugging(); });
+    on(A::aDebugStop, [this] { FWindow.StopDebugging(); });
+    on(A::aDebugToggleBreakpoint, [this] { ToggleBreakpoint(); });
+    on(A::aDebugShowExecutionPoint, [this] { ShowExecutionPoint(); });
+    on(A::aOpen, [this] { OpenRoutines(); });
+    on(A::aCommit, [this] { FSession.Commit(); });
+    on(A::aRollback, [this] { FSession.Rollback(); });
+    connect(&FWindow, &TfrmMain::debugObjectRequested, this,
+            Guarded([this](const DatabaseNodeData& node) { StartDebugObject(node); }));
+    connect(&FWindow, &TfrmMain::openObjectRequested, this,
+            Guarded([this](const DatabaseNodeData& node) {
+                // Only a procedure of the debugged database can join the
+                // debugging; anything else is a debugging of its own.
+                if (node.Registration == FWindow.DebugRegistration() && FSession.IsDebugging() &&
+                    !IsTrigger(node))
+                    OpenAdditionalRoutine(node.Object->GetName());
+                else
+                    StartDebugObject(node);
+            }));
+}
+
+void TDebugSessionFlow::ConnectSession()
+{
+    TDebugSession* session = &FSession;
+    connect(session, &TDebugSession::stateChanged, this,
+            Guarded([this](TSessionState state) { StateChanged(state); }));
+    connect(session, &TDebugSession::stopped, this,
+            Guarded([this](const TStopSnapshot& stop) { Stopped(stop); }));
+    connect(session, &TDebugSession::ended, this,
+            Guarded([this](const TEndSnapshot& end) { CheckRoutineFinished(end); }));
+    connect(session, &TDebugSession::wasReset, this, Guarded([this] { WasReset(); }));
+    connect(session, &TDebugSession::debuggingStopped, this,
+            Guarded([this] { DebuggingStopped(); }));
+    connect(session, &TDebugSession::connectionLost, this,
+            Guarded([this](const QString& message) { ConnectionLost(message); }));
+    connect(session, &TDebugSession::breakpointsChanged, this,
+            Guarded([this](const TBreakpointSnapshots& breakpoints) {
+                BreakpointsChanged(breakpoints);
+            }));
+    connect(session, &TDebugSession::transactionEnded, this, [this] { FWindow.UpdateActions(); });
+}
+
+// --- starting -------------------------------------------------------------------
+
+void TDebugSessionFlow::StartDebugObject(const DatabaseNodeData& node)
+{
+    if (FWindow.RefuseWhileRunning())
+        return;
+    if (node.Object == nullptr || node.Registration == nullptr)
+        return;
+    if (FSession.IsDebugging()) {
+        if (!Confirm(QStringLiteral("Do you want to stop debugging the current routine?"),
+                     TDialogButtons::YesNoCancel, TDialogType::Warning))
+            return;
+        FWindow.StopDebugging();
+    }
+    if (!Confirm(QStringLiteral("Do you want to debug \"%1\"?").arg(node.Object->GetName())))
+        return;
+    // What a routine refused for its parser errors left behind goes too.
+    CloseRoutineTabs();
+    FWindow.BeginDebugSession(node.Registration);
+    Start(node);
+}
+
+void TDebugSessionFlow::Start(const DatabaseNodeData& node)
+{
+    const bool trigger = IsTrigger(node);
+    try {
+        {
+            TWaitWindow wait(QStringLiteral("Initializing debugger..."));
+            try {
+                if (trigger)
+                    FSession.PrepareTrigger(SessionName(node), FirstOperation(node));
+                else
+                    FSession.PrepareProcedure(SessionName(node));
+            } catch (const ESessionError& error) {
+                // The source is shown with the parser's messages; it cannot
+                // be debugged.
+                if (error.Failure() == TSessionFailure::ParserErrors)
+                    OpenRoutineTab(FSession.RefusedSource().Routine, FSession.RefusedSource(),
+                                   error.Messages(), true, trigger);
+                throw;
+            }
+            const TRoutineSource source = FSession.Source(QString());
+            OpenRoutineTab(source.Routine, source, FSession.ParserMessages(), true, trigger);
+        }
+        if (!trigger)
+            AskInputValues();
+        ShowWaitDialog(QString(), QStringLiteral("Starting debugger..."));
+        FSession.Start();
+    } catch (const std::exception& error) {
+        HideWaitDialog();
+        FWindow.EnableDebugActions(FSession.IsDebugging());
+        ShowMessageWindow(StartErrorText(MessageOf(error)), TMessageImage::Error);
+    }
+}
+
+void TDebugSessionFlow::AskInputValues()
+{
+    const TStartValues values = FSession.StartValues();
+    if (values.Inputs.empty())
+        return;
+    std::vector<TParameterRow> rows;
+    for (const TSessionValue& input : values.Inputs)
+        rows.push_back(
+            {input.Name, input.TypeText, input.DataType, FSession.DeclaredDefault(input.Name)});
+    TfrmEditProcedureParamValues dialog(
+        QStringLiteral("Procedure"), std::move(rows),
+        [this](const TInputTexts& texts) { FSession.SetInputs(texts, true); }, &FWindow);
+    // Cancelled, the routine starts with its inputs NULL.
+    dialog.exec();
+}
+
+// --- tabs -----------------------------------------------------------------------
+
+TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& routine,
+                                                                 const TRoutineSource& source,
+                                                                 const TSessionMessages& messages,
+                                                                 bool first, bool trigger)
+{
+    QTabWidget& tabs = *FWindow.pcRoutines;
+    auto* frame = CreateFrame<TfrmDebugSingleProcedureFrame>(FSession, routine);
+    const QIcon icon = ImageListIcon(trigger ? TImageIndex::Trigger : TImageIndex::Procedure);
+    if (first) {
+        FFirstFrame = frame;
+        FWindow.lblNothingToDebugYet->hide();
+        FWindow.tsRoutine->layout()->addWidget(frame);
+        const int index = tabs.indexOf(FWindow.tsRoutine);
+        tabs.setTabText(index, routine);
+        tabs.setTabIcon(index, icon);
+    } else {
+        tabs.addTab(frame, icon, routine);
+    }
+    frame->LoadSource(source, messages);
+    frame->ShowBreakpoints(FSession.Breakpoints());
+    connect(frame, &TfrmDebugSingleProcedureFrame::changed, &FWindow,
+            [this] { FWindow.UpdateActions(); });
+    ActivateFrame(frame);
+    return frame;
+}
+
+void TDebugSessionFlow::ActivateFrame(TfrmDebugSingleProcedureFrame* frame)
+{
+    QTabWidget& tabs = *FWindow.pcRoutines;
+    tabs.setCurrentIndex(frame == FFirstFrame ? tabs.indexOf(FWindow.tsRoutine)
+                                              : tabs.indexOf(frame));
+}
+
+TfrmDebugSingleProcedureFrame* TDebugSessionFlow::ActiveFrame() const
+{
+    QWidget* page = FWindow.pcRoutines->currentWidget();
+    if (page == FWindow.tsRoutine)
+        return FFirstFrame;
+    return qobject_cast<TfrmDebugSingleProcedureFrame*>(page);
+}
+
+TfrmDebugSingleProcedureFrame* TDebugSessionFlow::FrameOf(const QString& routine) const
+{
+    if (FFirstFrame && FFirstFrame->RoutineName() == routine)
+        return FFirstFrame;
+    QTabWidget& tabs = *FWindow.pcRoutines;
+    for (int index = 0; index < tabs.count(); ++index)
+        if (auto* frame = qobject_cast<TfrmDebugSingleProcedureFrame*>(tabs.widget(index)))
+            if (frame->RoutineName() == routine)
+                return frame;
+    return nullptr;
+}
+
+QStringList TDebugSessionFlow::TabRoutines() const
+{
+    QStringList routines;
+    QTabWidget& tabs = *FWindow.pcRoutines;
+    for (int index = 0; index < tabs.count(); ++index) {
+        QWidget* page = tabs.widget(index);
+        if (page == FWindow.tsRoutine && FFirstFrame)
+            routines << FFirstFrame->RoutineName();
+        else if (auto* frame = qobject_cast<TfrmDebugSingleProcedureFrame*>(page))
+            routines << frame->RoutineName();
+    }
+    return routines;
+}
+
+void TDebugSessionFlow::CloseRoutineTabs()
+{
+    QTabWidget& tabs = *FWindow.pcRoutines;
+    for (int index = tabs.count() - 1; index >= 0; --index) {
+        QWidget* page = tabs.widget(index);
+        if (page == FWindow.tsRoutine)
+            continue;
+        tabs.removeTab(index);
+        page->deleteLater();
+    }
+    if (FFirstFrame) {
+        FFirstFrame->hide();
+        FFirstFrame->deleteLater();
+        FFirstFrame = nullptr;
+        const int first = tabs.indexOf(FWindow.tsRoutine);
+        tabs.setTabText(first, QStringLiteral("(routine)"));
+        tabs.setTabIcon(first, QIcon());
+        FWindow.lblNothingToDebugYet->show();
+    }
+}
+
+void TDebugSessionFlow::OpenAdditionalRoutine(const QString& name)
+{
+    if (FWindow.RefuseWhileRunning())
+        return;
+    const TOpenedRoutine opened = FSession.OpenRoutine(name);
+    if (TfrmDebugSingleProcedureFrame* frame = FrameOf(opened.Routine)) {
+        ActivateFrame(frame);
+        return;
+    }
+    OpenRoutineTab(opened.Routine, FSession.Source(opened.Routine), opened.Messages, false, false);
+    if (opened.ParserErrors)
+        ShowMessage(ParserErrorsText, TDialogType::Error);
+}
+
+void TDebugSessionFlow::OpenRoutines()
+{
+    QStringList candidates;
+    for (const TRoutineListing& routine : FSession.ListRoutines())
+        if (routine.Kind == QLatin1String("procedure"))
+            candidates << routine.Name;
+    TfrmSelectObjects dialog(candidates, QStringList(), &FWindow);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QString& name : dialog.Selection())
+        OpenAdditionalRoutine(name);
+}
+
+// --- moving ---------------------------------------------------------------------
+
+void TDebugSessionFlow::Move(void (TDebugSession::*move)())
+{
+    if (TfrmDebugSingleProcedureFrame* frame = FrameOf(FSession.Position().Routine))
+        frame->HideExecutionPoint();
+    (FSession.*move)();
+}
+
+void TDebugSessionFlow::RunToCursor()
+{
+    // The caret's line of the routine whose tab is shown, which need not be
+    // the one that runs.
+    TfrmDebugSingleProcedureFrame* frame = ActiveFrame();
+    if (frame == nullptr)
+        return;
+    const QString routine = frame->RoutineName();
+    const int line = frame->CaretLine();
+    if (TfrmDebugSingleProcedureFrame* current = FrameOf(FSession.Position().Routine))
+        current->HideExecutionPoint();
+    FSession.RunToLine(routine, line);
+}
+
+void TDebugSessionFlow::Pause()
+{
+    FSession.Pause();
+}
+
+void TDebugSessionFlow::ResetDebugging()
+{
+    if (!Confirm(QStringLiteral("Reset execution?")))
+        return;
+    TWaitCursor wait;
+    FSession.Reset();
+}
+
+void TDebugSessionFlow::ToggleBreakpoint()
+{
+    TfrmDebugSingleProcedureFrame* frame = ActiveFrame();
+    if (frame == nullptr)
+        return;
+    FSession.ToggleBreakpoint(frame->RoutineName(), frame->CaretLine());
+}
+
+void TDebugSessionFlow::ShowExecutionPoint()
+{
+    const TPosition position = FSession.Position();
+    TfrmDebugSingleProcedureFrame* frame = FrameOf(position.Routine);
+    if (frame == nullptr || !position.Executing)
+        return;
+    ActivateFrame(frame);
+    frame->ShowExecutionPoint(position.Line);
+    frame->memProcedure->setFocus();
+}
+
+// --- what the session reports ---------------------------------------------------
+
+void TDebugSessionFlow::StateChanged(TSessionState state)
+{
+    FWindow.EnableDebugActions(state != TSessionState::Running &&
+                               state != TSessionState::NotDebugging);
+}
+
+void TDebugSessionFlow::Stopped(const TStopSnapshot& stop)
+{
+    HideWaitDialog();
+    const TPosition& position = stop.Position;
+    TfrmDebugSingleProcedureFrame* frame = FrameOf(position.Routine);
+    if (frame == nullptr && position.Executing && !position.Routine.isEmpty()) {
+        // A call was entered: its routine gets a tab.
+        const TOpenedRoutine opened = FSession.OpenRoutine(position.Routine);
+        frame = OpenRoutineTab(opened.Routine, FSession.Source(opened.Routine), opened.Messages,
+                               false, false);
+    }
+    if (frame) {
+        ActivateFrame(frame);
+        if (position.Executing)
+            frame->ShowExecutionPoint(position.Line);
+    }
+    FWindow.frmVariables->ShowVariables(stop.Variables);
+    FWindow.frmCallStack->ShowCallStack(stop.Frames);
+    BreakpointsChanged(stop.Breakpoints);
+    if (stop.Failed) {
+        // The run could not go on; where it stood stays, and Reset or Stop
+        // take it from there.
+        QString text = stop.Error;
+        for (const TSessionMessage& message : stop.ErrorMessages)
+            text += u'\n' + message.Text;
+        ShowMessage(ExceptionMessageText(text), TDialogType::Error);
+    }
+}
+
+void TDebugSessionFlow::CheckRoutineFinished(const TEndSnapshot& end)
+{
+    FWindow.UpdateActions();
+    if (end.Exception)
+        ShowMessage(QStringLiteral("Procedure was aborted because of an exception, changes have "
+                                   "been rolled back.\n\nException message:\n") +
+                        end.ExceptionInfo.Message,
+                    TDialogType::Warning);
+    else
+        ShowMessage(QStringLiteral("Procedure Finished"), TDialogType::Information);
+}
+
+void TDebugSessionFlow::WasReset()
+{
+    const QStringList routines = TabRoutines();
+    for (const QString& routine : routines)
+        if (TfrmDebugSingleProcedureFrame* frame = FrameOf(routine))
+            frame->HideExecutionPoint();
+    FWindow.frmCallStack->ShowCallStack({});
+    if (FFirstFrame)
+        ActivateFrame(FFirstFrame);
+    FWindow.frmVariables->ShowVariables(FSession.Variables(0));
+    FWindow.UpdateActions();
+}
+
+void TDebugSessionFlow::DebuggingStopped()
+{
+    CloseRoutineTabs();
+    FWindow.frmVariables->ClearVariables();
+    FWindow.frmCallStack->ShowCallStack({});
+    FWindow.EnableDebugActions(false);
+}
+
+void TDebugSessionFlow::ConnectionLost(const QString& message)
+{
+    HideWaitDialog();
+    DebuggingStopped();
+    ShowMessage(ExceptionMessageText(message), TDialogType::Error);
+}
+
+void TDebugSessionFlow::BreakpointsChanged(const TBreakpointSnapshots& breakpoints)
+{
+    for (const QString& routine : TabRoutines())
+        if (TfrmDebugSingleProcedureFrame* frame = FrameOf(routine))
+            frame->ShowBreakpoints(breakpoints);
+}
+
+void TDebugSessionFlow::FrameActivated(const TFrameSnapshot& frame)
+{
+    TfrmDebugSingleProcedureFrame* source = FrameOf(frame.Routine);
+    if (source == nullptr)
+        return;
+    ActivateFrame(source);
+    source->ShowLine(frame.Line);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// The debugging of one routine in the main window: starting it from the
+// tree (the questions, the wait windows, the input values), the routine
+// tabs with their source frames, stepping and running through the actions,
+// the views fed from the session's snapshots after every stop, the end of
+// the routine, Reset, Stop, Commit and Rollback.
+//
+// Every move runs on the session's worker thread; the window only asks for
+// it and shows the stop when the session reports it. While a move runs only
+// Pause is live: the debug actions are off and whatever else would reach
+// the debugger is refused.
+
+#include "session/SessionTypes.h"
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+class TDebugSession;
+class TfrmDebugSingleProcedureFrame;
+class TfrmMain;
+struct DatabaseNodeData;
+
+class TDebugSessionFlow : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDebugSessionFlow(TfrmMain& window);
+
+    // Asks, then debugs the procedure or trigger of node: the first tab
+    // shows it, the input values are asked, execution stands before the
+    // first statement.
+    void StartDebugObject(const DatabaseNodeData& node);
+    // Opens a procedure of the debugged database in a tab of its own, or
+    // activates its tab when it is open.
+    void OpenAdditionalRoutine(const QString& name);
+
+    // The frame of the active tab; null when no routine is shown.
+    TfrmDebugSingleProcedureFrame* ActiveFrame() const;
+    // The frame of a routine's tab; null when it has none.
+    TfrmDebugSingleProcedureFrame* FrameOf(const QString& routine) const;
+    // The routines of the tabs, in tab order.
+    QStringList TabRoutines() const;
+
+private:
+    void ConnectActions();
+    void ConnectSession();
+
+    void Start(const DatabaseNodeData& node);
+    void AskInputValues();
+    TfrmDebugSingleProcedureFrame* OpenRoutineTab(const QString& routine,
+                                                  const TRoutineSource& source,
+                                                  const TSessionMessages& messages, bool first,
+                                                  bool trigger);
+    void ActivateFrame(TfrmDebugSingleProcedureFrame* frame);
+    void CloseRoutineTabs();
+
+    // The handlers of the actions.
+    void Move(void (TDebugSession::*move)());
+    void RunToCursor();
+    void Pause();
+    void ResetDebugging();
+    void ToggleBreakpoint();
+    void ShowExecutionPoint();
+    void OpenRoutines();
+
+    // The handlers of the session's reports.
+    void StateChanged(TSessionState state);
+    void Stopped(const TStopSnapshot& stop);
+    void CheckRoutineFinished(const TEndSnapshot& end);
+    void WasReset();
+    void DebuggingStopped();
+    void ConnectionLost(const QString& message);
+    void BreakpointsChanged(const TBreakpointSnapshots& breakpoints);
+    void FrameActivated(const TFrameSnapshot& frame);
+
+    TfrmMain& FWindow;
+    TDebugSession& FSession;
+    // The first tab's frame lives on the window's first page; the others
+    // are pages of their own.
+    TfrmDebugSingleProcedureFrame* FFirstFrame = nullptr;
+};
+
+// The start error's text, with the reason on a line of its own.
+QString StartErrorText(const QString& reason);

@@ -1,0 +1,278 @@
+#include "gui/DebugSingleProcedureFrame.h"
+
+#include "gui/ImageList.h"
+#include "gui/MessageDialog.h"
+#include "gui/SQLKeywords.h"
+#include "gui/SyntaxEditor.h"
+#include "session/DebugSession.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int BandWidth = 12;
+constexpr int MessageHeight = 90;
+
+enum TMessageColumn
+{
+    IconColumn = 0,
+    LineColumn = 1,
+    TextColumn = 2,
+};
+
+const QColor BreakpointColor(0xFF, 0x00, 0x00);
+const QColor DisabledBreakpointColor(0x00, 0xFF, 0x00);
+
+// Letters, digits and underscores of text: a routine's name as part of an
+// object name.
+QString NamePart(const QString& text)
+{
+    QString part;
+    for (const QChar c : text)
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+            c == u'_')
+            part += c;
+    return part;
+}
+
+TMessageImage MessageKind(const QString& category)
+{
+    if (category == ParserMessageCategory(2))
+        return TMessageImage::Error;
+    if (category == ParserMessageCategory(1))
+        return TMessageImage::Warning;
+    return TMessageImage::Information;
+}
+
+} // namespace
+
+TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& session,
+                                                             const QString& routine,
+                                                             QWidget* parent)
+    : TfrmTamrinFrame(parent), memProcedure(new QsciScintilla),
+      splitterSyntaxCheck(new QSplitter(Qt::Vertical, this)), tvMessages(new QTreeWidget),
+      FSession(session), FRoutine(routine)
+{
+    setObjectName(QStringLiteral("TfrmDebugSingleProcedureFrame") +
+                  NamePart(QStringLiteral("_") + routine));
+    memProcedure->setObjectName(QStringLiteral("memProcedure"));
+    tvMessages->setObjectName(QStringLiteral("tvMessages"));
+    splitterSyntaxCheck->setObjectName(QStringLiteral("splitterSyntaxCheck"));
+    SetupEditor(InterBaseServerKind, *memProcedure, true);
+
+    QsciScintilla& editor = *memProcedure;
+    editor.setMarginType(StatementBand, QsciScintilla::SymbolMargin);
+    editor.setMarginWidth(StatementBand, BandWidth);
+    editor.setMarginMarkerMask(StatementBand, (1 << ExecutableLineMark) | (1 << BreakpointMark) |
+                                                  (1 << DisabledBreakpointMark));
+    editor.setMarginSensitivity(StatementBand, true);
+    editor.setMarginType(ExecutionBand, QsciScintilla::SymbolMargin);
+    editor.setMarginWidth(ExecutionBand, BandWidth);
+    editor.setMarginMarkerMask(ExecutionBand, 1 << ExecutionPointMark);
+    editor.setMarginSensitivity(ExecutionBand, true);
+    editor.setMarginMarkerMask(LineNumbers, 0);
+    editor.setMarginSensitivity(LineNumbers, true);
+
+    editor.markerDefine(QsciScintilla::SmallRectangle, ExecutableLineMark);
+    editor.setMarkerBackgroundColor(QColor(0x40, 0x80, 0xC0), ExecutableLineMark);
+    editor.setMarkerForegroundColor(QColor(0x20, 0x40, 0x80), ExecutableLineMark);
+    editor.markerDefine(QsciScintilla::Circle, BreakpointMark);
+    editor.setMarkerBackgroundColor(BreakpointColor, BreakpointMark);
+    editor.setMarkerForegroundColor(QColor(0x80, 0x00, 0x00), BreakpointMark);
+    editor.markerDefine(QsciScintilla::Circle, DisabledBreakpointMark);
+    editor.setMarkerBackgroundColor(DisabledBreakpointColor, DisabledBreakpointMark);
+    editor.setMarkerForegroundColor(QColor(0x00, 0x80, 0x00), DisabledBreakpointMark);
+    editor.markerDefine(QsciScintilla::RightArrow, ExecutionPointMark);
+    editor.setMarkerBackgroundColor(QColor(0x00, 0x60, 0xFF), ExecutionPointMark);
+    editor.setMarkerForegroundColor(QColor(0x00, 0x00, 0x80), ExecutionPointMark);
+    editor.markerDefine(QsciScintilla::Background, BreakpointLine);
+    editor.setMarkerBackgroundColor(BreakpointColor, BreakpointLine);
+    editor.markerDefine(QsciScintilla::Background, DisabledBreakpointLine);
+    editor.setMarkerBackgroundColor(DisabledBreakpointColor, DisabledBreakpointLine);
+    editor.markerDefine(QsciScintilla::Background, HighlightLine);
+    editor.setMarkerBackgroundColor(palette().color(QPalette::Highlight).lighter(160),
+                                    HighlightLine);
+
+    tvMessages->setColumnCount(3);
+    tvMessages->setHeaderLabels({QString(), QStringLiteral("Line"), QStringLiteral("Message")});
+    tvMessages->setRootIsDecorated(false);
+    tvMessages->header()->resizeSection(IconColumn, 20);
+    tvMessages->header()->resizeSection(LineColumn, 40);
+    tvMessages->header()->setMinimumSectionSize(20);
+    tvMessages->header()->setStretchLastSection(true);
+
+    splitterSyntaxCheck->addWidget(memProcedure);
+    splitterSyntaxCheck->addWidget(tvMessages);
+    splitterSyntaxCheck->setStretchFactor(0, 1);
+    splitterSyntaxCheck->setSizes({400, MessageHeight});
+    tvMessages->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitterSyntaxCheck);
+
+    connect(memProcedure, &QsciScintilla::marginClicked, this,
+            Guarded([this](int margin, int line, Qt::KeyboardModifiers modifiers) {
+                MarginClicked(margin, line, modifiers);
+            }));
+    connect(tvMessages, &QTreeWidget::itemActivated, this,
+            Guarded([this](QTreeWidgetItem* item) { MessageActivated(item); }));
+    connect(tvMessages, &QTreeWidget::currentItemChanged, this,
+            Guarded([this](QTreeWidgetItem* item) { MessageActivated(item); }));
+}
+
+void TfrmDebugSingleProcedureFrame::LoadSource(const TRoutineSource& source,
+                                               const TSessionMessages& messages)
+{
+    QStringList lines;
+    FStatementLines.clear();
+    for (const TSourceLine& line : source.Lines) {
+        lines << line.Text;
+        FStatementLines.push_back(line.Statement);
+    }
+    memProcedure->setText(lines.join(u'\n'));
+    memProcedure->markerDeleteAll();
+    for (std::size_t line = 0; line < FStatementLines.size(); ++line)
+        if (FStatementLines[line])
+            memProcedure->markerAdd(static_cast<int>(line), ExecutableLineMark);
+    FExecutionLine = -1;
+    FHighlightedLine = -1;
+
+    FMessages = messages;
+    tvMessages->clear();
+    for (const TSessionMessage& message : messages) {
+        auto* item = new QTreeWidgetItem(tvMessages);
+        item->setIcon(IconColumn, QIcon(MessageImage(MessageKind(message.Category), 16)));
+        item->setText(LineColumn,
+                      message.Line >= 0 ? QString::number(message.Line + 1) : QStringLiteral("-"));
+        item->setTextAlignment(LineColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(TextColumn, message.Text);
+        item->setData(LineColumn, Qt::UserRole, message.Line);
+    }
+    tvMessages->setVisible(!messages.empty());
+    if (source.CurrentLine >= 0)
+        ShowExecutionPoint(source.CurrentLine);
+}
+
+bool TfrmDebugSingleProcedureFrame::HasParserErrors() const
+{
+    return std::any_of(FMessages.begin(), FMessages.end(), [](const TSessionMessage& message) {
+        return message.Category == ParserMessageCategory(2);
+    });
+}
+
+void TfrmDebugSingleProcedureFrame::ClearMarker(TMarker marker)
+{
+    memProcedure->markerDeleteAll(marker);
+}
+
+void TfrmDebugSingleProcedureFrame::ShowBreakpoints(const TBreakpointSnapshots& breakpoints)
+{
+    // A breakpoint takes the place of the statement mark of its line; a
+    // line without a statement shows none.
+    for (const TMarker marker :
+         {BreakpointMark, DisabledBreakpointMark, BreakpointLine, DisabledBreakpointLine})
+        ClearMarker(marker);
+    for (std::size_t line = 0; line < FStatementLines.size(); ++line)
+        if (FStatementLines[line] &&
+            !(memProcedure->markersAtLine(static_cast<int>(line)) & (1 << ExecutableLineMark)))
+            memProcedure->markerAdd(static_cast<int>(line), ExecutableLineMark);
+    for (const TBreakpointSnapshot& breakpoint : breakpoints) {
+        if (breakpoint.Routine != FRoutine || breakpoint.Line < 0 ||
+            breakpoint.Line >= static_cast<int>(FStatementLines.size()) ||
+            !FStatementLines[static_cast<std::size_t>(breakpoint.Line)])
+            continue;
+        memProcedure->markerDelete(breakpoint.Line, ExecutableLineMark);
+        memProcedure->markerAdd(breakpoint.Line,
+                                breakpoint.Enabled ? BreakpointMark : DisabledBreakpointMark);
+        memProcedure->markerAdd(breakpoint.Line,
+                                breakpoint.Enabled ? BreakpointLine : DisabledBreakpointLine);
+    }
+}
+
+void TfrmDebugSingleProcedureFrame::ShowExecutionPoint(int line)
+{
+    HideExecutionPoint();
+    if (line < 0)
+        line = std::max(0, memProcedure->lines() - 1);
+    FExecutionLine = line;
+    memProcedure->markerAdd(line, ExecutionPointMark);
+    memProcedure->markerAdd(line, HighlightLine);
+    GoToLine(line, 0);
+}
+
+void TfrmDebugSingleProcedureFrame::HideExecutionPoint()
+{
+    ClearMarker(ExecutionPointMark);
+    ClearMarker(HighlightLine);
+    FExecutionLine = -1;
+    FHighlightedLine = -1;
+}
+
+void TfrmDebugSingleProcedureFrame::ShowLine(int line)
+{
+    if (FHighlightedLine >= 0 && FHighlightedLine != FExecutionLine)
+        memProcedure->markerDelete(FHighlightedLine, HighlightLine);
+    if (line < 0)
+        line = FExecutionLine;
+    if (line < 0)
+        return;
+    FHighlightedLine = line;
+    if (!(memProcedure->markersAtLine(line) & (1 << HighlightLine)))
+        memProcedure->markerAdd(line, HighlightLine);
+    GoToLine(line, 0);
+}
+
+void TfrmDebugSingleProcedureFrame::GoToLine(int line, int column)
+{
+    memProcedure->setCursorPosition(line, column);
+    memProcedure->ensureLineVisible(line);
+}
+
+int TfrmDebugSingleProcedureFrame::CaretLine() const
+{
+    int line = 0;
+    int column = 0;
+    memProcedure->getCursorPosition(&line, &column);
+    return line;
+}
+
+QList<int> TfrmDebugSingleProcedureFrame::MarkedLines(TMarker marker) const
+{
+    QList<int> lines;
+    for (int line = memProcedure->markerFindNext(0, 1 << marker); line >= 0;
+         line = memProcedure->markerFindNext(line + 1, 1 << marker))
+        lines << line;
+    return lines;
+}
+
+void TfrmDebugSingleProcedureFrame::MarginClicked(int margin, int line,
+                                                  Qt::KeyboardModifiers modifiers)
+{
+    Q_UNUSED(margin);
+    Q_UNUSED(modifiers);
+    // The session says when a breakpoint cannot go there (no statement on
+    // the line, the debugger running).
+    FSession.ToggleBreakpoint(FRoutine, line);
+    emit changed();
+}
+
+void TfrmDebugSingleProcedureFrame::MessageActivated(QTreeWidgetItem* item)
+{
+    if (item == nullptr)
+        return;
+    const int index = tvMessages->indexOfTopLevelItem(item);
+    if (index < 0 || index >= static_cast<int>(FMessages.size()))
+        return;
+    const int line = FMessages[static_cast<std::size_t>(index)].Line;
+    if (line < 0)
+        return;
+    GoToLine(line, 0);
+    memProcedure->setFocus();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// "Edit Procedure Parameters": the values a procedure starts with, one row
+// per input parameter with its data type, an editor of the type's kind, a
+// NULL box and, for a parameter with a declared default, a Default box.
+// The dialog gives its values as the texts the session takes (SQL
+// literals, NULL, DEFAULT); on OK it hands them to a check that converts
+// them as the server converts them, and stays open when that refuses one.
+
+#include "app/InputValues.h"
+#include "gui/TamrinForm.h"
+#include "session/SessionTypes.h"
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QDialogButtonBox;
+class QTableWidget;
+class QWidget;
+
+// One input parameter as the dialog shows it.
+struct TParameterRow
+{
+    QString Name;
+    QString TypeText;
+    std::uint8_t DataType = 0;
+    QString DefaultText; // the declared default; empty when it has none
+};
+
+// How a data type is edited.
+enum class TValueEditorKind
+{
+    Text,
+    Integer,
+    Number,
+    Date,
+    Time,
+    DateTime,
+    Boolean,
+};
+TValueEditorKind ValueEditorKindOf(std::uint8_t dataType);
+
+class TfrmEditProcedureParamValues : public TfrmTamrinForm
+{
+    Q_OBJECT
+
+public:
+    enum TColumn
+    {
+        NameColumn = 0,
+        TypeColumn = 1,
+        ValueColumn = 2,
+        NullColumn = 3,
+        DefaultColumn = 4,
+    };
+    // Raises when the values cannot be used; the dialog then stays open.
+    using TValuesCheck = std::function<void(const TInputTexts&)>;
+
+    TfrmEditProcedureParamValues(const QString& objectKindName, std::vector<TParameterRow> rows,
+                                 TValuesCheck check, QWidget* parent = nullptr);
+
+    int RowCount() const { return static_cast<int>(FRows.size()); }
+    // The value's editor of a row, of the kind its data type asks for.
+    QWidget* ValueEditor(int row) const;
+    QCheckBox* NullBox(int row) const;
+    // Null for a parameter without a declared default.
+    QCheckBox* DefaultBox(int row) const;
+    // The value text of a row as the session takes it: NULL, DEFAULT, or a
+    // literal (text types in quotes).
+    QString InputText(int row) const;
+    TInputTexts InputTexts() const;
+
+    QTableWidget* grdParameters;
+    QDialogButtonBox* pnlButtons;
+
+protected:
+    void accept() override;
+
+private:
+    void ValueEdited(int row);
+    QString EditorText(int row) const;
+
+    std::vector<TParameterRow> FRows;
+    std::vector<QWidget*> FEditors;
+    TValuesCheck FCheck;
+};

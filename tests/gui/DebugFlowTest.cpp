@@ -1,0 +1,656 @@
+// Debugging a routine in the window, driven as a user drives it: a
+// double-click on a procedure, the input dialog, the keys of the debug
+// actions, the gutter, the routine tabs, the variables and call stack
+// views, the end of the routine with Commit and Rollback, Reset and Stop,
+// and what is refused while a move runs.
+
+#include "GuiTestSupport.h"
+
+#include "../db/firebird/FbTestSupport.h"
+
+#include "gui/DebugCallStackFrame.h"
+#include "gui/DebugSessionFlow.h"
+#include "gui/DebugSingleProcedureFrame.h"
+#include "gui/DebugVariablesFrame.h"
+#include "gui/EditProcedureParamValues.h"
+#include "gui/MessageWindow.h"
+#include "gui/SelectObjects.h"
+#include "session/DebugSession.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+using F = TfrmDebugSingleProcedureFrame;
+
+const QString Finished = QStringLiteral("Procedure Finished");
+
+// Routines the demo database lacks, added to a test's copy.
+const QStringList ExtraRoutines = {
+    QStringLiteral("create procedure SPIN (N integer) returns (I integer) as\n"
+                   "begin\n"
+                   "  I = 0;\n"
+                   "  while (I < N) do\n"
+                   "    I = I + 1;\n"
+                   "end"),
+    QStringLiteral("create procedure ECHO_BIG (B bigint, K integer = 42) returns (R bigint) as\n"
+                   "begin\n"
+                   "  R = B;\n"
+                   "end"),
+    QStringLiteral("create procedure ADD_THEN_FAIL returns (R integer) as\n"
+                   "begin\n"
+                   "  insert into ORDERS values (9, 'Doomed', '2024-01-01');\n"
+                   "  R = 1;\n"
+                   "  exception E_OUT_OF_STOCK;\n"
+                   "end"),
+    // The debugger does not take autonomous transactions: a parser error.
+    QStringLiteral("create procedure BROKEN returns (X integer) as\n"
+                   "begin\n"
+                   "  X = 1;\n"
+                   "  in autonomous transaction do X = 2;\n"
+                   "end"),
+};
+
+class DebugFlowTest : public GuiTest
+{
+protected:
+    // The demo database with the extra routines, connected in the window.
+    TfrmMain& ConnectDemo()
+    {
+        TDBRegistration* demo = RegisterDemo(QStringLiteral("Demo"));
+        FDatabase = demo->Properties().Database();
+        FbTest::Execute(*Attach(), ExtraRoutines);
+        TfrmMain& window = OpenMainWindow();
+        DoubleClick(TreeIndex({"Demo"}));
+        window.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));
+        Activate();
+        return window;
+    }
+
+    std::unique_ptr<TFbAttachment> Attach() const
+    {
+        TFbConnectParams params;
+        params.Database = FDatabase;
+        params.UserName = QStringLiteral("SYSDBA");
+        params.Password = FbTest::Password();
+        auto attachment = std::make_unique<TFbAttachment>();
+        attachment->Attach(params);
+        return attachment;
+    }
+
+    // What a second connection sees.
+    int Count(const QString& sql) const { return FbTest::QueryValue(*Attach(), sql).AsInteger(); }
+
+    // Double-clicks the procedure, says Yes to the question, lets fill set
+    // the input dialog and press OK, and waits for the start.
+    void DebugProcedure(const QString& name,
+                        std::function<void(TfrmEditProcedureParamValues&)> fill = {})
+    {
+        FAnswers->Answer(TModalResult::Yes);
+        std::shared_ptr<bool> filled;
+        if (fill)
+            filled = WhenModal<TfrmEditProcedureParamValues>(
+                *FContext, [fill](TfrmEditProcedureParamValues& dialog) {
+                    fill(dialog);
+                    if (dialog.isVisible())
+                        dialog.pnlButtons->button(QDialogButtonBox::Ok)->click();
+                });
+        DoubleClick(TreeIndex({"Demo", "Procedures", name}));
+        if (filled) {
+            EXPECT_TRUE(*filled) << "no input dialog";
+        }
+        Wait();
+    }
+
+    static void Type(TfrmEditProcedureParamValues& dialog, int row, const QString& text)
+    {
+        auto* editor = qobject_cast<QLineEdit*>(dialog.ValueEditor(row));
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        QTest::keyClicks(editor, text);
+    }
+
+    TStopSnapshot Wait() { return FWindow->Session().WaitForStop(); }
+
+    // The window takes the keys, as the one the user works in; the dialogs
+    // it showed had them before.
+    void Activate()
+    {
+        FWindow->activateWindow();
+        QApplication::setActiveWindow(FWindow.get());
+    }
+
+    // Presses a key in the window, as the user does, and waits for the move
+    // it starts.
+    TStopSnapshot Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Key(key, modifiers);
+        return Wait();
+    }
+
+    // A key pressed in the focused control of the window.
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Activate();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : FWindow.get();
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    }
+
+    F* Active() const { return FWindow->Flow().ActiveFrame(); }
+    TSessionState State() const { return FWindow->Session().State(); }
+    QString ActiveTabText() const
+    {
+        return FWindow->pcRoutines->tabText(FWindow->pcRoutines->currentIndex());
+    }
+
+    static int LineOf(F& frame, const QString& text)
+    {
+        for (int line = 0; line < frame.memProcedure->lines(); ++line)
+            if (frame.memProcedure->text(line).contains(text))
+                return line;
+        ADD_FAILURE() << "no line holds " << text.toStdString();
+        return -1;
+    }
+
+    static void PutCaret(F& frame, int line)
+    {
+        frame.memProcedure->setFocus();
+        frame.memProcedure->setCursorPosition(line, 2);
+    }
+
+    // A left click in the gutter band of the statement marks, on line.
+    static void ClickGutter(F& frame, int line)
+    {
+        QsciScintilla& editor = *frame.memProcedure;
+        editor.ensureLineVisible(line);
+        const long position = editor.positionFromLineIndex(line, 0);
+        const int y = static_cast<int>(editor.SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION,
+                                                            0UL, position)) +
+                      editor.textHeight(line) / 2;
+        const int x = editor.marginWidth(F::LineNumbers) + editor.marginWidth(F::StatementBand) / 2;
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(x, y));
+        ProcessEvents();
+    }
+
+    QStringList Variable(const QString& name) const
+    {
+        for (const TVariableSnapshot& variable : FWindow->frmVariables->Model().Variables())
+            if (variable.Value.Name == name)
+                return {variable.Value.Text, variable.Value.TypeText};
+        return {};
+    }
+
+    QStringList CallStack() const
+    {
+        QStringList lines;
+        for (const TFrameSnapshot& frame : FWindow->frmCallStack->Model().Frames())
+            lines << frame.Caption;
+        return lines;
+    }
+
+    bool Enabled(TActionId id) const { return FWindow->Action(id)->isEnabled(); }
+
+    QString FDatabase;
+};
+
+} // namespace
+
+TEST_F(DebugFlowTest, OrderLinesStepsIntoLinePriceAndBackRunsToBreakpointsAndFinishes)
+{
+    TfrmMain& window = ConnectDemo();
+    DebugProcedure(QStringLiteral("ORDER_LINES"), [](TfrmEditProcedureParamValues& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Edit Procedure Parameters"));
+        ASSERT_EQ(dialog.RowCount(), 1);
+        EXPECT_EQ(dialog.grdParameters->item(0, 0)->text(), QStringLiteral("ORDER_ID"));
+        EXPECT_EQ(dialog.grdParameters->item(0, 1)->text(), QStringLiteral("INTEGER"));
+        EXPECT_TRUE(dialog.NullBox(0)->isChecked());
+        EXPECT_EQ(dialog.DefaultBox(0), nullptr);
+        Type(dialog, 0, QStringLiteral("1"));
+        // A typed value is no longer NULL.
+        EXPECT_FALSE(dialog.NullBox(0)->isChecked());
+    });
+    EXPECT_EQ(FAnswers->Texts(), QStringList({"Do you want to debug \"ORDER_LINES\"?"}));
+    ASSERT_EQ(State(), TSessionState::Paused);
+    F* orderLines = Active();
+    ASSERT_NE(orderLines, nullptr);
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("ORDER_LINES"));
+    EXPECT_TRUE(orderLines->tvMessages->isHidden());
+    // Before the first statement: every statement line is marked.
+    const int first = LineOf(*orderLines, QStringLiteral("RUNNING_TOTAL = 0;"));
+    const int call = LineOf(*orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    const int total = LineOf(*orderLines, QStringLiteral("RUNNING_TOTAL = RUNNING_TOTAL + AMOUNT"));
+    const int suspend = LineOf(*orderLines, QStringLiteral("SUSPEND;"));
+    EXPECT_TRUE(orderLines->MarkedLines(F::ExecutableLineMark).contains(first));
+    EXPECT_TRUE(orderLines->MarkedLines(F::ExecutableLineMark).contains(suspend));
+    // Execution stands at the routine itself, before its first statement.
+    const int start = orderLines->ExecutionLine();
+    EXPECT_EQ(start, window.Session().Position().Line);
+    EXPECT_GE(start, 0);
+    EXPECT_LT(start, first);
+    EXPECT_EQ(orderLines->MarkedLines(F::ExecutionPointMark), QList<int>({start}));
+    EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")), QStringList({"1", "INTEGER"}));
+    EXPECT_EQ(CallStack(), QStringList({"ORDER_LINES(1)"}));
+    EXPECT_FALSE(Enabled(TActionId::aCommit));
+    Shot(window, QStringLiteral("debug-order-lines-started"));
+
+    // F8 goes to the first statement, executes it, then fetches the first
+    // row.
+    Press(Qt::Key_F8);
+    EXPECT_EQ(orderLines->ExecutionLine(), first);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(Variable(QStringLiteral("RUNNING_TOTAL")).value(0), QStringLiteral("0.00"));
+    // The row is fetched: execution stands at the loop's block, then at
+    // the call.
+    Press(Qt::Key_F8);
+    EXPECT_EQ(orderLines->ExecutionLine(), call - 1);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(orderLines->ExecutionLine(), call);
+    EXPECT_EQ(Variable(QStringLiteral("PRODUCT_ID")).value(0), QStringLiteral("1"));
+
+    // F7 enters LINE_PRICE: a tab of its own, two calls on the stack.
+    Press(Qt::Key_F7);
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"ORDER_LINES", "LINE_PRICE"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
+    F* linePrice = Active();
+    ASSERT_NE(linePrice, nullptr);
+    EXPECT_EQ(linePrice->RoutineName(), QStringLiteral("LINE_PRICE"));
+    EXPECT_EQ(linePrice->ExecutionLine(), LineOf(*linePrice, QStringLiteral("SELECT PRICE")));
+    ASSERT_EQ(CallStack().size(), 2);
+    EXPECT_TRUE(CallStack()[0].startsWith(QStringLiteral("LINE_PRICE(1, 250)")))
+        << CallStack().join(u'|').toStdString();
+    EXPECT_EQ(Variable(QStringLiteral("QTY")).value(0), QStringLiteral("250"));
+    // The caller's line stays marked only in the caller's tab.
+    EXPECT_EQ(orderLines->ExecutionLine(), -1);
+
+    // Shift+F8 runs LINE_PRICE to its end (the mark on its last line), the
+    // next F8 returns to the caller's tab.
+    const TStopSnapshot out = Press(Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_TRUE(out.Position.AtEnd);
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
+    EXPECT_EQ(linePrice->ExecutionLine(), linePrice->memProcedure->lines() - 1);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("ORDER_LINES"));
+    EXPECT_EQ(linePrice->ExecutionLine(), -1);
+    EXPECT_EQ(CallStack(), QStringList({"ORDER_LINES(1)"}));
+    EXPECT_EQ(orderLines->ExecutionLine(), total);
+    EXPECT_EQ(Variable(QStringLiteral("AMOUNT")).value(0), QStringLiteral("28.50"));
+
+    // A breakpoint by F5 on the caret's line, one by a click in the gutter.
+    PutCaret(*orderLines, suspend);
+    Key(Qt::Key_F5);
+    ClickGutter(*orderLines, call);
+    ASSERT_EQ(window.Session().Breakpoints().size(), 2u);
+    EXPECT_EQ(orderLines->MarkedLines(F::BreakpointMark), QList<int>({call, suspend}));
+    EXPECT_FALSE(orderLines->MarkedLines(F::ExecutableLineMark).contains(suspend));
+    // A click on a line without a statement sets nothing.
+    ClickGutter(*orderLines, 0);
+    EXPECT_EQ(window.Session().Breakpoints().size(), 2u);
+
+    // F9 stops at SUSPEND, then at the call of the next row.
+    TStopSnapshot stop = Press(Qt::Key_F9);
+    EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+    EXPECT_EQ(orderLines->ExecutionLine(), suspend);
+    Shot(window, QStringLiteral("debug-order-lines-at-breakpoint-with-line-price-tab"));
+    stop = Press(Qt::Key_F9);
+    EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+    EXPECT_EQ(orderLines->ExecutionLine(), call);
+    EXPECT_EQ(Variable(QStringLiteral("PRODUCT_ID")).value(0), QStringLiteral("2"));
+
+    // The gutter click again removes its breakpoint; F4 runs to the caret.
+    ClickGutter(*orderLines, call);
+    EXPECT_EQ(orderLines->MarkedLines(F::BreakpointMark), QList<int>({suspend}));
+    PutCaret(*orderLines, total);
+    stop = Press(Qt::Key_F4);
+    EXPECT_EQ(stop.Reason, TStopReason::Line);
+    EXPECT_EQ(orderLines->ExecutionLine(), total);
+
+    // Without breakpoints F9 runs to the end: finished once, Commit and
+    // Rollback possible.
+    PutCaret(*orderLines, suspend);
+    Key(Qt::Key_F5);
+    EXPECT_TRUE(window.Session().Breakpoints().empty());
+    FAnswers->Clear();
+    stop = Press(Qt::Key_F9);
+    EXPECT_EQ(stop.Reason, TStopReason::End);
+    EXPECT_EQ(FAnswers->Texts(), QStringList({Finished}));
+    EXPECT_EQ(FAnswers->Asked()[0].Type, TDialogType::Information);
+    EXPECT_EQ(State(), TSessionState::Finished);
+    EXPECT_TRUE(Enabled(TActionId::aCommit));
+    EXPECT_TRUE(Enabled(TActionId::aRollback));
+    EXPECT_EQ(Variable(QStringLiteral("RUNNING_TOTAL")).value(0), QStringLiteral("45.30"));
+    window.Action(TActionId::aRollback)->trigger();
+    EXPECT_FALSE(Enabled(TActionId::aCommit));
+    EXPECT_FALSE(Enabled(TActionId::aRollback));
+    EXPECT_EQ(FAnswers->Texts(), QStringList({Finished}));
+}
+
+TEST_F(DebugFlowTest, CommitMakesTheRowsVisibleToOthersAndAnExceptionRollsBackWithAWarning)
+{
+    TfrmMain& window = ConnectDemo();
+    const QString lines = QStringLiteral("select count(*) from ORDER_LINE where ORDER_ID = 2");
+    DebugProcedure(QStringLiteral("ADD_LINE"), [](TfrmEditProcedureParamValues& dialog) {
+        Type(dialog, 0, QStringLiteral("2"));
+        Type(dialog, 1, QStringLiteral("1"));
+        Type(dialog, 2, QStringLiteral("10"));
+    });
+    FAnswers->Clear();
+    Press(Qt::Key_F9);
+    EXPECT_EQ(FAnswers->Texts(), QStringList({Finished}));
+    EXPECT_EQ(Variable(QStringLiteral("RESULT")).value(0),
+              QStringLiteral("'added after 1 attempt(s)'"));
+    EXPECT_EQ(Count(lines), 0);
+    window.Action(TActionId::aCommit)->trigger();
+    EXPECT_EQ(Count(lines), 1);
+    EXPECT_FALSE(Enabled(TActionId::aCommit));
+
+    // Another routine while this one is debugged: asked first; No keeps it.
+    FAnswers->Clear();
+    FAnswers->Answer(TModalResult::No);
+    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo", "Procedures", "ADD_THEN_FAIL"}));
+    window.Action(TActionId::aRoutineDebug)->trigger();
+    EXPECT_EQ(FAnswers->Texts(),
+              QStringList({"Do you want to stop debugging the current routine?"}));
+    EXPECT_EQ(FAnswers->Asked()[0].Type, TDialogType::Warning);
+    EXPECT_EQ(window.Session().RoutineName(), QStringLiteral("ADD_LINE"));
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"ADD_LINE"}));
+
+    // Yes: the new one is debugged; its exception rolls back with a warning.
+    FAnswers->Clear();
+    FAnswers->Answer(TModalResult::Yes);
+    FAnswers->Answer(TModalResult::Yes);
+    window.Action(TActionId::aRoutineDebug)->trigger();
+    Wait();
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"ADD_THEN_FAIL"}));
+    Press(Qt::Key_F8);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDERS where ID = 9")), 0);
+    FAnswers->Clear();
+    Press(Qt::Key_F9);
+    ASSERT_EQ(FAnswers->Count(), 1);
+    EXPECT_EQ(FAnswers->Asked()[0].Type, TDialogType::Warning);
+    EXPECT_EQ(FAnswers->Asked()[0].Text,
+              QStringLiteral("Procedure was aborted because of an exception, changes have been "
+                             "rolled back.\n\nException message:\nNot enough stock for this "
+                             "order line"));
+    EXPECT_FALSE(Enabled(TActionId::aCommit));
+    EXPECT_FALSE(Enabled(TActionId::aRollback));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDERS where ID = 9")), 0);
+}
+
+TEST_F(DebugFlowTest, ResetKeepsBreakpointsAndTabsAndStopEndsTheDebugging)
+{
+    TfrmMain& window = ConnectDemo();
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    F* orderLines = Active();
+    ASSERT_NE(orderLines, nullptr);
+    const int start = orderLines->ExecutionLine();
+    const int suspend = LineOf(*orderLines, QStringLiteral("SUSPEND;"));
+    PutCaret(*orderLines, suspend);
+    Press(Qt::Key_F5);
+    for (int step = 0; step < 4; ++step)
+        Press(Qt::Key_F8);
+    Press(Qt::Key_F7);
+    ASSERT_EQ(window.Flow().TabRoutines(), QStringList({"ORDER_LINES", "LINE_PRICE"}));
+
+    // Reset asks; No changes nothing.
+    FAnswers->Clear();
+    FAnswers->Answer(TModalResult::No);
+    window.Action(TActionId::aDebugReset)->trigger();
+    EXPECT_EQ(FAnswers->Texts(), QStringList({"Reset execution?"}));
+    EXPECT_EQ(CallStack().size(), 2);
+
+    FAnswers->Answer(TModalResult::Yes);
+    Key(Qt::Key_F2, Qt::ControlModifier);
+    ProcessEvents();
+    EXPECT_EQ(State(), TSessionState::Idle);
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"ORDER_LINES", "LINE_PRICE"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("ORDER_LINES"));
+    EXPECT_EQ(window.Session().Breakpoints().size(), 1u);
+    EXPECT_EQ(orderLines->MarkedLines(F::BreakpointMark), QList<int>({suspend}));
+    EXPECT_TRUE(CallStack().isEmpty());
+    EXPECT_EQ(orderLines->ExecutionLine(), -1);
+    // The start values stand in the variables view.
+    EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("1"));
+
+    // The next F8 only positions where execution begins.
+    const TStopSnapshot stop = Press(Qt::Key_F8);
+    EXPECT_EQ(stop.Reason, TStopReason::Start);
+    EXPECT_EQ(orderLines->ExecutionLine(), start);
+    EXPECT_EQ(Variable(QStringLiteral("RUNNING_TOTAL")).value(0), QStringLiteral("<null>"));
+
+    // Stop: the tabs go, the first page is empty again, the actions off.
+    window.Action(TActionId::aDebugStop)->trigger();
+    ProcessEvents();
+    EXPECT_FALSE(window.Session().IsDebugging());
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList());
+    EXPECT_EQ(window.pcRoutines->count(), 1);
+    EXPECT_EQ(window.pcRoutines->tabText(0), QStringLiteral("(routine)"));
+    EXPECT_FALSE(window.lblNothingToDebugYet->isHidden());
+    EXPECT_FALSE(Enabled(TActionId::aDebugStepOver));
+    EXPECT_TRUE(CallStack().isEmpty());
+    EXPECT_EQ(window.frmVariables->Model().rowCount(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(DebugFlowTest, PauseStopsALongLoopWhileTheWindowRefusesEverythingElse)
+{
+    TfrmMain& window = ConnectDemo();
+    DebugProcedure(QStringLiteral("SPIN"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "100000000"); });
+    F* spin = Active();
+    ASSERT_NE(spin, nullptr);
+    const int body = LineOf(*spin, QStringLiteral("I = I + 1;"));
+    const int loop = LineOf(*spin, QStringLiteral("while (I < N)"));
+
+    Key(Qt::Key_F9);
+    ASSERT_EQ(State(), TSessionState::Running);
+    // While it runs only Pause is live, the window repaints, and every path
+    // to the debugger is refused.
+    ProcessEvents();
+    EXPECT_TRUE(Enabled(TActionId::aDebugPause));
+    for (const TActionId id : {TActionId::aDebugStepOver, TActionId::aDebugRun,
+                               TActionId::aDebugReset, TActionId::aDebugStop, TActionId::aOpen,
+                               TActionId::aRoutineDebug, TActionId::aDebugToggleBreakpoint})
+        EXPECT_FALSE(Enabled(id)) << window.Action(id)->objectName().toStdString();
+    Shot(window, QStringLiteral("debug-spin-running"));
+    FAnswers->Clear();
+    DoubleClick(TreeIndex({"Demo", "Procedures", "LINE_PRICE"}));
+    ClickGutter(*spin, body);
+    window.DisconnectDatabase(FRegistrations->Items(0));
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    const QString refused = QStringLiteral("The debugger is running: pause it first.");
+    EXPECT_EQ(FAnswers->Texts(),
+              QStringList({refused, "The debugger is running; wait for it to stop or pause it.",
+                           refused, refused}))
+        << FAnswers->Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(FRegistrations->Items(0)->IsConnected());
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"SPIN"}));
+    EXPECT_EQ(State(), TSessionState::Running);
+
+    // Pause stops before a statement of the loop; F9 goes on from there.
+    window.Action(TActionId::aDebugPause)->trigger();
+    TStopSnapshot stop = Wait();
+    EXPECT_EQ(stop.Reason, TStopReason::Pause);
+    EXPECT_TRUE(stop.Position.Line == body || stop.Position.Line == loop) << stop.Position.Line;
+    EXPECT_EQ(spin->ExecutionLine(), stop.Position.Line);
+    const long long before = Variable(QStringLiteral("I")).value(0).toLongLong();
+    EXPECT_GT(before, 0);
+    EXPECT_FALSE(Enabled(TActionId::aDebugPause));
+    EXPECT_TRUE(Enabled(TActionId::aDebugStepOver));
+
+    Key(Qt::Key_F9);
+    ASSERT_EQ(State(), TSessionState::Running);
+    window.Action(TActionId::aDebugPause)->trigger();
+    stop = Wait();
+    EXPECT_EQ(stop.Reason, TStopReason::Pause);
+    EXPECT_GE(Variable(QStringLiteral("I")).value(0).toLongLong(), before);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(DebugFlowTest, InputValuesConvertAsTheServerDoesAndARefusedOneNamesItsParameter)
+{
+    TfrmMain& window = ConnectDemo();
+    // "12x" for an INTEGER is refused by name and the dialog stays open.
+    int tries = 0;
+    DebugProcedure(QStringLiteral("ORDER_LINES"), [&](TfrmEditProcedureParamValues& dialog) {
+        Type(dialog, 0, QStringLiteral("12x"));
+        dialog.pnlButtons->button(QDialogButtonBox::Ok)->click();
+        ++tries;
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(FAnswers->Count(), 2);
+        EXPECT_EQ(FAnswers->Asked()[1].Type, TDialogType::Error);
+        EXPECT_TRUE(FAnswers->Asked()[1].Text.contains(QStringLiteral("\"ORDER_ID\"")))
+            << FAnswers->Asked()[1].Text.toStdString();
+        EXPECT_TRUE(FAnswers->Asked()[1].Text.contains(QStringLiteral("12x")));
+        Type(dialog, 0, QStringLiteral("2"));
+    });
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("2"));
+    window.StopDebugging();
+
+    // A BIGINT beyond 2^53 arrives exactly; a declared default is offered
+    // and taken.
+    FAnswers->Clear();
+    DebugProcedure(QStringLiteral("ECHO_BIG"), [](TfrmEditProcedureParamValues& dialog) {
+        ASSERT_EQ(dialog.RowCount(), 2);
+        EXPECT_EQ(dialog.grdParameters->item(0, 1)->text(), QStringLiteral("BIGINT"));
+        ASSERT_NE(dialog.DefaultBox(1), nullptr);
+        EXPECT_TRUE(dialog.DefaultBox(1)->isChecked());
+        EXPECT_FALSE(dialog.NullBox(1)->isChecked());
+        EXPECT_EQ(dialog.DefaultBox(0), nullptr);
+        Type(dialog, 0, QStringLiteral("9007199254740993"));
+        Shot(dialog, QStringLiteral("debug-input-values"));
+    });
+    EXPECT_EQ(Variable(QStringLiteral("B")).value(0), QStringLiteral("9007199254740993"));
+    EXPECT_EQ(Variable(QStringLiteral("K")).value(0), QStringLiteral("42"));
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(Variable(QStringLiteral("R")).value(0), QStringLiteral("9007199254740993"));
+}
+
+TEST_F(DebugFlowTest, ARoutineWithParserErrorsOpensWithItsMessagesAndCannotStart)
+{
+    TfrmMain& window = ConnectDemo();
+    QString shown;
+    const auto closed = WhenModal<TfrmMessage>(*FContext, [&shown](TfrmMessage& message) {
+        shown = message.AllText();
+        message.btnContinue->click();
+    });
+    FAnswers->Answer(TModalResult::Yes);
+    DoubleClick(TreeIndex({"Demo", "Procedures", "BROKEN"}));
+    EXPECT_TRUE(*closed);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral(
+        "An error occured during starting the debugger, debugging cannot continue. The error "
+        "was: \nParser found errors, this routine cannot be debugged.")))
+        << shown.toStdString();
+    EXPECT_FALSE(window.Session().IsDebugging());
+    F* broken = Active();
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("BROKEN"));
+    EXPECT_FALSE(broken->tvMessages->isHidden());
+    EXPECT_TRUE(broken->HasParserErrors());
+    ASSERT_GE(broken->tvMessages->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = broken->tvMessages->topLevelItem(0);
+    const int line = LineOf(*broken, QStringLiteral("autonomous"));
+    EXPECT_EQ(item->text(1), QString::number(line + 1));
+    // Choosing the message goes to its line.
+    broken->tvMessages->setCurrentItem(nullptr);
+    broken->tvMessages->setCurrentItem(item);
+    EXPECT_EQ(broken->CaretLine(), line);
+    EXPECT_FALSE(Enabled(TActionId::aDebugStepOver));
+    Shot(window, QStringLiteral("debug-parser-errors"));
+
+    // The next routine takes the tab's place without a question about the
+    // refused one.
+    FAnswers->Clear();
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    EXPECT_EQ(FAnswers->Texts(), QStringList({"Do you want to debug \"ORDER_LINES\"?"}));
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"ORDER_LINES"}));
+}
+
+TEST_F(DebugFlowTest, AdditionalRoutinesOpenFromSelectObjectsAndTheTreeOfTheSameDatabaseOnly)
+{
+    TDBRegistration* other =
+        RegisterDemo(QStringLiteral("Other"), CopyDemoDatabase(QStringLiteral("other.fdb")));
+    TfrmMain& window = ConnectDemo();
+    DoubleClick(TreeIndex({"Other"}));
+    window.treeDatabases->expand(TreeIndex({"Other", "Procedures"}));
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+
+    // "Select Objects": the filter narrows the list, the ticked ones open.
+    const auto selected = WhenModal<TfrmSelectObjects>(*FContext, [](TfrmSelectObjects& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Objects"));
+        QTest::keyClicks(dialog.edFilter, QStringLiteral("price"));
+        dialog.ApplyFilter();
+        ASSERT_EQ(dialog.lbObjects->count(), 1);
+        EXPECT_EQ(dialog.lbObjects->item(0)->text(), QStringLiteral("LINE_PRICE"));
+        dialog.lbObjects->item(0)->setCheckState(Qt::Checked);
+        dialog.edFilter->clear();
+        dialog.ApplyFilter();
+        EXPECT_EQ(dialog.lbObjects->item(0)->text(), QStringLiteral("ADD_LINE"));
+        dialog.lbObjects->item(0)->setCheckState(Qt::Checked);
+        EXPECT_EQ(dialog.Selection(), QStringList({"LINE_PRICE", "ADD_LINE"}));
+        dialog.pnlButtons->button(QDialogButtonBox::Ok)->click();
+    });
+    window.Action(TActionId::aOpen)->trigger();
+    EXPECT_TRUE(*selected);
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"ORDER_LINES", "LINE_PRICE", "ADD_LINE"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("ADD_LINE"));
+
+    // A double-click on an open one activates its tab; on another of this
+    // database opens it; the other database's asks to stop this debugging.
+    FAnswers->Clear();
+    DoubleClick(TreeIndex({"Demo", "Procedures", "LINE_PRICE"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
+    DoubleClick(TreeIndex({"Demo", "Procedures", "SPIN"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("SPIN"));
+    EXPECT_EQ(FAnswers->Count(), 0);
+    DoubleClick(TreeIndex({"Other", "Procedures", "LINE_PRICE"}));
+    EXPECT_EQ(FAnswers->Texts(),
+              QStringList({"Do you want to stop debugging the current routine?"}));
+    EXPECT_EQ(window.Session().RoutineName(), QStringLiteral("ORDER_LINES"));
+    EXPECT_NE(window.DebugRegistration(), other);
+    EXPECT_TRUE(other->IsConnected());
+
+    // Run To Cursor with the caret in another routine's tab runs to that
+    // routine's line; a breakpoint set there stops a run in the next call.
+    F* linePrice = window.Flow().FrameOf(QStringLiteral("LINE_PRICE"));
+    ASSERT_NE(linePrice, nullptr);
+    window.pcRoutines->setCurrentWidget(linePrice);
+    const int amount = LineOf(*linePrice, QStringLiteral("AMOUNT = PRICE * QTY"));
+    const int discount = LineOf(*linePrice, QStringLiteral("AMOUNT = AMOUNT * 0.95"));
+    PutCaret(*linePrice, amount);
+    TStopSnapshot stop = Press(Qt::Key_F4);
+    EXPECT_EQ(stop.Position.Routine, QStringLiteral("LINE_PRICE"));
+    EXPECT_EQ(stop.Position.Line, amount);
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
+    EXPECT_EQ(linePrice->ExecutionLine(), amount);
+    EXPECT_EQ(CallStack().size(), 2);
+    ClickGutter(*linePrice, discount);
+    stop = Press(Qt::Key_F9);
+    EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+    EXPECT_EQ(stop.Position.Routine, QStringLiteral("LINE_PRICE"));
+    EXPECT_EQ(stop.Position.Line, discount);
+    EXPECT_EQ(Variable(QStringLiteral("QTY")).value(0), QStringLiteral("250"));
+    // Show Execution Point brings back the tab of the current routine.
+    window.pcRoutines->setCurrentIndex(0);
+    window.Action(TActionId::aDebugShowExecutionPoint)->trigger();
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
+}
