@@ -14,13 +14,17 @@
 #include "gui/MessageDialog.h"
 #include "gui/StartUp.h"
 #include "gui/WaitDialog.h"
+#include "schema/DBW_DBObjects.h"
 #include "schema/interbase/IBVersion.h"
 #include "session/DebugSession.h"
 #include "session/DemoDatabase.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,7 +48,7 @@ void AnswerInputDialog()
         timer->deleteLater();
         qobject_cast<QLineEdit*>(dialog->ValueEditor(0))->setText(QStringLiteral("1"));
         dialog->NullBox(0)->setChecked(false);
-        dialog->accept();
+        dialog->pnlButtons->button(QDialogButtonBox::Ok)->click();
     });
     timer->start();
 }

@@ -14,13 +14,19 @@
 #include "gui/DebugVariablesFrame.h"
 #include "gui/EditProcedureParamValues.h"
 #include "gui/MessageWindow.h"
+#include "gui/SQLKeywords.h"
 #include "gui/SelectObjects.h"
+#include "gui/StartUp.h"
+#include "gui/SyntaxEditor.h"
+#include "schema/interbase/IBVersion.h"
 #include "session/DebugSession.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +35,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -56,6 +64,11 @@ const QStringList ExtraRoutines = {
                    "  insert into ORDERS values (9, 'Doomed', '2024-01-01');\n"
                    "  R = 1;\n"
                    "  exception E_OUT_OF_STOCK;\n"
+                   "end"),
+    QStringLiteral("create procedure ECHO_TYPES (D date, T time, TS timestamp, B boolean,\n"
+                   "  S varchar(20)) returns (R varchar(100)) as\n"
+                   "begin\n"
+                   "  R = D || '|' || T || '|' || TS || '|' || B || '|' || S;\n"
                    "end"),
     // The debugger does not take autonomous transactions: a parser error.
     QStringLiteral("create procedure BROKEN returns (X integer) as\n"
@@ -273,8 +286,17 @@ TEST_F(DebugFlowTest, OrderLinesStepsIntoLinePriceAndBackRunsToBreakpointsAndFin
     EXPECT_TRUE(CallStack()[0].startsWith(QStringLiteral("LINE_PRICE(1, 250)")))
         << CallStack().join(u'|').toStdString();
     EXPECT_EQ(Variable(QStringLiteral("QTY")).value(0), QStringLiteral("250"));
-    // The caller's line stays marked only in the caller's tab.
+    // The execution point is in the callee's tab only.
     EXPECT_EQ(orderLines->ExecutionLine(), -1);
+    // A double-click on the caller's call shows the line it calls from.
+    QListView& stack = *window.frmCallStack->lbCallStack;
+    const QPoint caller = stack.visualRect(stack.model()->index(1, 0)).center();
+    QTest::mouseClick(stack.viewport(), Qt::LeftButton, {}, caller);
+    QTest::mouseDClick(stack.viewport(), Qt::LeftButton, {}, caller);
+    ProcessEvents();
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("ORDER_LINES"));
+    EXPECT_EQ(orderLines->CaretLine(), call);
+    EXPECT_EQ(orderLines->MarkedLines(F::HighlightLine), QList<int>({call}));
 
     // Shift+F8 runs LINE_PRICE to its end (the mark on its last line), the
     // next F8 returns to the caller's tab.
@@ -653,4 +675,103 @@ TEST_F(DebugFlowTest, AdditionalRoutinesOpenFromSelectObjectsAndTheTreeOfTheSame
     window.pcRoutines->setCurrentIndex(0);
     window.Action(TActionId::aDebugShowExecutionPoint)->trigger();
     EXPECT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
+}
+
+TEST_F(DebugFlowTest, EachDataTypeHasItsEditorAndItsValueArrivesAsTyped)
+{
+    ConnectDemo();
+    DebugProcedure(QStringLiteral("ECHO_TYPES"), [](TfrmEditProcedureParamValues& dialog) {
+        ASSERT_EQ(dialog.RowCount(), 5);
+        auto* date = qobject_cast<QDateEdit*>(dialog.ValueEditor(0));
+        auto* time = qobject_cast<QTimeEdit*>(dialog.ValueEditor(1));
+        auto* stamp = qobject_cast<QDateTimeEdit*>(dialog.ValueEditor(2));
+        auto* boolean = qobject_cast<QCheckBox*>(dialog.ValueEditor(3));
+        ASSERT_NE(date, nullptr);
+        ASSERT_NE(time, nullptr);
+        ASSERT_NE(stamp, nullptr);
+        ASSERT_NE(boolean, nullptr);
+        EXPECT_EQ(qobject_cast<QDateEdit*>(dialog.ValueEditor(2)), nullptr);
+        date->setDate(QDate(2024, 2, 29));
+        time->setTime(QTime(13, 45, 10, 500));
+        stamp->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+        boolean->setChecked(true);
+        Type(dialog, 4, QStringLiteral("O'Brien"));
+        // Each edit took the row off NULL.
+        for (int row = 0; row < 5; ++row)
+            EXPECT_FALSE(dialog.NullBox(row)->isChecked()) << row;
+        // Ticking NULL again makes the row NULL whatever its editor shows.
+        dialog.NullBox(3)->setChecked(true);
+        EXPECT_EQ(dialog.InputText(3), QStringLiteral("NULL"));
+        dialog.NullBox(3)->setChecked(false);
+    });
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(Variable(QStringLiteral("R")).value(0),
+              QStringLiteral("'2024-02-29|13:45:10.5000|2024-03-01 08:00:00.0000|TRUE|O'Brien'"));
+}
+
+TEST_F(DebugFlowTest, ARunThatCannotGoOnSaysWhyAndCanBeReset)
+{
+    TfrmMain& window = ConnectDemo();
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    F* orderLines = Active();
+    ASSERT_NE(orderLines, nullptr);
+    const int suspend = LineOf(*orderLines, QStringLiteral("SUSPEND;"));
+    PutCaret(*orderLines, suspend);
+    Key(Qt::Key_F5);
+    ASSERT_EQ(window.Session().Breakpoints().size(), 1u);
+    // A condition the server cannot evaluate.
+    window.Session().ChangeBreakpoint(window.Session().Breakpoints()[0].Id, 0,
+                                      QStringLiteral("NO_SUCH_NAME = 1"));
+    FAnswers->Clear();
+    const TStopSnapshot stop = Press(Qt::Key_F9);
+    EXPECT_TRUE(stop.Failed);
+    ASSERT_EQ(FAnswers->Count(), 1);
+    EXPECT_EQ(FAnswers->Asked()[0].Type, TDialogType::Error);
+    EXPECT_TRUE(FAnswers->Asked()[0].Text.contains(QStringLiteral("NO_SUCH_NAME")))
+        << FAnswers->Asked()[0].Text.toStdString();
+    EXPECT_EQ(State(), TSessionState::Paused);
+    EXPECT_TRUE(Enabled(TActionId::aDebugReset));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    FAnswers->Answer(TModalResult::Yes);
+    window.Action(TActionId::aDebugReset)->trigger();
+    EXPECT_EQ(State(), TSessionState::Idle);
+    window.Session().RemoveAllBreakpoints();
+    Press(Qt::Key_F8);
+    FAnswers->Clear();
+    Press(Qt::Key_F9);
+    EXPECT_EQ(FAnswers->Texts(), QStringList({Finished}));
+}
+
+TEST(SyntaxEditorTest, KeywordsFunctionsCommentsStringsAndNumbersHaveTheirStyles)
+{
+    QTemporaryDir folder;
+    SetApplicationDataFolder(folder.path() + QStringLiteral("/"));
+    ASSERT_EQ(PrepareDataFolders(), QStringList());
+    ForgetReservedWords();
+    QsciScintilla editor;
+    SetupEditor(InterBaseServerKind, editor, true);
+    const QString text = QStringLiteral("BEGIN -- note\n  X = upper('a') + 12; /* c */ \"Q\"\nEND");
+    editor.setText(text);
+    editor.SendScintilla(QsciScintilla::SCI_COLOURISE, 0UL, -1L);
+    const auto styleOf = [&](const QString& part) {
+        return static_cast<int>(editor.SendScintilla(
+            QsciScintilla::SCI_GETSTYLEAT, static_cast<unsigned long>(text.indexOf(part))));
+    };
+    EXPECT_EQ(styleOf(QStringLiteral("BEGIN")), TSQLLexer::Keyword);
+    EXPECT_EQ(styleOf(QStringLiteral("END")), TSQLLexer::Keyword);
+    // A comment of two dashes, as Firebird writes them.
+    EXPECT_EQ(styleOf(QStringLiteral("-- note")), TSQLLexer::Comment);
+    EXPECT_EQ(styleOf(QStringLiteral("note")), TSQLLexer::Comment);
+    EXPECT_EQ(styleOf(QStringLiteral("/* c")), TSQLLexer::Comment);
+    EXPECT_EQ(styleOf(QStringLiteral("upper")), TSQLLexer::Function);
+    EXPECT_EQ(styleOf(QStringLiteral("'a'")), TSQLLexer::String);
+    EXPECT_EQ(styleOf(QStringLiteral("12")), TSQLLexer::Number);
+    EXPECT_EQ(styleOf(QStringLiteral("\"Q\"")), TSQLLexer::QuotedIdentifier);
+    EXPECT_EQ(styleOf(QStringLiteral("X")), TSQLLexer::Default);
+    EXPECT_TRUE(editor.isReadOnly());
+    SetApplicationDataFolder(QString());
+    ForgetReservedWords();
 }
