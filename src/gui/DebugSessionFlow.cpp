@@ -43,14 +43,6 @@ TTriggerOperation FirstOperation(const DatabaseNodeData& node)
     return TTriggerOperation::Insert;
 }
 
-// The tree names a trigger by its own name; the session by RELATION.NAME.
-QString SessionName(const DatabaseNodeData& node)
-{
-    if (auto* trigger = dynamic_cast<IDBW_Trigger*>(node.Object))
-        return trigger->GetRelationName() + u'.' + node.Object->GetName();
-    return node.Object->GetName();
-}
-
 QString MessageOf(const std::exception& error)
 {
     if (const auto* own = dynamic_cast<const Exception*>(&error))
@@ -165,9 +157,9 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
             TWaitWindow wait(QStringLiteral("Initializing debugger..."));
             try {
                 if (trigger)
-                    FSession.PrepareTrigger(SessionName(node), FirstOperation(node));
+                    FSession.PrepareTrigger(node.Object->GetName(), FirstOperation(node));
                 else
-                    FSession.PrepareProcedure(SessionName(node));
+                    FSession.PrepareProcedure(node.Object->GetName());
             } catch (const ESessionError& error) {
                 // The source is shown with the parser's messages; it cannot
                 // be debugged.
@@ -178,6 +170,11 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
             }
             const TRoutineSource source = FSession.Source(QString());
             OpenRoutineTab(source.Routine, source, FSession.ParserMessages(), true, trigger);
+            // A trigger's tab names its table too.
+            if (auto* triggerObject = dynamic_cast<IDBW_Trigger*>(node.Object))
+                FWindow.pcRoutines->setTabText(FWindow.pcRoutines->indexOf(FWindow.tsRoutine),
+                                               triggerObject->GetRelationName() + u'.' +
+                                                   node.Object->GetName());
         }
         if (!trigger)
             AskInputValues();

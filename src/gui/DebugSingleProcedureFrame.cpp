@@ -10,7 +10,9 @@
 
 #include <algorithm>
 
+#include <QCursor>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -58,6 +60,9 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
                                                              QWidget* parent)
     : TfrmTamrinFrame(parent), memProcedure(new QsciScintilla),
       splitterSyntaxCheck(new QSplitter(Qt::Vertical, this)), tvMessages(new QTreeWidget),
+      pmGutter(new QMenu(this)),
+      miToggleBreakpoint(pmGutter->addAction(QStringLiteral("Toggle Breakpoint"))),
+      miEnableBreakpoint(pmGutter->addAction(QStringLiteral("Enable Breakpoint"))),
       FSession(session), FRoutine(routine)
 {
     setObjectName(QStringLiteral("TfrmDebugSingleProcedureFrame") +
@@ -120,6 +125,22 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
     connect(memProcedure, &QsciScintilla::marginClicked, this,
             Guarded([this](int margin, int line, Qt::KeyboardModifiers modifiers) {
                 MarginClicked(margin, line, modifiers);
+            }));
+    pmGutter->setObjectName(QStringLiteral("pmGutter"));
+    miToggleBreakpoint->setObjectName(QStringLiteral("miToggleBreakpoint"));
+    miEnableBreakpoint->setObjectName(QStringLiteral("miEnableBreakpoint"));
+    connect(memProcedure, &QsciScintilla::marginRightClicked, this,
+            Guarded([this](int, int line) { MarginRightClicked(line); }));
+    connect(miToggleBreakpoint, &QAction::triggered, this, Guarded([this] {
+                FSession.ToggleBreakpoint(FRoutine, FGutterLine);
+                emit changed();
+            }));
+    connect(miEnableBreakpoint, &QAction::triggered, this, Guarded([this] {
+                const TBreakpointSnapshot breakpoint = BreakpointAt(FGutterLine);
+                if (breakpoint.Id == 0)
+                    return;
+                FSession.EnableBreakpoint(breakpoint.Id, !breakpoint.Enabled);
+                emit changed();
             }));
     connect(tvMessages, &QTreeWidget::itemActivated, this,
             Guarded([this](QTreeWidgetItem* item) { MessageActivated(item); }));
@@ -261,6 +282,26 @@ void TfrmDebugSingleProcedureFrame::MarginClicked(int margin, int line,
     // the line, the debugger running).
     FSession.ToggleBreakpoint(FRoutine, line);
     emit changed();
+}
+
+TBreakpointSnapshot TfrmDebugSingleProcedureFrame::BreakpointAt(int line) const
+{
+    for (const TBreakpointSnapshot& breakpoint : FSession.Breakpoints())
+        if (breakpoint.Routine == FRoutine && breakpoint.Line == line)
+            return breakpoint;
+    return TBreakpointSnapshot();
+}
+
+void TfrmDebugSingleProcedureFrame::MarginRightClicked(int line)
+{
+    FGutterLine = line;
+    const TBreakpointSnapshot breakpoint = BreakpointAt(line);
+    miEnableBreakpoint->setEnabled(breakpoint.Id != 0);
+    miEnableBreakpoint->setText(QStringLiteral("%1 Breakpoint")
+                                    .arg(breakpoint.Id != 0 && breakpoint.Enabled
+                                             ? QStringLiteral("Disable")
+                                             : QStringLiteral("Enable")));
+    pmGutter->popup(QCursor::pos());
 }
 
 void TfrmDebugSingleProcedureFrame::MessageActivated(QTreeWidgetItem* item)

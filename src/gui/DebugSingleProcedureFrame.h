@@ -12,6 +12,8 @@
 
 #include <QString>
 
+class QAction;
+class QMenu;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -70,6 +72,10 @@ public:
     QsciScintilla* memProcedure;
     QSplitter* splitterSyntaxCheck;
     QTreeWidget* tvMessages;
+    // The gutter's popup, for the line it was opened on.
+    QMenu* pmGutter;
+    QAction* miToggleBreakpoint;
+    QAction* miEnableBreakpoint;
 
 signals:
     // The breakpoints of the routine changed through the gutter.
@@ -77,6 +83,10 @@ signals:
 
 private:
     void MarginClicked(int margin, int line, Qt::KeyboardModifiers modifiers);
+    void MarginRightClicked(int line);
+    // The breakpoint of this routine on line, from the session's last
+    // snapshot; Id 0 when there is none.
+    TBreakpointSnapshot BreakpointAt(int line) const;
     void MessageActivated(QTreeWidgetItem* item);
     void ClearMarker(TMarker marker);
     void GoToLine(int line, int column);
@@ -87,4 +97,5 @@ private:
     std::vector<bool> FStatementLines;
     int FExecutionLine = -1;
     int FHighlightedLine = -1;
+    int FGutterLine = -1;
 };

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -185,8 +186,8 @@ protected:
         frame.memProcedure->setCursorPosition(line, 2);
     }
 
-    // A left click in the gutter band of the statement marks, on line.
-    static void ClickGutter(F& frame, int line)
+    // A click in the gutter band of the statement marks, on line.
+    static void ClickGutter(F& frame, int line, Qt::MouseButton button = Qt::LeftButton)
     {
         QsciScintilla& editor = *frame.memProcedure;
         editor.ensureLineVisible(line);
@@ -195,7 +196,7 @@ protected:
                                                             0UL, position)) +
                       editor.textHeight(line) / 2;
         const int x = editor.marginWidth(F::LineNumbers) + editor.marginWidth(F::StatementBand) / 2;
-        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseClick(editor.viewport(), button, {}, QPoint(x, y));
         ProcessEvents();
     }
 
@@ -445,6 +446,23 @@ TEST_F(DebugFlowTest, ResetKeepsBreakpointsAndTabsAndStopEndsTheDebugging)
     EXPECT_EQ(orderLines->MarkedLines(F::BreakpointMark), QList<int>({suspend}));
     EXPECT_TRUE(CallStack().isEmpty());
     EXPECT_EQ(orderLines->ExecutionLine(), -1);
+    // The gutter's popup disables and enables the breakpoint of its line.
+    ClickGutter(*orderLines, suspend, Qt::RightButton);
+    ASSERT_TRUE(orderLines->pmGutter->isVisible());
+    EXPECT_EQ(orderLines->miEnableBreakpoint->text(), QStringLiteral("Disable Breakpoint"));
+    orderLines->miEnableBreakpoint->trigger();
+    orderLines->pmGutter->hide();
+    EXPECT_FALSE(window.Session().Breakpoints()[0].Enabled);
+    EXPECT_EQ(orderLines->MarkedLines(F::DisabledBreakpointMark), QList<int>({suspend}));
+    ClickGutter(*orderLines, suspend - 1, Qt::RightButton);
+    EXPECT_FALSE(orderLines->miEnableBreakpoint->isEnabled());
+    EXPECT_EQ(orderLines->miEnableBreakpoint->text(), QStringLiteral("Enable Breakpoint"));
+    orderLines->pmGutter->hide();
+    ClickGutter(*orderLines, suspend, Qt::RightButton);
+    EXPECT_EQ(orderLines->miEnableBreakpoint->text(), QStringLiteral("Enable Breakpoint"));
+    orderLines->miEnableBreakpoint->trigger();
+    orderLines->pmGutter->hide();
+    EXPECT_EQ(orderLines->MarkedLines(F::BreakpointMark), QList<int>({suspend}));
     // The start values stand in the variables view.
     EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("1"));
 
@@ -774,4 +792,27 @@ TEST(SyntaxEditorTest, KeywordsFunctionsCommentsStringsAndNumbersHaveTheirStyles
     EXPECT_TRUE(editor.isReadOnly());
     SetApplicationDataFolder(QString());
     ForgetReservedWords();
+}
+
+TEST_F(DebugFlowTest, ATriggerIsDebuggedForTheFirstOperationItFiresOnWithItsRowValuesNull)
+{
+    TfrmMain& window = ConnectDemo();
+    window.treeDatabases->expand(TreeIndex({"Demo", "Triggers"}));
+    QString failure;
+    WhenModal<TfrmMessage>(*FContext, [&failure](TfrmMessage& message) {
+        failure = message.AllText();
+        message.btnContinue->click();
+    });
+    FAnswers->Answer(TModalResult::Yes);
+    DoubleClick(TreeIndex({"Demo", "Triggers", "ORDER_LINE.ORDER_LINE_STOCK"}));
+    Wait();
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(FAnswers->Texts(), QStringList({"Do you want to debug \"ORDER_LINE_STOCK\"?"}));
+    EXPECT_EQ(State(), TSessionState::Paused);
+    ASSERT_EQ(window.Flow().TabRoutines().size(), 1);
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("ORDER_LINE.ORDER_LINE_STOCK"));
+    EXPECT_EQ(Variable(QStringLiteral("NEW.QTY")).value(0), QStringLiteral("<null>"));
+    FAnswers->Clear();
+    Press(Qt::Key_F9);
+    EXPECT_EQ(FAnswers->Texts(), QStringList({Finished}));
 }
