@@ -662,6 +662,14 @@ TEST_F(DebugFlowTest, AdditionalRoutinesOpenFromSelectObjectsAndTheTreeOfTheSame
     DoubleClick(TreeIndex({"Demo", "Procedures", "SPIN"}));
     EXPECT_EQ(ActiveTabText(), QStringLiteral("SPIN"));
     EXPECT_EQ(FAnswers->Count(), 0);
+    // One the parser cannot read opens with its messages, and says so.
+    DoubleClick(TreeIndex({"Demo", "Procedures", "BROKEN"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("BROKEN"));
+    EXPECT_TRUE(Active()->HasParserErrors());
+    EXPECT_FALSE(Active()->tvMessages->isHidden());
+    EXPECT_EQ(FAnswers->Texts(),
+              QStringList({"Parser found errors, this routine cannot be debugged."}));
+    FAnswers->Clear();
     DoubleClick(TreeIndex({"Other", "Procedures", "LINE_PRICE"}));
     EXPECT_EQ(FAnswers->Texts(),
               QStringList({"Do you want to stop debugging the current routine?"}));
