@@ -355,6 +355,7 @@ TEST_F(DebugFlowTest, OrderLinesStepsIntoLinePriceAndBackRunsToBreakpointsAndFin
     EXPECT_TRUE(Enabled(TActionId::aCommit));
     EXPECT_TRUE(Enabled(TActionId::aRollback));
     EXPECT_EQ(Variable(QStringLiteral("RUNNING_TOTAL")).value(0), QStringLiteral("45.30"));
+    Shot(window, QStringLiteral("debug-order-lines-finished"));
     window.Action(TActionId::aRollback)->trigger();
     EXPECT_FALSE(Enabled(TActionId::aCommit));
     EXPECT_FALSE(Enabled(TActionId::aRollback));
@@ -647,6 +648,7 @@ TEST_F(DebugFlowTest, AdditionalRoutinesOpenFromSelectObjectsAndTheTreeOfTheSame
         EXPECT_EQ(dialog.lbObjects->item(0)->text(), QStringLiteral("ADD_LINE"));
         dialog.lbObjects->item(0)->setCheckState(Qt::Checked);
         EXPECT_EQ(dialog.Selection(), QStringList({"LINE_PRICE", "ADD_LINE"}));
+        Shot(dialog, QStringLiteral("debug-select-objects"));
         dialog.pnlButtons->button(QDialogButtonBox::Ok)->click();
     });
     window.Action(TActionId::aOpen)->trigger();
