@@ -54,7 +54,7 @@ QString MessageOf(const std::exception& error)
 
 QString StartErrorText(const QString& reason)
 {
-    return QStringLiteral("An error occured during starting the debugger, debugging cannot "
+    return QStringLiteral("An error occurred during starting the debugger, debugging cannot "
                           "continue. The error was: \n") +
            ExceptionMessageText(reason);
 }
@@ -86,7 +86,11 @@ void TDebugSessionFlow::ConnectActions()
     on(A::aDebugRunToCursor, [this] { RunToCursor(); });
     on(A::aDebugPause, [this] { Pause(); });
     on(A::aDebugReset, [this] { ResetDebugging(); });
-    on(A::aDebugStop, [this] { FWindow.StopDebugging(); });
+    on(A::aDebugStop, [this] {
+        if (Confirm(QStringLiteral("Do you want to stop debugging the current routine?"),
+                    TDialogButtons::YesNoCancel, TDialogType::Warning))
+            FWindow.StopDebugging();
+    });
     on(A::aDebugToggleBreakpoint, [this] { ToggleBreakpoint(); });
     on(A::aDebugShowExecutionPoint, [this] { ShowExecutionPoint(); });
     on(A::aOpen, [this] { OpenRoutines(); });

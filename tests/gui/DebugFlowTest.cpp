@@ -473,7 +473,16 @@ TEST_F(DebugFlowTest, ResetKeepsBreakpointsAndTabsAndStopEndsTheDebugging)
     EXPECT_EQ(orderLines->ExecutionLine(), start);
     EXPECT_EQ(Variable(QStringLiteral("RUNNING_TOTAL")).value(0), QStringLiteral("<null>"));
 
-    // Stop: the tabs go, the first page is empty again, the actions off.
+    // Stop asks first: No keeps the debugging, Yes ends it; the tabs go, the
+    // first page is empty again, the actions off.
+    FAnswers->Clear();
+    FAnswers->Answer(TModalResult::No);
+    window.Action(TActionId::aDebugStop)->trigger();
+    ProcessEvents();
+    EXPECT_EQ(FAnswers->Texts(),
+              QStringList({"Do you want to stop debugging the current routine?"}));
+    EXPECT_TRUE(window.Session().IsDebugging());
+    FAnswers->Answer(TModalResult::Yes);
     window.Action(TActionId::aDebugStop)->trigger();
     ProcessEvents();
     EXPECT_FALSE(window.Session().IsDebugging());
@@ -596,7 +605,7 @@ TEST_F(DebugFlowTest, ARoutineWithParserErrorsOpensWithItsMessagesAndCannotStart
     DoubleClick(TreeIndex({"Demo", "Procedures", "BROKEN"}));
     EXPECT_TRUE(*closed);
     EXPECT_TRUE(shown.startsWith(QStringLiteral(
-        "An error occured during starting the debugger, debugging cannot continue. The error "
+        "An error occurred during starting the debugger, debugging cannot continue. The error "
         "was: \nParser found errors, this routine cannot be debugged.")))
         << shown.toStdString();
     EXPECT_FALSE(window.Session().IsDebugging());
