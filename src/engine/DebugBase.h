@@ -17,6 +17,7 @@
 
 class TDebugProcedure;
 class TDBW_Cursor;
+class TStatementLease;
 
 inline constexpr const char* DebugBaseUnit = "Classes/uDebugBase";
 
@@ -136,6 +137,11 @@ struct TDebugVariable
     std::uint8_t DataType = 0; // generic data type code of the schema model
     QString Name;              // as declared, possibly in double quotes
     QString TypeText;
+    // A text or text BLOB type's character set and collation as the server
+    // gives the variable (a declaration without them takes the database's
+    // default set); empty when not known or not a text type.
+    QString CharacterSet;
+    QString Collation;
     bool IsContextField = false;
     bool NotNull = false; // declared NOT NULL: storing NULL fails as on the server
     // An expression the server evaluates: for a local variable or an output
@@ -197,6 +203,8 @@ struct TCursorInfo
     QString SQLText;
     int FetchCount = 0;
     std::unique_ptr<TDBW_Cursor> Cursor;
+    // Or, open with a statement the debugging keeps prepared, that one.
+    std::unique_ptr<TStatementLease> Lease;
 };
 
 // One watch expression of a source view.

@@ -6,6 +6,7 @@
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugRoutines.h"
 #include "engine/DebugTrigger.h"
+#include "engine/EvaluationCache.h"
 
 #include <QThread>
 
@@ -24,7 +25,7 @@ bool SameText(const QString& a, const QString& b)
 // ---------------------------------------------------------------------------
 // TDebugger: setting up
 
-TDebugger::TDebugger() = default;
+TDebugger::TDebugger() : FEvaluation(std::make_shared<TEvaluationCache>()) {}
 TDebugger::~TDebugger() = default;
 
 void TDebugger::SetDebuggedRoutine(IDebugRoutineSource* routine)
@@ -160,6 +161,7 @@ void TDebugger::ResetExecute()
     CurrentProcedure = OuterProcedure;
     FCallStack.Clear();
     Running = false;
+    FEvaluation->Release();
 }
 
 void TDebugger::StopDebugger()
@@ -172,6 +174,7 @@ void TDebugger::StopDebugger()
     CurrentProcedure = nullptr;
     OuterProcedure = nullptr;
     FOpenObjects.clear();
+    FEvaluation->Release();
     FDebuggedRoutine = nullptr;
     FDebuggedModuleRoutine = nullptr;
     FDebuggedTrigger = nullptr;

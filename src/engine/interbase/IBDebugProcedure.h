@@ -10,6 +10,7 @@
 #include "db/DB.h"
 #include "engine/DebugProcedure.h"
 #include "engine/DebugTrigger.h"
+#include "engine/EvaluationCache.h"
 
 #include <QString>
 
@@ -54,6 +55,8 @@ protected:
     virtual QString QueryComment() const = 0;
     // Whether variable gets the "declared but never used" hint.
     virtual bool ReportsUnused(const TDebugVariable& variable) const;
+    // Whether the client computes the entry's text itself.
+    bool EvaluatesInClient(TTemplateCache::TEntry& entry, const QString& text);
 
     IDBW_SchemaEx* Schema() const;
 
