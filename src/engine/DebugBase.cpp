@@ -40,8 +40,7 @@ void CopyVariable(const TDebugVariable& source, TDebugVariable& target)
     target.DataType = source.DataType;
     target.Name = source.Name;
     target.TypeText = source.TypeText;
-    target.CharacterSet = source.CharacterSet;
-    target.Collation = source.Collation;
+    target.TextType = source.TextType;
     target.Size = source.Size;
     target.Scale = source.Scale;
     target.NotNull = source.NotNull;

@@ -129,6 +129,17 @@ private:
     std::uint8_t FBits = 0;
 };
 
+// What the server types a value with beyond its type code, length and
+// scale: a text's character set and collation (empty when not known; a
+// declaration without them takes the database's default set) and a BLOB's
+// sub type.
+struct TDebugTextType
+{
+    QString CharacterSet = {};
+    QString Collation = {};
+    int BlobSubType = 0;
+};
+
 struct TDebugVariable
 {
     Variant Value;        // Null is SQL NULL
@@ -137,11 +148,7 @@ struct TDebugVariable
     std::uint8_t DataType = 0; // generic data type code of the schema model
     QString Name;              // as declared, possibly in double quotes
     QString TypeText;
-    // A text or text BLOB type's character set and collation as the server
-    // gives the variable (a declaration without them takes the database's
-    // default set); empty when not known or not a text type.
-    QString CharacterSet;
-    QString Collation;
+    TDebugTextType TextType;
     bool IsContextField = false;
     bool NotNull = false; // declared NOT NULL: storing NULL fails as on the server
     // An expression the server evaluates: for a local variable or an output

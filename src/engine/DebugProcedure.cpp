@@ -274,6 +274,7 @@ void TDebugProcedure::LoadRoutineVariables(IDebugRoutineSource* routine)
         variable->TypeText = parameter.TypeText;
         variable->Scale = parameter.Scale;
         variable->DefaultValue = parameter.DefaultValue;
+        variable->TextType = parameter.TextType;
     };
     const std::vector<TDebugParameterInfo> parameters = routine->Parameters();
     switch (routine->ObjectKind()) {
@@ -458,6 +459,7 @@ void TInterpretedDebugProcedure::LoadRoutineVariables(IDebugRoutineSource* routi
         result->Size = parameter.Size;
         result->TypeText = parameter.TypeText;
         result->Scale = parameter.Scale;
+        result->TextType = parameter.TextType;
     }
 }
 

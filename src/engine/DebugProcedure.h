@@ -61,6 +61,7 @@ struct TDebugParameterInfo
     QString TypeText;
     // As TDebugVariable::DefaultValue; empty when none.
     QString DefaultValue = {};
+    TDebugTextType TextType = {};
 };
 
 // What the engine needs of a schema object to debug it. Not owned by the

@@ -295,7 +295,6 @@ std::uint8_t DecimalStorage(const TDebugVariable& variable)
     return digits <= 9 ? DataTypes::Integer : DataTypes::BigInt;
 }
 
-
 Variant ToNumber(const Variant& value, const TDebugVariable& variable)
 {
     const bool isFloat = IsFloatType(variable.DataType);
@@ -613,8 +612,11 @@ QString MarkerText(const TSqlTemplate::TSlot& slot)
     if (type.isEmpty())
         return QString();
     QString text = QStringLiteral(" CAST(? AS ") + type + u')';
-    if (!slot.Variable->Collation.isEmpty())
-        text += QStringLiteral(" COLLATE ") + slot.Variable->Collation;
+    const TDebugTextType& textType = slot.Variable->TextType;
+    // A set's default collation has the set's name: it need not be named.
+    if (!textType.Collation.isEmpty() &&
+        textType.Collation.compare(textType.CharacterSet, Qt::CaseInsensitive) != 0)
+        text += QStringLiteral(" COLLATE ") + textType.Collation;
     return text;
 }
 
@@ -929,24 +931,16 @@ QString ServerTypeText(const TDebugVariable& variable)
     if (type.isEmpty() || type.startsWith(QLatin1String("array"), Qt::CaseInsensitive) ||
         variable.DataType == DataTypes::Unknown)
         return QString();
-    const QString characterSet = variable.CharacterSet.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral(" CHARACTER SET ") + variable.CharacterSet;
+    const QString& set = variable.TextType.CharacterSet;
+    const QString characterSet =
+        set.isEmpty() ? QString() : QStringLiteral(" CHARACTER SET ") + set;
     if (IsCharType(variable.DataType))
         return type + characterSet;
     if (variable.DataType != DataTypes::Blob)
         return type;
-    // The schema writes "BLOB(text)", "BLOB(binary)" or "BLOB subtype 5", a
-    // declaration "BLOB SUB_TYPE TEXT".
-    static const QRegularExpression subType(
-        QStringLiteral(R"(\((text|binary)\)|sub_?type\s+(-?\w+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = subType.match(type);
-    QString kind = QStringLiteral("BINARY");
-    if (match.hasMatch())
-        kind = (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1)).toUpper();
-    const bool text = kind == u"TEXT" || kind == u"1";
-    return QStringLiteral("BLOB SUB_TYPE ") + kind + (text ? characterSet : QString());
+    const int subType = variable.TextType.BlobSubType;
+    return QStringLiteral("BLOB SUB_TYPE %1").arg(subType) +
+           (subType == 1 ? characterSet : QString());
 }
 
 void RaiseNumericOverflow(const QString& value, const TDebugVariable& variable)
