@@ -348,6 +348,9 @@ public:
     // the list stays as it was and EDBRegistrationError names the file; until
     // a Load succeeds, Save refuses to overwrite the file.
     void Load();
+    // The last Load failed: the file holds registrations that are not in
+    // the list.
+    bool LoadFailed() const { return FLoadFailed; }
     // Moves pending passwords into the keyring, then replaces the file with
     // a complete new one (through a temporary file, so a failed save leaves
     // the old file as it was).

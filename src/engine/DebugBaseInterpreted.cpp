@@ -158,8 +158,8 @@ TInterpretedDebugStatement* TDebugStatementBlock::Step()
     }
 
     CurrentIndex = 0;
-    if (auto* block = dynamic_cast<TDebugBeginEndBlock*>(this))
-        Routine()->BlockEntered(block);
+    if (dynamic_cast<TDebugBeginEndBlock*>(this))
+        Routine()->ScopeEntered(this);
     while (CurrentIndex < StatementCount() && isHandler(Statements(CurrentIndex)))
         ++CurrentIndex;
     if (CurrentIndex >= StatementCount())
@@ -174,8 +174,8 @@ TInterpretedDebugStatement* TDebugStatementBlock::Step()
 
 TInterpretedDebugStatement* TDebugStatementBlock::LeaveBlock()
 {
-    if (auto* block = dynamic_cast<TDebugBeginEndBlock*>(this))
-        Routine()->BlockLeft(block);
+    if (dynamic_cast<TDebugBeginEndBlock*>(this))
+        Routine()->ScopeLeft(this);
     return Parent() ? Parent()->Step() : nullptr;
 }
 

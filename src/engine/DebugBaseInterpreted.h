@@ -31,6 +31,13 @@ public:
     // Executes at most one unit of work and returns where to pause next.
     virtual TInterpretedDebugStatement* Step() = 0;
 
+    // Whether the server runs the statement under a savepoint of its own
+    // (inside a block with handlers): an error it raises then undoes its
+    // own work only. An error of any other statement (an assignment, a
+    // condition, a procedure call, a fetch) undoes all the work of the
+    // innermost block or loop with a savepoint around it.
+    virtual bool HasOwnSavepoint() const { return false; }
+
     TDebugStatement* ParentStatement() const override;
     TDebugMultiStatement* Parent() const { return FParent; }
 

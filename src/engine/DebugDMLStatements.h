@@ -61,6 +61,7 @@ class TDebugDMLStatement : public TDebugRowCountStatement, public IDebugStatemen
 {
 public:
     using TDebugRowCountStatement::TDebugRowCountStatement;
+    bool HasOwnSavepoint() const override { return true; }
 
     // Prepares the statement and returns its plan.
     virtual void GetPlan(QString& text) = 0;

@@ -68,6 +68,7 @@ class TDebugExecuteStatement : public TDebugRowCountStatement,
 {
 public:
     using TDebugRowCountStatement::TDebugRowCountStatement;
+    bool HasOwnSavepoint() const override { return true; }
     ~TDebugExecuteStatement() override;
 
     void Initialize() override;

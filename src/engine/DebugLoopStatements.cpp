@@ -35,6 +35,8 @@ TInterpretedDebugStatement* TDebugLoopingStatement::Step()
         // body starts afresh and the condition is tested again.
         CurrentChild = Statements(0);
         CurrentChild->Reset();
+        if (State == 0)
+            routine->ScopeEntered(this);
         ++State;
         if (!IsLoopFinished())
             return CurrentChild;
@@ -42,9 +44,10 @@ TInterpretedDebugStatement* TDebugLoopingStatement::Step()
                                QStringLiteral("Loop executed %1 times.").arg(State - 1));
     } catch (const std::exception& error) {
         routine->ReportMessage(this, QStringLiteral("Error"), ErrorMessageText(error));
-        routine->HandleException(error, CurrentChild);
+        routine->HandleException(error, this);
         return FindHandlerForError();
     }
+    routine->ScopeLeft(this);
     return Parent() ? Parent()->Step() : nullptr;
 }
 
@@ -61,8 +64,9 @@ void LeaveBlocksUpTo(TDebugLoopingStatement* loop, TInterpretedDebugStatement* f
         if (auto* handler = dynamic_cast<TDebugExceptionHandler*>(node)) {
             handler->Abandon();
             routine->ClearException();
-        } else if (auto* block = dynamic_cast<TDebugBeginEndBlock*>(node)) {
-            routine->BlockLeft(block);
+        } else if (dynamic_cast<TDebugBeginEndBlock*>(node) ||
+                   dynamic_cast<TDebugLoopingStatement*>(node)) {
+            routine->ScopeLeft(node);
         }
     }
 }
@@ -83,6 +87,7 @@ TInterpretedDebugStatement* TDebugLoopingStatement::Leave(TInterpretedDebugState
     LeaveBlocksUpTo(this, from);
     routine->ReportMessage(this, QStringLiteral("Loop"),
                            QStringLiteral("Loop left in iteration %1.").arg(std::max(State, 1)));
+    routine->ScopeLeft(this);
     // Closes a FOR loop's cursor and makes the loop start afresh when it is
     // reached again.
     Reset();

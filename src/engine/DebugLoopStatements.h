@@ -75,6 +75,7 @@ class TDebugForSelectDoStatement : public TDebugLoopingStatement,
 public:
     using TDebugLoopingStatement::TDebugLoopingStatement;
     ~TDebugForSelectDoStatement() override;
+    bool HasOwnSavepoint() const override { return true; }
 
     // Stores the cursor's current row in the INTO variables.
     void Execute() override;

@@ -33,6 +33,7 @@ class TDebugBaseExceptionStatement : public TDebugSingleStatement
 {
 public:
     using TDebugSingleStatement::TDebugSingleStatement;
+    bool HasOwnSavepoint() const override { return true; }
 };
 
 // EXCEPTION name; Text() is the exception's name without quotes.

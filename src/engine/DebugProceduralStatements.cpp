@@ -8,18 +8,10 @@
 #include "engine/EvaluationCache.h"
 #include "tokenizer/SQLTokenizer.h"
 
-QStringList TDebugProceduralStatement::GetOutputTargets() const
-{
-    QStringList names;
-    for (const TDebugVariable* variable : OutputVariables)
-        names << variable->Name;
-    return names;
-}
-
 QStringList
 TDebugProceduralStatement::ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const
 {
-    QStringList arguments = InputParams;
+    QStringList arguments = GetInputExpressions();
     for (std::size_t i = static_cast<std::size_t>(arguments.size()); i < inputs.size(); ++i) {
         if (inputs[i].DefaultValue.isEmpty())
             break;
@@ -38,6 +30,12 @@ void TDebugProceduralStatement::CheckOutputCount(int outputs) const
     if (static_cast<int>(OutputVariables.size()) != outputs)
         throw EDebuggerInternalError(
             QStringLiteral("Count of parameter list and variable list do not match."));
+}
+
+void TDebugProceduralStatement::StoreResults(const std::vector<Variant>& outputs)
+{
+    CheckOutputCount(static_cast<int>(outputs.size()));
+    DebugDML::StoreValuesInVariables(outputs, OutputVariables);
 }
 
 IDebugRoutineSource* TDebugProceduralStatement::Callee() const
@@ -142,5 +140,5 @@ void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Execute()
     std::vector<Variant> results;
     for (int index : outputIndexes)
         results.push_back(call->GetParamValue(index));
-    DebugDML::StoreValuesInVariables(results, OutputVariables);
+    StoreResults(results);
 }

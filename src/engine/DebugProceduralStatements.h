@@ -20,13 +20,19 @@ struct TDebugParameterInfo;
 
 inline constexpr const char* DebugProceduralStatementsUnit = "Classes/uDebugProceduralStatements";
 
-// A call whose arguments the debugger can pass itself on trace into.
+// A call whose arguments the debugger can pass itself on trace into. A call
+// follows the same rules whether it is stepped over or traced into.
 class IDebugProcedureCall
 {
 public:
     virtual ~IDebugProcedureCall() = default;
     // The argument expressions, in parameter order, as the parser stored them.
     virtual QStringList GetInputExpressions() const = 0;
+    // The argument expressions for the callee's inputs, in order: the
+    // call's own, then the defaults of the trailing inputs it leaves out.
+    // Raises an error of the call when it gives more arguments than there
+    // are inputs or leaves out one without a default.
+    virtual QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const = 0;
 };
 
 // A call whose results go into variables of the caller.
@@ -34,8 +40,13 @@ class IDebugProcedureCallResults
 {
 public:
     virtual ~IDebugProcedureCallResults() = default;
-    // The names of the variables after RETURNING_VALUES.
-    virtual QStringList GetOutputTargets() const = 0;
+    // Raises an error of the call unless there is a RETURNING_VALUES target
+    // for each of the callee's outputs.
+    virtual void CheckOutputCount(int outputs) const = 0;
+    // The callee's output values into the RETURNING_VALUES targets, first
+    // to first, each converted and checked for its target: when one fails,
+    // the call fails and no target has changed.
+    virtual void StoreResults(const std::vector<Variant>& outputs) = 0;
 };
 
 // A call of a routine. Name() is the called procedure's name as written.
@@ -55,21 +66,14 @@ public:
     void AddInputParam(const QString& text) override { InputParams << text; }
     void AddInputVariable(TDebugVariable* variable) override { InputVariables.push_back(variable); }
     QStringList GetInputExpressions() const override { return InputParams; }
-    QStringList GetOutputTargets() const override;
+    QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const override;
+    void CheckOutputCount(int outputs) const override;
+    void StoreResults(const std::vector<Variant>& outputs) override;
 
     // Among InputVariables, the first named text, or text without a leading
     // ":" (names compared ignoring case); null when none.
     TDebugVariable* FindInputVariable(const QString& text) const;
 
-    // The rules a call follows whether it is stepped over or traced into.
-    // The argument expressions for the callee's inputs, in order: the
-    // call's own, then the defaults of the trailing inputs it leaves out.
-    // Raises an error of the call when it gives more arguments than there
-    // are inputs or leaves out one without a default.
-    QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const;
-    // Raises an error of the call unless there is a RETURNING_VALUES target
-    // for each of the callee's outputs.
-    void CheckOutputCount(int outputs) const;
     // The callee as the debugger's catalog knows it; null without one.
     IDebugRoutineSource* Callee() const;
 

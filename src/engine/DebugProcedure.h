@@ -78,6 +78,9 @@ public:
     virtual std::vector<TDebugParameterInfo> Parameters() const = 0;
     // The routine's dependency list names the routine itself.
     virtual bool CallsItself() const = 0;
+    // The procedures its source calls with EXECUTE PROCEDURE, by their names
+    // as written; none when that is not known.
+    virtual QStringList CalledProcedures() const { return {}; }
     virtual QString DebugSource() const = 0;
     // The connection of the schema the routine belongs to; the routine's
     // evaluation query runs on it.
@@ -132,6 +135,9 @@ public:
     // Set on a runtime copy made by trace into.
     TDebugProcedure* Caller = nullptr;
     TDebugStatement* CallingStatement = nullptr;
+    // A runtime copy the debugger runs for a call it steps over: its events
+    // are not reported, as those of a call the server runs are not.
+    bool RunsUnseen = false;
 
     // The dataset expressions are evaluated through: made on first use on
     // the source object's connection and bound to Transaction.
@@ -174,11 +180,12 @@ public:
     virtual void RegisterStatement(TDebugStatement* statement);
 
     // The points where a server undoes work: a BEGIN..END block (the routine
-    // itself included) is entered, is left normally, or catches an error
-    // with one of its handlers, and the routine has run to its end, with or
-    // without a pending exception. Server classes undo what the server would.
-    virtual void BlockEntered(TDebugBeginEndBlock*) {}
-    virtual void BlockLeft(TDebugBeginEndBlock*) {}
+    // itself included) or a loop is entered or left normally (LEAVE and
+    // CONTINUE included), a block catches an error with one of its
+    // handlers, and the routine has run to its end, with or without a
+    // pending exception. Server classes undo what the server would.
+    virtual void ScopeEntered(TInterpretedDebugStatement*) {}
+    virtual void ScopeLeft(TInterpretedDebugStatement*) {}
     virtual void BlockCaughtError(TDebugBeginEndBlock*) {}
     virtual void RoutineEnded() {}
 

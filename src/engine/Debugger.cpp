@@ -1,7 +1,6 @@
 #include "engine/Debugger.h"
 
 #include "db/DB.h"
-#include "engine/DebugDMLStatements.h"
 #include "engine/DebugMiscStatements.h"
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugRoutines.h"
@@ -15,9 +14,21 @@
 
 namespace {
 
+// The server runs one procedure at most this many times at once in an
+// attachment, however the calls nest; the next call fails.
+constexpr int MaxExecutionsOfARoutine = 1001;
+
 bool SameText(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A variable whose value a call hands back to its caller.
+bool IsOutput(const TDebugVariable& variable)
+{
+    return variable.Kind == DebugVariableKind::Output ||
+           variable.Kind == DebugVariableKind::InputOutput ||
+           variable.Kind == DebugVariableKind::Result;
 }
 
 } // namespace
@@ -90,15 +101,15 @@ std::unique_ptr<TDebugProcedure> TDebugger::CreateDebugProcedure(IDebugRoutineSo
     // can replace them while it runs.
     routine->OnMessage = [this](TDebugProcedure* sender, TDebugStatement* statement,
                                 const QString& category, const QString& text) {
-        if (OnMessage)
+        if (OnMessage && !sender->RunsUnseen)
             OnMessage(sender, statement, category, text);
     };
     routine->OnExecuteDML = [this](TDebugProcedure* sender, TDebugStatement* statement) {
-        if (OnExecuteDML)
+        if (OnExecuteDML && !sender->RunsUnseen)
             OnExecuteDML(sender, statement);
     };
-    routine->OnOutputResults = [this](TDebugProcedure*, const QStringList& values) {
-        if (OnOutputResults)
+    routine->OnOutputResults = [this](TDebugProcedure* sender, const QStringList& values) {
+        if (OnOutputResults && !sender->RunsUnseen)
             OnOutputResults(CurrentProcedure, GetCurrentRoutine(), values);
     };
     routine->OnExceptionRaised = [this](TDebugProcedure* sender, TDebugStatement* statement) {
@@ -346,12 +357,16 @@ TBreakPointInfo* TDebugger::BreakpointAtCurrentStatement() const
 
 void TDebugger::CountArrival()
 {
+    if (const TDebugProcedure* runtime = GetCurrentRoutine(); runtime && runtime->RunsUnseen)
+        return;
     if (TBreakPointInfo* breakpoint = BreakpointAtCurrentStatement())
         ++breakpoint->Hits;
 }
 
 void TDebugger::RaiseRoutineFinished(TDebugProcedure* runtime)
 {
+    if (runtime && runtime->RunsUnseen)
+        return;
     if (OnRoutineFinished)
         OnRoutineFinished(CurrentProcedure, runtime);
 }
@@ -493,14 +508,98 @@ void TInterpretedDebugger::DoStepOver()
     }
     if (IsFinished())
         return;
+    if (CurrentStatement && MustInterpret(CurrentStatement))
+        InterpretCall();
+    else
+        StepStatement();
+}
+
+void TInterpretedDebugger::StepStatement()
+{
     if (!CurrentStatement) {
         ReturnToCaller();
         return;
     }
-    if (dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) && OnSuspend)
+    if (dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) && OnSuspend &&
+        !CurrentRuntime->RunsUnseen)
         OnSuspend(CurrentProcedure, CurrentRuntime);
     ContinueAt(CurrentStatement->Step());
     CountArrival();
+}
+
+const std::set<const IDebugRoutineSource*>&
+TInterpretedDebugger::Reachable(const IDebugRoutineSource* source)
+{
+    const auto known = FReachable.find(source);
+    if (known != FReachable.end())
+        return known->second;
+    std::set<const IDebugRoutineSource*> reached{source};
+    std::vector<const IDebugRoutineSource*> pending{source};
+    while (!pending.empty()) {
+        const IDebugRoutineSource* next = pending.back();
+        pending.pop_back();
+        for (const QString& name : next->CalledProcedures())
+            if (const IDebugRoutineSource* called =
+                    Catalog->FindRoutine(name, DebugObjectKind::StoredProcedure))
+                if (reached.insert(called).second)
+                    pending.push_back(called);
+    }
+    return FReachable[source] = std::move(reached);
+}
+
+bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
+{
+    auto* call = dynamic_cast<TDebugExecuteProcedureStatement*>(statement);
+    if (!call || !Catalog)
+        return false;
+    const IDebugRoutineSource* callee =
+        Catalog->FindRoutine(call->Name(), DebugObjectKind::StoredProcedure);
+    if (!callee)
+        return false;
+    const std::set<const IDebugRoutineSource*>& reachable = Reachable(callee);
+    bool reachesInterpreted = false;
+    for (int i = 0; i < CallStack().Count() && !reachesInterpreted; ++i) {
+        const TDebugProcedure* running = CallStack().Items(i)->DesignRoutine;
+        reachesInterpreted = running && running->HasSourceObject() &&
+                             reachable.count(running->GetSourceObject()) > 0;
+    }
+    if (!reachesInterpreted)
+        return false;
+    // A procedure the debugger cannot interpret still runs on the server.
+    const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(
+        FindOrOpenRoutine(call->Name(), QString(), 0));
+    return routine && !routine->HasMessages({2});
+}
+
+void TInterpretedDebugger::InterpretCall()
+{
+    const int depth = CallStack().Count();
+    FInterpretingUnseen = true;
+    struct TSeenAgain
+    {
+        bool& Flag;
+        ~TSeenAgain() { Flag = false; }
+    } seenAgain{FInterpretingUnseen};
+    DoTraceInto();
+    // A call that failed before it started has come back already.
+    if (CallStack().Count() <= depth)
+        return;
+    while (CallStack().Count() > depth) {
+        if (CurrentStatement && MustInterpret(CurrentStatement))
+            DoTraceInto();
+        else
+            StepStatement();
+    }
+    CountArrival();
+}
+
+int TInterpretedDebugger::ExecutionsOf(const TDebugProcedure* routine) const
+{
+    int executions = 0;
+    for (int i = 0; i < CallStack().Count(); ++i)
+        if (CallStack().Items(i)->DesignRoutine == routine)
+            ++executions;
+    return executions;
 }
 
 void TInterpretedDebugger::ContinueAt(TInterpretedDebugStatement* next)
@@ -514,7 +613,7 @@ void TInterpretedDebugger::ContinueAt(TInterpretedDebugStatement* next)
         RaiseRoutineFinished(OutermostRuntime);
 }
 
-void TInterpretedDebugger::FailCall(TDebugProceduralStatement* call, const std::exception& error)
+void TInterpretedDebugger::FailCall(TInterpretedDebugStatement* call, const std::exception& error)
 {
     call->Routine()->HandleException(error, call);
     ContinueAt(call->FindHandlerForError());
@@ -524,8 +623,9 @@ void TInterpretedDebugger::ReturnToCaller()
 {
     TDebugProcedure* callee = CurrentRuntime;
     TDebugProcedure* caller = callee->Caller;
-    auto* call = dynamic_cast<TDebugProceduralStatement*>(callee->CallingStatement);
-    Assert(caller != nullptr && call != nullptr, DebuggerUnit);
+    auto* call = dynamic_cast<TInterpretedDebugStatement*>(callee->CallingStatement);
+    auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
+    Assert(caller != nullptr && call != nullptr && results != nullptr, DebuggerUnit);
     bool failed = callee->HasPendingException();
     if (failed) {
         // The call failed as a statement of the caller: the codes the
@@ -538,15 +638,12 @@ void TInterpretedDebugger::ReturnToCaller()
         // The outputs go into the RETURNING_VALUES targets converted and
         // checked as a call stepped over stores them; one that does not
         // fit fails the call.
-        std::vector<Variant> results;
+        std::vector<Variant> outputs;
         for (const auto& variable : callee->Variables())
-            if (variable->Kind == DebugVariableKind::Output ||
-                variable->Kind == DebugVariableKind::InputOutput ||
-                variable->Kind == DebugVariableKind::Result)
-                results.push_back(variable->Value);
+            if (IsOutput(*variable))
+                outputs.push_back(variable->Value);
         try {
-            call->CheckOutputCount(static_cast<int>(results.size()));
-            DebugDML::StoreValuesInVariables(results, call->OutputVariables);
+            results->StoreResults(outputs);
         } catch (const std::exception& error) {
             caller->HandleException(error, call);
             failed = true;
@@ -571,32 +668,47 @@ void TInterpretedDebugger::DoTraceInto()
         DoStepOver();
         return;
     }
-    auto* call = dynamic_cast<TDebugProceduralStatement*>(CurrentStatement);
-    if (!call)
+    TInterpretedDebugStatement* call = CurrentStatement;
+    auto* arguments = dynamic_cast<IDebugProcedureCall*>(call);
+    auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
+    if (!arguments || !results)
         throw EDebuggerInternalError(
             QStringLiteral("Trace Into not supported for statement of class \"%1\".")
-                .arg(PlainClassName(typeid(*CurrentStatement))));
+                .arg(PlainClassName(typeid(*call))));
     TDebugProcedure* routine = FindOrOpenRoutine(call->Name(), QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
+    if (ExecutionsOf(routine) >= MaxExecutionsOfARoutine) {
+        FailCall(call, EDebuggerServerRuntimeError(
+                           QStringLiteral("Too many concurrent executions of the same request"),
+                           QStringLiteral("-693"), QStringLiteral("335544663")));
+        CountArrival();
+        return;
+    }
     TCallStackItem* callerItem = CallStack().CurrentStackItem();
     TDebugProcedure* copy = AddRuntimeCopy(routine);
     copy->Caller = call->Routine();
     copy->CallingStatement = call;
+    copy->RunsUnseen = FInterpretingUnseen;
 
     // The arguments are passed as the server passes them on the call: an
     // error on the way fails the call in the caller.
     try {
         std::vector<TDebugVariable*> inputs;
         std::vector<TDebugParameterInfo> declared;
-        for (const auto& variable : copy->Variables())
-            if (variable->Kind == DebugVariableKind::Input ||
-                variable->Kind == DebugVariableKind::InputOutput) {
-                inputs.push_back(variable.get());
-                declared.emplace_back();
-                declared.back().DefaultValue = variable->DefaultValue;
-            }
-        const QStringList expressions = call->ArgumentsFor(declared);
+        int outputs = 0;
+        for (const auto& variable : copy->Variables()) {
+            if (IsOutput(*variable))
+                ++outputs;
+            if (variable->Kind != DebugVariableKind::Input &&
+                variable->Kind != DebugVariableKind::InputOutput)
+                continue;
+            inputs.push_back(variable.get());
+            declared.emplace_back();
+            declared.back().DefaultValue = variable->DefaultValue;
+        }
+        const QStringList expressions = arguments->ArgumentsFor(declared);
+        results->CheckOutputCount(outputs);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             TDebugVariable* parameter = inputs[i];
             const QString expression = expressions[static_cast<qsizetype>(i)].trimmed();

@@ -15,11 +15,12 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TDBW_Transaction;
-class TDebugProceduralStatement;
 class TEvaluationCache;
 
 inline constexpr const char* DebuggerUnit = "Classes/uDebugger";
@@ -113,6 +114,7 @@ public:
     TInterpretedDebugStatement* CurrentStatement = nullptr;
     bool Running = false;
     TCallStack& CallStack() { return FCallStack; }
+    const TCallStack& CallStack() const { return FCallStack; }
     TCallStackItem* InitialValues() const { return FInitialValues.get(); }
     const std::vector<std::unique_ptr<TDebugProcedure>>& OpenObjects() const
     {
@@ -236,15 +238,32 @@ protected:
 private:
     // Raises when routine's source has parser errors.
     static void CheckParsed(TDebugProcedure* routine);
+    // A step of the current statement; a call runs on the server.
+    void StepStatement();
+    // Whether statement is a call the server cannot run as the routine would
+    // run it natively: one that can reach a procedure with executions
+    // interpreted now, which the server would not count towards its limit
+    // of nested executions.
+    bool MustInterpret(TInterpretedDebugStatement* statement);
+    // The procedures source can reach through its calls, itself included.
+    const std::set<const IDebugRoutineSource*>& Reachable(const IDebugRoutineSource* source);
+    // Steps over the current statement, a call, by interpreting it unseen
+    // to its end.
+    void InterpretCall();
+    // The executions of routine interpreted now.
+    int ExecutionsOf(const TDebugProcedure* routine) const;
     void ReturnToCaller();
     // Goes on at next, or ends the current routine when it is null.
     void ContinueAt(TInterpretedDebugStatement* next);
     // The call raised error as a statement of the calling routine.
-    void FailCall(TDebugProceduralStatement* call, const std::exception& error);
+    void FailCall(TInterpretedDebugStatement* call, const std::exception& error);
     TDebugProcedure* AddRuntimeCopy(TDebugProcedure* design);
 
     std::vector<std::unique_ptr<TDebugProcedure>> FRuntimeRoutines;
     std::atomic<bool> FPauseRequested{false};
+    // A call stepped over is being interpreted unseen.
+    bool FInterpretingUnseen = false;
+    std::map<const IDebugRoutineSource*, std::set<const IDebugRoutineSource*>> FReachable;
     TRaisedException FLastRaised;
 
 protected:

@@ -60,9 +60,8 @@ void CreateDemoDatabase(const QString& path)
         throw Exception(QStringLiteral("Cannot put the demo database in place at %1.").arg(path));
 }
 
-bool RegisterDemo(const QString& path)
+bool RegisterDemo(TDBRegistrationManager& manager, const QString& path)
 {
-    TDBRegistrationManager& manager = TDBRegistrationManager::Instance();
     if (manager.Find(QString::fromLatin1(DemoAlias)))
         return false;
     std::unique_ptr<TDBRegistration> registration = manager.NewRegistration();
@@ -81,14 +80,19 @@ bool RegisterDemo(const QString& path)
 
 TDemoDatabase EnsureDemoDatabase()
 {
+    return EnsureDemoDatabase(TDBRegistrationManager::Instance());
+}
+
+TDemoDatabase EnsureDemoDatabase(TDBRegistrationManager& registrations)
+{
     TDemoDatabase demo;
     demo.Path = ApplicationDataFolder() + QStringLiteral("demo.fdb");
     if (!QFile::exists(demo.Path)) {
         CreateDemoDatabase(demo.Path);
         demo.Created = true;
     }
-    demo.Registered = RegisterDemo(demo.Path);
-    demo.RegistrationFile = TDBRegistrationManager::Instance().FileName();
+    demo.Registered = RegisterDemo(registrations, demo.Path);
+    demo.RegistrationFile = registrations.FileName();
     return demo;
 }
 

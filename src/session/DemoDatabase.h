@@ -10,6 +10,8 @@
 
 #include <QString>
 
+class TDBRegistrationManager;
+
 struct TDemoDatabase
 {
     QString Path;
@@ -22,6 +24,9 @@ struct TDemoDatabase
 // Exception when it cannot (the message says why). Made under a temporary
 // name and put in place only when complete.
 TDemoDatabase EnsureDemoDatabase();
+// The same, registered with registrations (loaded) instead of the
+// program's manager.
+TDemoDatabase EnsureDemoDatabase(TDBRegistrationManager& registrations);
 
 // How to connect to it.
 TConnectionSettings DemoConnection(const QString& path);

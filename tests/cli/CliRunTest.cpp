@@ -35,25 +35,7 @@ protected:
     static TCliResult Run(const QStringList& arguments, bool withCredentials = true,
                           const QString& command = QStringLiteral("run"))
     {
-        QProcess process;
-        process.setProcessEnvironment(CliEnvironment(Home->path(), withCredentials));
-        process.start(QStringLiteral(TAMRIN_CLI), QStringList{command} + arguments);
-        TCliResult result;
-        if (!process.waitForFinished(300000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "tamrin-cli did not end";
-            return result;
-        }
-        result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        result.Out = QString::fromUtf8(process.readAllStandardOutput());
-        result.Err = QString::fromUtf8(process.readAllStandardError());
-        const QStringList lines = result.Out.split(u'\n', Qt::SkipEmptyParts);
-        if (!lines.isEmpty()) {
-            result.LastLine = lines.last();
-            result.Last = QJsonDocument::fromJson(result.LastLine.toUtf8()).object();
-        }
-        return result;
+        return RunCli(Home->path(), QStringList{command} + arguments, withCredentials);
     }
 
     static QStringList Procedure(const QString& name, const QStringList& arguments = {})

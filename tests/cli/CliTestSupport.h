@@ -7,7 +7,9 @@
 #include "../support/TestApplication.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -113,6 +115,32 @@ inline QProcessEnvironment CliEnvironment(const QString& home, bool withCredenti
         environment.insert(QStringLiteral("TAMRIN_PASSWORD"), FbTest::Password());
     }
     return environment;
+}
+
+// Runs tamrin-cli with arguments, the user's folders in home and, with
+// withCredentials, the credentials in the environment; the last line of
+// the standard output is read as JSON.
+inline TCliResult RunCli(const QString& home, const QStringList& arguments, bool withCredentials)
+{
+    QProcess process;
+    process.setProcessEnvironment(CliEnvironment(home, withCredentials));
+    process.start(QStringLiteral(TAMRIN_CLI), arguments);
+    TCliResult result;
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "tamrin-cli did not end";
+        return result;
+    }
+    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.Out = QString::fromUtf8(process.readAllStandardOutput());
+    result.Err = QString::fromUtf8(process.readAllStandardError());
+    const QStringList lines = result.Out.split(u'\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty()) {
+        result.LastLine = lines.last();
+        result.Last = QJsonDocument::fromJson(result.LastLine.toUtf8()).object();
+    }
+    return result;
 }
 
 // A database with Schema on the server, and a home folder for the user's

@@ -178,22 +178,38 @@ template <class TBase> bool TIBDebugRoutineOf<TBase>::Savepoint(const QString& c
     }
 }
 
-template <class TBase> void TIBDebugRoutineOf<TBase>::BlockEntered(TDebugBeginEndBlock* block)
+template <class TBase>
+bool TIBDebugRoutineOf<TBase>::HasSavepoint(TInterpretedDebugStatement* scope)
 {
-    // Only a call as a whole and blocks that can catch an error have work
-    // to undo.
-    if (block != this && !HasHandlers(block))
+    if (scope == this)
+        return true;
+    auto* block = dynamic_cast<TDebugBeginEndBlock*>(scope);
+    if (block && HasHandlers(block))
+        return true;
+    if (!block && !scope->HasOwnSavepoint())
+        return false;
+    // Nested blocks and FOR loops have savepoints of their own only inside
+    // a block with handlers: elsewhere an error ends the call anyway.
+    for (TDebugMultiStatement* node = scope->Parent(); node; node = node->Parent())
+        if (auto* above = dynamic_cast<TDebugBeginEndBlock*>(node); above && HasHandlers(above))
+            return true;
+    return false;
+}
+
+template <class TBase>
+void TIBDebugRoutineOf<TBase>::ScopeEntered(TInterpretedDebugStatement* scope)
+{
+    if (!HasSavepoint(scope))
         return;
     const QString name = NextSavepointName();
     if (Savepoint(QStringLiteral("SAVEPOINT ") + name))
-        FSavepoints.emplace_back(block, name);
+        FSavepoints.emplace_back(scope, name);
 }
 
-template <class TBase> void TIBDebugRoutineOf<TBase>::BlockLeft(TDebugBeginEndBlock* block)
+template <class TBase> void TIBDebugRoutineOf<TBase>::ScopeLeft(TInterpretedDebugStatement* scope)
 {
-    const auto found =
-        std::find_if(FSavepoints.begin(), FSavepoints.end(),
-                     [block](const auto& entry) { return entry.first == block; });
+    const auto found = std::find_if(FSavepoints.begin(), FSavepoints.end(),
+                                    [scope](const auto& entry) { return entry.first == scope; });
     if (found == FSavepoints.end())
         return;
     const QString name = found->second;
@@ -208,8 +224,22 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::BlockCaughtError(TDebugBeg
                      [block](const auto& entry) { return entry.first == block; });
     if (found == FSavepoints.end())
         return;
-    // Rolling back to a savepoint drops the later ones and keeps it.
-    FSavepoints.erase(found + 1, FSavepoints.end());
+    if (found + 1 != FSavepoints.end()) {
+        // The savepoints after the block's are those of the blocks and
+        // loops the error has left: all their work is undone.
+        const QString left = (found + 1)->second;
+        FSavepoints.erase(found + 1, FSavepoints.end());
+        if (Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + left))
+            this->ReportMessage(nullptr, QStringLiteral("Savepoint"),
+                                QStringLiteral("Work of the blocks the error left undone."));
+        Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + left);
+        return;
+    }
+    const auto* raising =
+        dynamic_cast<const TInterpretedDebugStatement*>(this->PendingException().Statement);
+    if (raising && raising->HasOwnSavepoint())
+        return;
+    // Rolling back to a savepoint keeps it for the rest of the block.
     if (Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + found->second))
         this->ReportMessage(nullptr, QStringLiteral("Savepoint"),
                             QStringLiteral("Work of the block undone before its handler runs."));

@@ -39,12 +39,17 @@ public:
     int GetExceptionModel() const override { return 1; }
     bool UsesSchemaQualifiedNames() const override { return false; }
 
-    // The server undoes the work of a block whose handler catches an error,
-    // and all the work of a call that ends with an exception. The debugger
-    // does the same with savepoints in the debug transaction, so the
-    // database shows what the routine would have left.
-    void BlockEntered(TDebugBeginEndBlock* block) override;
-    void BlockLeft(TDebugBeginEndBlock* block) override;
+    // What the server undoes, the debugger undoes with savepoints in the
+    // debug transaction, so that the database shows what the routine would
+    // have left. The server keeps a savepoint for a call, for a block with
+    // handlers, and (inside a block with handlers) for every nested block,
+    // FOR loop and statement of its own (HasOwnSavepoint). An error undoes
+    // the work of every such block and loop it leaves; the block whose
+    // handler catches it keeps its own work, unless the error came from a
+    // statement directly in it without a savepoint of its own. A call that
+    // ends with an exception leaves nothing.
+    void ScopeEntered(TInterpretedDebugStatement* scope) override;
+    void ScopeLeft(TInterpretedDebugStatement* scope) override;
     void BlockCaughtError(TDebugBeginEndBlock* block) override;
     void RoutineEnded() override;
 
@@ -64,9 +69,12 @@ private:
     // Runs a savepoint command; false, with a warning, when it fails.
     bool Savepoint(const QString& command);
 
+    // Whether the server keeps a savepoint for scope.
+    bool HasSavepoint(TInterpretedDebugStatement* scope);
+
     std::unique_ptr<TDBW_Statement> FUndoStatement;
     // The savepoints set, innermost last.
-    std::vector<std::pair<TDebugBeginEndBlock*, QString>> FSavepoints;
+    std::vector<std::pair<TInterpretedDebugStatement*, QString>> FSavepoints;
 };
 
 class TDebugProcedureIB : public TIBDebugRoutineOf<TInterpretedDebugProcedure>

@@ -74,6 +74,19 @@ bool TIBDebugProcedureSource::CallsItself() const
     return call.match(FProcedure.GetSource()).hasMatch();
 }
 
+QStringList TIBDebugProcedureSource::CalledProcedures() const
+{
+    static const QRegularExpression call(
+        QStringLiteral(R"(\bEXECUTE\s+PROCEDURE\s+("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (QRegularExpressionMatchIterator it = call.globalMatch(FProcedure.GetSource());
+         it.hasNext();)
+        names << it.next().captured(1);
+    names.removeDuplicates();
+    return names;
+}
+
 QString TIBDebugProcedureSource::DebugSource() const
 {
     return FProcedure.GetSource();

@@ -30,6 +30,7 @@ public:
     QString SchemaName() const override { return QString(); }
     std::vector<TDebugParameterInfo> Parameters() const override;
     bool CallsItself() const override;
+    QStringList CalledProcedures() const override;
     QString DebugSource() const override;
     TDBW_Connection* Connection() const override;
     IDBW_SchemaEx* Schema() const override;

@@ -76,6 +76,19 @@ void PrintTo(const TCase& c, std::ostream* out)
     *out << c.Procedure;
 }
 
+// A debugged run against the native one.
+void ExpectSameOutcome(const TOutcome& debugged, const TOutcome& native)
+{
+    ASSERT_TRUE(debugged.ParserErrors.isEmpty()) << debugged.ParserErrors.join(u'\n').toStdString();
+    EXPECT_EQ(debugged.Rows, native.Rows) << "debugged:\n" << debugged << "\nnative:\n" << native;
+    EXPECT_EQ(debugged.Outputs, native.Outputs);
+    EXPECT_EQ(debugged.Exception, native.Exception)
+        << debugged.ExceptionMessage.toStdString() << " / " << native.ExceptionMessage.toStdString()
+        << "\n"
+        << debugged.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
+}
+
 // Runs the case three ways, each on its own copy of the database.
 void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
 {
@@ -90,15 +103,19 @@ void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
         SCOPED_TRACE(traceInto ? "trace into" : "run");
         FbTest::TTempFolder folder;
         TDebugDatabase db(access, master.Copy(folder), master.Dialect());
-        const TOutcome debugged = db.Debug(name, c.Arguments, traceInto);
-        ASSERT_TRUE(debugged.ParserErrors.isEmpty()) << debugged.ParserErrors.join(u'\n').toStdString();
-        EXPECT_EQ(debugged.Rows, native.Rows) << "debugged:\n" << debugged << "\nnative:\n" << native;
-        EXPECT_EQ(debugged.Outputs, native.Outputs);
-        EXPECT_EQ(debugged.Exception, native.Exception)
-            << debugged.ExceptionMessage.toStdString() << " / "
-            << native.ExceptionMessage.toStdString() << "\n"
-            << debugged.Messages.join(u'\n').toStdString();
-        EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
+        ExpectSameOutcome(db.Debug(name, c.Arguments, traceInto), native);
+    }
+}
+
+// Runs the case three ways in one database, for routines whose runs cannot
+// differ by what an earlier run left (each run's work is rolled back and
+// they use no sequence).
+void CompareRunsIn(TDebugDatabase& db, const QString& name, const TArguments& arguments)
+{
+    const TOutcome native = db.RunNatively(name, arguments);
+    for (const bool traceInto : {false, true}) {
+        SCOPED_TRACE(traceInto ? "trace into" : "run");
+        ExpectSameOutcome(db.Debug(name, arguments, traceInto), native);
     }
 }
 
@@ -193,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"SEVERAL_ROWS", {{"MIN_ID", "99"}}}, TCase{"UPSERT_COUNTS", {{"NEW_ID", "500"}}},
         TCase{"CALLS_SHARED", {{"A", "21"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "0"}}},
         TCase{"DOMAIN_DEFAULTS", {{"MODE", "1"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "2"}}},
-        TCase{"CALLS_ALIKE", {{"M", "1"}}}),
+        TCase{"CALLS_ALIKE", {{"M", "1"}}}, TCase{"DEEP", {{"N", "1001"}}},
+        TCase{"DEEP", {{"N", "1002"}}}, TCase{"DEEP_CAUGHT", {{"N", "1002"}}},
+        TCase{"MUTUAL_A", {{"N", "2002"}}}, TCase{"MUTUAL_A", {{"N", "2003"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });
@@ -365,6 +384,158 @@ TEST(DialectOneFidelity, DebuggerGivesWhatTheServerGives)
                            TCase{"MONEY", {{"A", "12.345"}, {"N", "3"}}}}) {
         SCOPED_TRACE(c.Procedure);
         CompareRuns(DialectOne(), TAccess::Embedded, c);
+    }
+}
+
+// --- what a handled error undoes ---------------------------------------------
+//
+// Measured on Firebird 3 with isql before it was emulated: a block with
+// handlers, a call, and (inside a block with handlers) every nested block,
+// FOR loop and statement of certain kinds run under savepoints of their own.
+// An error undoes the work of every block and loop it leaves; the block
+// whose handler catches it keeps its own work, unless the error came from a
+// statement directly in it (also inside IF or WHILE) without a savepoint of
+// its own: an assignment, a condition, a procedure call, a fetch. Each case
+// is one routine made of an error of one kind, at one place, handled by one
+// block; the rows it leaves in UNDO_LOG tell what was undone.
+
+struct TUndoPart
+{
+    const char* Name;
+    const char* Text;
+};
+
+// Errors by kind, raised by the kinds of statement that differ.
+const TUndoPart UndoErrors[] = {
+    {"EXC", "EXCEPTION E_UNDO;"},
+    {"DIV", "X = 1 / 0;"},
+    {"INS", "INSERT INTO UNDO_LOG VALUES (1000, 'duplicate');"},
+    {"SGL", "SELECT ID FROM UNDO_LOG INTO :X;"},
+    {"CALL", "EXECUTE PROCEDURE UNDO_FAILS;"},
+    {"IFCOND", "IF (1 / 0 = 1) THEN X = 1;"},
+    {"NOTNULL", "NN = NULL;"},
+    {"EXECSTMT", "EXECUTE STATEMENT 'INSERT INTO UNDO_LOG VALUES (1000, ''x'')';"},
+    {"FORBODY", "FOR SELECT ID FROM UNDO_SOURCE ORDER BY ID INTO :X DO BEGIN "
+                "INSERT INTO UNDO_LOG VALUES (100 + :X, 'loop'); IF (X = 3) THEN X = X / 0; END"},
+    {"FORES", "FOR EXECUTE STATEMENT 'SELECT ID FROM UNDO_SOURCE ORDER BY ID' INTO :X DO BEGIN "
+              "INSERT INTO UNDO_LOG VALUES (100 + :X, 'loop'); IF (X = 3) THEN X = X / 0; END"},
+    {"WHILEBODY", "WHILE (X < 3) DO BEGIN X = X + 1; "
+                  "INSERT INTO UNDO_LOG VALUES (100 + :X, 'loop'); IF (X = 3) THEN X = X / 0; END"},
+    {"FETCH", "FETCH C INTO :X;"},
+    {"RERAISE", "BEGIN X = 1 / 0; WHEN ANY DO EXCEPTION; END"},
+};
+
+// Where the error is raised, with work done before it (row 3 and, nested
+// twice, row 8); %1 is the error.
+const TUndoPart UndoPlaces[] = {
+    {"DIRECT", "INSERT INTO UNDO_LOG VALUES (3, 'before'); %1"},
+    {"IF", "INSERT INTO UNDO_LOG VALUES (3, 'before'); IF (1 = 1) THEN %1"},
+    {"WHILE", "INSERT INTO UNDO_LOG VALUES (3, 'before'); WHILE (X < 1) DO %1"},
+    {"NESTED", "BEGIN INSERT INTO UNDO_LOG VALUES (3, 'before'); %1 END"},
+    {"NESTHDL", "BEGIN INSERT INTO UNDO_LOG VALUES (3, 'before'); %1 "
+                "WHEN SQLCODE -1 DO INSERT INTO UNDO_LOG VALUES (6, 'not caught'); END"},
+    {"NESTCTCH", "BEGIN INSERT INTO UNDO_LOG VALUES (3, 'before'); %1 "
+                 "WHEN ANY DO INSERT INTO UNDO_LOG VALUES (6, 'caught inside'); END"},
+    {"NESTED2", "BEGIN INSERT INTO UNDO_LOG VALUES (3, 'before'); "
+                "BEGIN INSERT INTO UNDO_LOG VALUES (8, 'before'); %1 END END"},
+};
+
+// Which block handles it: the block the place is in, an enclosing one (the
+// place's block has no handler of its own), or the routine's own block; %1
+// is the place.
+const TUndoPart UndoHandlers[] = {
+    {"SAME", "INSERT INTO UNDO_LOG VALUES (1, 'routine'); "
+             "BEGIN INSERT INTO UNDO_LOG VALUES (2, 'block'); %1 "
+             "INSERT INTO UNDO_LOG VALUES (9, 'after'); "
+             "WHEN ANY DO INSERT INTO UNDO_LOG VALUES (4, 'handler'); END "
+             "INSERT INTO UNDO_LOG VALUES (5, 'routine after');"},
+    {"ENCL", "INSERT INTO UNDO_LOG VALUES (1, 'routine'); "
+             "BEGIN INSERT INTO UNDO_LOG VALUES (2, 'outer block'); "
+             "BEGIN INSERT INTO UNDO_LOG VALUES (7, 'block'); %1 "
+             "INSERT INTO UNDO_LOG VALUES (9, 'after'); END "
+             "WHEN ANY DO INSERT INTO UNDO_LOG VALUES (4, 'handler'); END "
+             "INSERT INTO UNDO_LOG VALUES (5, 'routine after');"},
+    {"ROUT", "INSERT INTO UNDO_LOG VALUES (1, 'routine'); %1 "
+             "INSERT INTO UNDO_LOG VALUES (9, 'after'); "
+             "WHEN ANY DO INSERT INTO UNDO_LOG VALUES (4, 'handler');"},
+};
+
+QString UndoRoutineName(const TUndoPart& error, const TUndoPart& place, const TUndoPart& handler)
+{
+    return QStringLiteral("U_%1_%2_%3")
+        .arg(QString::fromLatin1(error.Name), QString::fromLatin1(place.Name),
+             QString::fromLatin1(handler.Name));
+}
+
+void PrintTo(const TUndoPart& part, std::ostream* out)
+{
+    *out << part.Name;
+}
+
+// The routines of one kind of error, at every place, handled by every block.
+QString UndoScript(const TUndoPart& error)
+{
+    QString script = QStringLiteral(
+        "SET TERM ^ ;\n"
+        "CREATE TABLE UNDO_LOG (ID INTEGER NOT NULL PRIMARY KEY, MSG VARCHAR(30))^\n"
+        "CREATE TABLE UNDO_SOURCE (ID INTEGER)^\n"
+        "CREATE EXCEPTION E_UNDO 'undo'^\n"
+        "INSERT INTO UNDO_LOG VALUES (1000, 'there before')^\n"
+        "INSERT INTO UNDO_SOURCE VALUES (1)^\n"
+        "INSERT INTO UNDO_SOURCE VALUES (2)^\n"
+        "INSERT INTO UNDO_SOURCE VALUES (3)^\n"
+        "COMMIT^\n"
+        "CREATE PROCEDURE UNDO_FAILS AS BEGIN INSERT INTO UNDO_LOG VALUES (50, 'callee'); "
+        "EXCEPTION E_UNDO; END^\n");
+    for (const TUndoPart& place : UndoPlaces)
+        for (const TUndoPart& handler : UndoHandlers) {
+            const QString body =
+                QString::fromLatin1(handler.Text)
+                    .arg(QString::fromLatin1(place.Text).arg(QString::fromLatin1(error.Text)));
+            script += QStringLiteral("CREATE PROCEDURE %1 AS\n"
+                                     "DECLARE X INTEGER = 0;\n"
+                                     "DECLARE NN INTEGER NOT NULL = 1;\n"
+                                     "DECLARE C CURSOR FOR (SELECT ID FROM UNDO_SOURCE);\n"
+                                     "BEGIN\n%2\nEND^\n")
+                          .arg(UndoRoutineName(error, place, handler), body);
+        }
+    return script + QStringLiteral("COMMIT^\n");
+}
+
+// Every place and handling block of one kind of error, in one database: the
+// runs roll their work back and use no sequence.
+void CompareUndoRuns(const TUndoPart& error, TAccess access)
+{
+    const TMasterDatabase master(UndoScript(error), 3);
+    FbTest::TTempFolder folder;
+    TDebugDatabase db(access, master.Copy(folder), 3);
+    for (const TUndoPart& place : UndoPlaces)
+        for (const TUndoPart& handler : UndoHandlers) {
+            const QString name = UndoRoutineName(error, place, handler);
+            SCOPED_TRACE(name.toStdString());
+            CompareRunsIn(db, name, {});
+        }
+}
+
+class UndoFidelity : public ::testing::TestWithParam<TUndoPart>
+{};
+
+TEST_P(UndoFidelity, DebuggerUndoesWhatTheServerUndoes)
+{
+    CompareUndoRuns(GetParam(), TAccess::Embedded);
+}
+
+INSTANTIATE_TEST_SUITE_P(ErrorKinds, UndoFidelity, ::testing::ValuesIn(UndoErrors),
+                         [](const ::testing::TestParamInfo<TUndoPart>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// Over TCP the savepoints travel as statements like any other.
+TEST(UndoFidelityTcp, DebuggerUndoesWhatTheServerUndoes)
+{
+    for (const TUndoPart& error : {UndoErrors[0], UndoErrors[1]}) {
+        SCOPED_TRACE(error.Name);
+        CompareUndoRuns(error, TAccess::Tcp);
     }
 }
 

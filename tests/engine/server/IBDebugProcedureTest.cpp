@@ -57,6 +57,39 @@ BEGIN
     I = I + 1;
 END
 ^
+CREATE PROCEDURE COUNTDOWN (N INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  IF (N <= 0) THEN
+    R = 0;
+  ELSE
+  BEGIN
+    EXECUTE PROCEDURE COUNTDOWN (N - 1) RETURNING_VALUES :R;
+    R = R + 1;
+  END
+END
+^
+CREATE PROCEDURE PONG (N INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  R = 0;
+END
+^
+CREATE PROCEDURE PING (N INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  R = 0;
+  IF (N > 0) THEN
+  BEGIN
+    EXECUTE PROCEDURE PONG (N - 1) RETURNING_VALUES :R;
+    R = R + 1;
+  END
+END
+^
+ALTER PROCEDURE PONG (N INTEGER) RETURNS (R INTEGER) AS
+BEGIN
+  R = 0;
+  IN AUTONOMOUS TRANSACTION DO
+    EXECUTE PROCEDURE PING (N) RETURNING_VALUES :R;
+END
+^
 CREATE PROCEDURE INITIALISED RETURNS (I INTEGER) AS
 BEGIN
   I = 5;
@@ -65,10 +98,13 @@ BEGIN
 END
 ^
 CREATE PROCEDURE UNDO (X INTEGER) RETURNS (STATE VARCHAR(20)) AS
+DECLARE Y INTEGER;
 BEGIN
   INSERT INTO T VALUES (1, 'kept');
   BEGIN
-    INSERT INTO T VALUES (2, 'undone');
+    INSERT INTO T VALUES (2, 'block');
+    IF (X = 0) THEN
+      Y = 1 / X;
     INSERT INTO T VALUES (:X, 'maybe');
   WHEN ANY DO
     STATE = 'handled';
@@ -232,20 +268,33 @@ TEST_P(IBDebugProcedure, UsageHintsAfterParsing)
         << messages.join(u'\n').toStdString();
 }
 
-// The server undoes the work of a block whose handler catches an error; the
-// debug transaction must show the same rows afterwards (names upper-cased by
-// the table's trigger).
-TEST_P(IBDebugProcedure, HandledErrorUndoesTheBlocksWork)
+// A block whose handler catches an error raised by an assignment loses its
+// work; one that catches a failed INSERT keeps it (the INSERT undoes its
+// own work only), as on the server. The debug transaction must show the
+// server's rows afterwards (names upper-cased by the table's trigger).
+TEST_P(IBDebugProcedure, HandledErrorUndoesWhatTheServerUndoes)
 {
     const QString kept = QStringLiteral("T: Integer:1|String:KEPT");
+    const QString block = QStringLiteral("T: Integer:2|String:BLOCK");
     const QString after = QStringLiteral("T: Integer:3|String:AFTER");
-    const TOutcome failing = Db->Debug(QStringLiteral("UNDO"), {{"X", "1"}}, false);
-    EXPECT_EQ(failing.Outputs, QStringList({"STATE=String:handled"}));
-    EXPECT_EQ(failing.Tables, QStringList({kept, after}));
-    const TOutcome passing = Db->Debug(QStringLiteral("UNDO"), {{"X", "4"}}, false);
-    EXPECT_EQ(passing.Outputs, QStringList({"STATE=<null>"}));
-    EXPECT_EQ(passing.Tables, QStringList({kept, QStringLiteral("T: Integer:2|String:UNDONE"), after,
-                                           QStringLiteral("T: Integer:4|String:MAYBE")}));
+    const struct
+    {
+        const char* X;
+        QStringList Outputs;
+        QStringList Tables;
+    } cases[] = {
+        {"0", {"STATE=String:handled"}, {kept, after}},
+        {"1", {"STATE=String:handled"}, {kept, block, after}},
+        {"4", {"STATE=<null>"}, {kept, block, after, QStringLiteral("T: Integer:4|String:MAYBE")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.X);
+        const TArguments arguments = {{"X", QString::fromLatin1(c.X)}};
+        const TOutcome debugged = Db->Debug(QStringLiteral("UNDO"), arguments, false);
+        EXPECT_EQ(debugged.Outputs, c.Outputs);
+        EXPECT_EQ(debugged.Tables, c.Tables);
+        EXPECT_EQ(Db->RunNatively(QStringLiteral("UNDO"), arguments).Tables, c.Tables);
+    }
 }
 
 // In a trigger, :NEW.NAME and NEW.NAME are the same context variable.
@@ -295,6 +344,69 @@ TEST_P(IBDebugProcedure, ParserErrorsPreventTheStart)
                   QStringLiteral("Parser found errors, this routine cannot be debugged."));
     }
     EXPECT_FALSE(debugger.Running);
+}
+
+// A recursive call is interpreted even when it is stepped over, for the
+// server's count of nested executions; stepped over, it is not seen: the
+// debugger stays in the routine, and the calls report no end, no message and
+// no arrival at a breakpoint, as a call run by the server would not.
+TEST_P(IBDebugProcedure, RecursiveCallSteppedOverIsNotSeen)
+{
+    for (const bool traceInto : {false, true}) {
+        SCOPED_TRACE(traceInto ? "trace into" : "step over");
+        TIBDebugger debugger;
+        debugger.Transaction = Transaction.get();
+        debugger.Catalog = &Db->Catalog;
+        debugger.SetDebuggedRoutine(
+            Db->Catalog.FindRoutine(QStringLiteral("COUNTDOWN"), DebugObjectKind::StoredProcedure));
+        int finished = 0;
+        QStringList senders;
+        debugger.OnRoutineFinished = [&finished](TDebugProcedure*, TDebugProcedure*) {
+            ++finished;
+        };
+        debugger.OnMessage = [&senders, &debugger](TDebugProcedure* sender, TDebugStatement*,
+                                                   const QString&, const QString&) {
+            senders << (sender == debugger.OutermostRuntime ? QStringLiteral("outermost")
+                                                            : QStringLiteral("called"));
+        };
+        debugger.PrepareInternals();
+        TBreakPointInfo* breakpoint =
+            debugger.ToggleBreakpoint(debugger.OuterProcedure, 2); // R = 0;
+        ASSERT_NE(breakpoint, nullptr);
+        // Not due before the fifth arrival, so that the arrivals add up.
+        breakpoint->PassCount = 5;
+        Variant three(std::int64_t{3});
+        AssignVariable(debugger.OuterProcedure, QStringLiteral("N"), three,
+                       debugger.InitialValues()->FindOwnVariable(QStringLiteral("N")), true);
+        debugger.StartExecute();
+        int deepest = 0;
+        for (int steps = 0; !debugger.IsFinished() && steps < 1000; ++steps) {
+            if (traceInto)
+                debugger.TraceInto();
+            else
+                debugger.StepOver();
+            deepest = std::max(deepest, debugger.CallStack().Count());
+        }
+        ASSERT_TRUE(debugger.IsFinished());
+        EXPECT_EQ(debugger.OutermostRuntime->FindVariable(QStringLiteral("R"))->Value,
+                  Variant(std::int64_t{3}));
+        EXPECT_EQ(deepest, traceInto ? 4 : 1);
+        EXPECT_EQ(finished, traceInto ? 4 : 1);
+        EXPECT_EQ(senders.contains(QStringLiteral("called")), traceInto);
+        EXPECT_EQ(breakpoint->Hits, traceInto ? 1 : 0);
+        debugger.ResetExecute();
+    }
+}
+
+// A recursion through a procedure the debugger cannot interpret runs that
+// procedure on the server when it is stepped over, as before.
+TEST_P(IBDebugProcedure, UninterpretableRecursionRunsOnTheServer)
+{
+    const TArguments arguments = {{"N", "3"}};
+    const TOutcome debugged = Db->Debug(QStringLiteral("PING"), arguments, false);
+    EXPECT_EQ(debugged.Exception, QString()) << debugged.ExceptionMessage.toStdString();
+    EXPECT_EQ(debugged.Outputs, QStringList{"R=Integer:3"});
+    EXPECT_EQ(Db->RunNatively(QStringLiteral("PING"), arguments).Outputs, debugged.Outputs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, IBDebugProcedure,

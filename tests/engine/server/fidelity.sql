@@ -693,6 +693,75 @@ BEGIN
   R = A + B;
 END
 ^
+/* Recursion as deep as the server allows, and one level deeper: the
+   server counts every execution of a procedure, however the calls nest, and
+   a handler can catch the error of the call one too many. */
+CREATE PROCEDURE DEEP (N INTEGER)
+RETURNS (R INTEGER)
+AS
+BEGIN
+  IF (N <= 1) THEN
+    R = 1;
+  ELSE
+  BEGIN
+    EXECUTE PROCEDURE DEEP (N - 1) RETURNING_VALUES :R;
+    R = R + 1;
+  END
+END
+^
+CREATE PROCEDURE DEEP_CAUGHT (N INTEGER)
+RETURNS (R INTEGER, CODE INTEGER, GDS BIGINT)
+AS
+BEGIN
+  R = 0;
+  CODE = 0;
+  GDS = 0;
+  IF (N > 1) THEN
+  BEGIN
+    EXECUTE PROCEDURE DEEP_CAUGHT (N - 1) RETURNING_VALUES :R, :CODE, :GDS;
+    R = R + 1;
+  WHEN ANY DO
+  BEGIN
+    CODE = SQLCODE;
+    GDS = GDSCODE;
+    R = -N;
+  END
+  END
+END
+^
+CREATE PROCEDURE MUTUAL_B (N INTEGER)
+RETURNS (R INTEGER)
+AS
+BEGIN
+  R = 0;
+END
+^
+CREATE PROCEDURE MUTUAL_A (N INTEGER)
+RETURNS (R INTEGER)
+AS
+BEGIN
+  IF (N <= 1) THEN
+    R = 1;
+  ELSE
+  BEGIN
+    EXECUTE PROCEDURE MUTUAL_B (N - 1) RETURNING_VALUES :R;
+    R = R + 1;
+  END
+END
+^
+ALTER PROCEDURE MUTUAL_B (N INTEGER)
+RETURNS (R INTEGER)
+AS
+BEGIN
+  IF (N <= 1) THEN
+    R = 1;
+  ELSE
+  BEGIN
+    EXECUTE PROCEDURE MUTUAL_A (N - 1) RETURNING_VALUES :R;
+    R = R + 1;
+  END
+END
+^
 /* One trigger for every operation, telling them apart. */
 CREATE TRIGGER ITEMS_AUDIT FOR ITEMS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
 BEGIN

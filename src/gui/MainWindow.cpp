@@ -1,0 +1,687 @@
+#include "gui/MainWindow.h"
+
+#include "app/DBRegistration.h"
+#include "db/DB.h"
+#include "gui/About.h"
+#include "gui/Application.h"
+#include "gui/DebugBreakpointsFrame.h"
+#include "gui/DebugCallStackFrame.h"
+#include "gui/DebugLastStatementFrame.h"
+#include "gui/DebugMessagesFrame.h"
+#include "gui/DebugResultsFrame.h"
+#include "gui/DebugVariablesFrame.h"
+#include "gui/DebugWatchesFrame.h"
+#include "gui/GlobalComps.h"
+#include "gui/Help.h"
+#include "gui/LoginDialog.h"
+#include "gui/MessageDialog.h"
+#include "gui/RegisterDatabase.h"
+#include "gui/TamrinDockableFrame.h"
+#include "gui/WaitDialog.h"
+#include "gui/WelcomeFrame.h"
+#include "schema/DBW_DBObjects.h"
+#include "session/DebugSession.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString DockStateKey = QStringLiteral("MainWindow/State");
+// Raised when the panels change so much that an old layout would not fit.
+constexpr int DockLayoutVersion = 1;
+
+// The window and the databases panel at the first start.
+constexpr QSize FirstWindowSize(1180, 780);
+constexpr int FirstDatabasesWidth = 300;
+
+const QString ConnectText = QStringLiteral("Connect to Database");
+const QString DisconnectText = QStringLiteral("Disconnect from Database");
+
+QString MainCaption()
+{
+    return QStringLiteral("Tamrin v%1 - an InterBase Stored Routine Debugger")
+        .arg(QString::fromLatin1(TamrinVersion));
+}
+
+bool IsDebuggableObject(const DatabaseNodeData& node)
+{
+    if (node.Kind != NodeKind::Object || node.Object == nullptr)
+        return false;
+    const TDBW_ObjectType type = node.Object->GetObjectType();
+    return type == ObjectTypes::Trigger || type == ObjectTypes::Procedure ||
+           type == ObjectTypes::Function;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
+    : TfrmTamrinFormOf<QMainWindow>(parent), FRegistrations(registrations),
+      FSession(std::make_unique<TDebugSession>())
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(MainCaption());
+    setWindowIcon(ImageListIcon(TImageIndex::DebugRoutine));
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
+                   QMainWindow::AllowNestedDocks);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    resize(FirstWindowSize);
+
+    CreateActions();
+    CreateDatabasesPanel();
+    CreateRoutineTabs();
+    CreateDebugViews();
+    CreateMenusAndBars();
+    ConnectActions();
+    statusBar();
+
+    connect(FSession.get(), &TDebugSession::stateChanged, this, [this] { UpdateActions(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
+    UpdateActions();
+    // The page is loaded once the window runs its events, as a page of a
+    // browser would; then the first-run question may follow.
+    QMetaObject::invokeMethod(
+        this, [this] { RunGuarded([this] { WelcomePageLoaded(); }); }, Qt::QueuedConnection);
+}
+
+TfrmMain::~TfrmMain()
+{
+    // Closing the floating panels and ending the session still signal; the
+    // window that would handle them is half gone.
+    disconnect(qApp, nullptr, this, nullptr);
+    FSession->disconnect(this);
+    if (FWaitCursorShown)
+        QApplication::restoreOverrideCursor();
+}
+
+// --- construction ---------------------------------------------------------------
+
+void TfrmMain::CreateActions()
+{
+    FActions = new TActionList(*this);
+}
+
+void TfrmMain::CreateDatabasesPanel()
+{
+    FDatabasesModel = new TDatabasesTreeModel(FRegistrations, this);
+    treeDatabases = new QTreeView;
+    treeDatabases->setObjectName(QStringLiteral("treeDatabases"));
+    treeDatabases->setModel(FDatabasesModel);
+    treeDatabases->setHeaderHidden(true);
+    treeDatabases->setItemDelegate(new TStaticTextDelegate(treeDatabases));
+    treeDatabases->setContextMenuPolicy(Qt::CustomContextMenu);
+    treeDatabases->setUniformRowHeights(true);
+    treeDatabases->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    treeDatabases->header()->setStretchLastSection(false);
+
+    dockDatabases = new TDockPanel(QStringLiteral("Registered Databases"), this);
+    dockDatabases->setObjectName(QStringLiteral("dockDatabases"));
+    dockDatabases->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dockDatabases->setTitleBarWidget(
+        new TDockTitleBar(*dockDatabases, TImageIndex::DatabaseConnected));
+    dockDatabases->setWidget(treeDatabases);
+    addDockWidget(Qt::LeftDockWidgetArea, dockDatabases);
+}
+
+void TfrmMain::CreateRoutineTabs()
+{
+    pcRoutines = new QTabWidget(this);
+    pcRoutines->setObjectName(QStringLiteral("pcRoutines"));
+    pcRoutines->setDocumentMode(true);
+    tsRoutine = new QWidget;
+    tsRoutine->setObjectName(QStringLiteral("tsRoutine"));
+    lblNothingToDebugYet =
+        new QLabel(QStringLiteral("(no routine for debugging selected)"), tsRoutine);
+    lblNothingToDebugYet->setObjectName(QStringLiteral("lblNothingToDebugYet"));
+    lblNothingToDebugYet->setAlignment(Qt::AlignCenter);
+    lblNothingToDebugYet->setEnabled(false);
+    lblNothingToDebugYet->hide();
+    FWelcome = CreateFrame<TfrmWelcomeFrame>(tsRoutine);
+    auto* layout = new QVBoxLayout(tsRoutine);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FWelcome);
+    layout->addWidget(lblNothingToDebugYet);
+    pcRoutines->addTab(tsRoutine, ImageListIcon(TImageIndex::Welcome), QStringLiteral("Welcome"));
+    setCentralWidget(pcRoutines);
+
+    // Queued: the page must finish what it is doing before the window acts.
+    connect(
+        FWelcome, &TfrmWelcomeFrame::registerRequested, this,
+        [this] { Action(TActionId::aDBRegister)->trigger(); }, Qt::QueuedConnection);
+    connect(
+        FWelcome, &TfrmWelcomeFrame::helpRequested, this,
+        [this] { Action(TActionId::aMenuHelp)->trigger(); }, Qt::QueuedConnection);
+    connect(FWelcome, &TfrmWelcomeFrame::connectRequested, this,
+            Guarded([this](const QString& id) { ConnectById(id); }), Qt::QueuedConnection);
+}
+
+void TfrmMain::CreateDebugViews()
+{
+    setUpdatesEnabled(false);
+    frmVariables = CreateFrame<TfrmDebugVariablesFrame>();
+    frmVariables->DockInto(*this, TDockTarget::Site(Qt::LeftDockWidgetArea), TDockPosition::Client);
+    frmWatches = CreateFrame<TfrmDebugWatchesFrame>();
+    QDockWidget* watches = frmWatches->DockInto(*this, TDockTarget::Site(Qt::BottomDockWidgetArea),
+                                                TDockPosition::Client);
+    frmLastStatement = CreateFrame<TfrmDebugLastStatementFrame>();
+    frmLastStatement->DockInto(*this, TDockTarget::Beside(watches), TDockPosition::Client);
+    frmResults = CreateFrame<TfrmDebugResultsFrame>();
+    frmResults->DockInto(*this, TDockTarget::Beside(watches), TDockPosition::Client);
+    frmCallStack = CreateFrame<TfrmDebugCallStackFrame>();
+    QDockWidget* callStack = frmCallStack->DockInto(
+        *this, TDockTarget::Site(Qt::BottomDockWidgetArea), TDockPosition::Right);
+    frmBreakpoints = CreateFrame<TfrmDebugBreakpointsFrame>();
+    frmBreakpoints->DockInto(*this, TDockTarget::Beside(callStack), TDockPosition::Bottom);
+    frmMessages = CreateFrame<TfrmDebugMessagesFrame>();
+    frmMessages->DockInto(*this, TDockTarget::Site(Qt::BottomDockWidgetArea), TDockPosition::Right);
+    watches->raise();
+    setUpdatesEnabled(true);
+}
+
+void TfrmMain::CreateMenusAndBars()
+{
+    using A = TActionId;
+    const A S = A::Separator;
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    FActions->Place(*file, {A::aDBRegister, S, A::aMenuExit});
+    QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
+    FActions->Place(*search, {A::aSearchFind, A::aSearchFindNext, A::aSearchOpenSearchBar,
+                              A::aSearchFindInDatabase});
+    mnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    QMenu* debug = menuBar()->addMenu(QStringLiteral("&Debug"));
+    FActions->Place(*debug, {A::aOpen, S, A::aDebugRun, A::aDebugRunToCursor, A::aDebugStepOver,
+                             A::aDebugTraceInto, A::aDebugStepOut, S, A::aDebugShowExecutionPoint,
+                             A::aDebugToggleBreakpoint, A::aDebugAddWatch, A::aDebugEvaluate, S,
+                             A::aDebugReset, A::aDebugStop});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    FActions->Place(*help, {A::aMenuHelp, S, A::aMenuAbout});
+
+    const auto bar = [this](const char* name, const QString& title) {
+        QToolBar* toolBar = addToolBar(title);
+        toolBar->setObjectName(QString::fromLatin1(name));
+        toolBar->setIconSize(QSize(16, 16));
+        return toolBar;
+    };
+    tbDatabase = bar("tbDatabase", QStringLiteral("Database"));
+    FActions->Place(*tbDatabase, {A::aDBRegister, A::aDBUnregister, A::aDBRegProperties});
+    tbDebug = bar("tbDebug", QStringLiteral("Debug"));
+    FActions->Place(*tbDebug,
+                    {A::aRoutineDebug, A::aOpen, S, A::aDebugRun, A::aDebugPause,
+                     A::aDebugRunToCursor, A::aDebugStepOver, A::aDebugTraceInto, A::aDebugStepOut,
+                     S, A::aDebugShowExecutionPoint, S, A::aDebugToggleBreakpoint,
+                     A::aDebugAddWatch, A::aDebugEvaluate, S, A::aDebugReset});
+    tbTransaction = bar("tbTransaction", QStringLiteral("Transaction"));
+    FActions->Place(*tbTransaction, {A::aSQLEditor, S, A::aCommit, A::aRollback});
+    tbSearch = bar("tbSearch", QStringLiteral("Search"));
+    FActions->Place(*tbSearch, {A::aSearchFind, A::aSearchFindNext});
+    FillPanelMenu(*mnuView);
+    connect(mnuView, &QMenu::aboutToShow, this, [this] { FillPanelMenu(*mnuView); });
+
+    pmDatabases = new QMenu(this);
+    pmDatabases->setObjectName(QStringLiteral("pmDatabases"));
+    FActions->Place(*pmDatabases,
+                    {A::aDBConnect, S, A::aDBRegister, A::aDBUnregister, A::aDBRegProperties});
+    pmRoutines = new QMenu(this);
+    pmRoutines->setObjectName(QStringLiteral("pmRoutines"));
+    FActions->Place(*pmRoutines, {A::aRoutineDebug, A::aRoutineOpen});
+}
+
+void TfrmMain::ConnectActions()
+{
+    using A = TActionId;
+    const auto on = [this](A id, auto handler) {
+        connect(Action(id), &QAction::triggered, this, Guarded(std::move(handler)));
+    };
+    on(A::aDBRegister, [this] { RegisterDatabase(); });
+    on(A::aDBUnregister, [this] { UnregisterDatabase(SelectedRegistration()); });
+    on(A::aDBRegProperties, [this] { EditRegistration(SelectedRegistration()); });
+    on(A::aDBConnect, [this] { ToggleConnection(SelectedRegistration(), true); });
+    on(A::aRoutineDebug, [this] { DebugSelectedObject(); });
+    on(A::aMenuHelp, [] { TpvHelp::Instance().ShowHelp(QString(), ContentsHelpTopic); });
+    on(A::aMenuAbout, [] { ShowAboutBox(); });
+    on(A::aMenuExit, [this] { close(); });
+
+    connect(treeDatabases, &QTreeView::doubleClicked, this,
+            Guarded([this](const QModelIndex& index) { TreeDoubleClicked(index); }));
+    connect(treeDatabases, &QTreeView::customContextMenuRequested, this,
+            Guarded([this](const QPoint& position) { TreeContextMenu(position); }));
+    connect(treeDatabases->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { UpdateActions(); });
+    // A procedure opens with its parameters.
+    connect(treeDatabases, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        const DatabaseNodeData* node = FDatabasesModel->NodeData(index);
+        if (node && node->Kind == NodeKind::Object && FDatabasesModel->rowCount(index) > 0)
+            treeDatabases->expandRecursively(index);
+    });
+}
+
+// --- dock layout ----------------------------------------------------------------
+
+void TfrmMain::FillPanelMenu(QMenu& menu)
+{
+    // The panels cannot be closed, and their own show/hide actions follow
+    // the close button: these hide and show them.
+    menu.clear();
+    for (QDockWidget* panel : findChildren<QDockWidget*>()) {
+        QAction* toggle = menu.addAction(panel->windowIcon(), panel->windowTitle());
+        toggle->setObjectName(QStringLiteral("aShow") + panel->objectName());
+        toggle->setCheckable(true);
+        toggle->setChecked(!panel->isHidden());
+        connect(toggle, &QAction::triggered, panel, [panel](bool shown) {
+            panel->setVisible(shown);
+            if (shown)
+                panel->raise();
+        });
+    }
+    menu.addSeparator();
+    for (QToolBar* toolBar : {tbDatabase, tbDebug, tbTransaction, tbSearch})
+        menu.addAction(toolBar->toggleViewAction());
+}
+
+QMenu* TfrmMain::createPopupMenu()
+{
+    auto* menu = new QMenu(this);
+    FillPanelMenu(*menu);
+    return menu;
+}
+
+QDockWidget* TfrmMain::PanelOf(const TfrmTamrinDockableFrame* view)
+{
+    return qobject_cast<QDockWidget*>(view->parentWidget());
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    TfrmTamrinFormOf<QMainWindow>::showEvent(event);
+    if (!FLayoutRestored) {
+        FLayoutRestored = true;
+        // The panels have their sizes once the window is laid out.
+        layout()->activate();
+        RestoreDockLayout();
+    }
+}
+
+void TfrmMain::RestoreDockLayout()
+{
+    if (QFileInfo::exists(DockingSettingsFileName())) {
+        const QSettings docking(DockingSettingsFileName(), QSettings::IniFormat);
+        if (restoreState(docking.value(DockStateKey).toByteArray(), DockLayoutVersion))
+            return;
+    }
+    // A panel's size is set with its neighbour's, which takes the rest of
+    // the column: alone, the column would grow instead.
+    constexpr int BottomHeight = 200;
+    constexpr int VariablesHeight = 200;
+    constexpr int BreakpointsHeight = 120;
+    resizeDocks({dockDatabases}, {FirstDatabasesWidth}, Qt::Horizontal);
+    resizeDocks({PanelOf(frmWatches)}, {BottomHeight}, Qt::Vertical);
+    resizeDocks({PanelOf(frmCallStack), PanelOf(frmBreakpoints)},
+                {BottomHeight - BreakpointsHeight, BreakpointsHeight}, Qt::Vertical);
+    resizeDocks({dockDatabases, PanelOf(frmVariables)},
+                {dockDatabases->height() + PanelOf(frmVariables)->height() - VariablesHeight,
+                 VariablesHeight},
+                Qt::Vertical);
+}
+
+void TfrmMain::SaveDockLayout() const
+{
+    QSettings docking(DockingSettingsFileName(), QSettings::IniFormat);
+    docking.setValue(DockStateKey, saveState(DockLayoutVersion));
+}
+
+// --- welcome page ---------------------------------------------------------------
+
+void TfrmMain::ReloadWelcomePage()
+{
+    if (!FWelcome)
+        return;
+    std::vector<TfrmWelcomeFrame::TDatabaseLink> links;
+    for (int i = 0; i < FRegistrations.Count(); ++i)
+        links.push_back({FRegistrations.Items(i)->GetGUIDText(), FRegistrations.Items(i)->Alias()});
+    FWelcome->Load(links);
+}
+
+void TfrmMain::WelcomePageLoaded()
+{
+    ReloadWelcomePage();
+    // An unreadable registration file holds registrations: this is no first
+    // run.
+    if (FRegistrations.Count() > 0 || FRegistrations.LoadFailed())
+        return;
+    QApplication::processEvents();
+    if (Confirm(QStringLiteral("Welcome to Tamrin! To start debugging, you should register a "
+                               "database, do you want to register a database now?"),
+                TDialogButtons::YesNo))
+        Action(TActionId::aDBRegister)->trigger();
+}
+
+void TfrmMain::FreeWelcomeFrame()
+{
+    if (!FWelcome)
+        return;
+    // Queued: the frame may be the one whose link started the connect.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (FWelcome)
+                FWelcome->deleteLater();
+            lblNothingToDebugYet->show();
+        },
+        Qt::QueuedConnection);
+    pcRoutines->setTabText(pcRoutines->indexOf(tsRoutine), QStringLiteral("(routine)"));
+    pcRoutines->setTabIcon(pcRoutines->indexOf(tsRoutine), QIcon());
+}
+
+// --- databases ------------------------------------------------------------------
+
+TDBRegistration* TfrmMain::SelectedRegistration() const
+{
+    const DatabaseNodeData* node = SelectedNode();
+    return node ? node->Registration : nullptr;
+}
+
+const DatabaseNodeData* TfrmMain::SelectedNode() const
+{
+    return FDatabasesModel->NodeData(treeDatabases->currentIndex());
+}
+
+void TfrmMain::RegisterDatabase()
+{
+    TDBRegistration* registration = nullptr;
+    if (!ShowRegistrationDialog(FRegistrations, registration))
+        return;
+    FDatabasesModel->AddDatabase(registration);
+    ReloadWelcomePage();
+    if (Confirm(QStringLiteral("Do you want to connect to the newly registered database?"),
+                TDialogButtons::YesNo))
+        ConnectDatabase(FRegistrations.Items(FRegistrations.Count() - 1), true);
+}
+
+void TfrmMain::EditRegistration(TDBRegistration* registration)
+{
+    if (registration == nullptr)
+        return;
+    if (!ShowRegistrationDialog(FRegistrations, registration))
+        return;
+    FDatabasesModel->DatabaseChanged(registration);
+    ReloadWelcomePage();
+}
+
+void TfrmMain::ConnectDatabase(TDBRegistration* registration, bool expand)
+{
+    if (registration == nullptr || registration->IsConnected())
+        return;
+    FreeWelcomeFrame();
+    QString userName;
+    QString password;
+    if (registration->Properties().PromptForPassword()) {
+        TLoginRequest login;
+        login.UserName = registration->Properties().UserName();
+        login.Password = registration->StoredPassword();
+        if (!ShowLoginDialog(login))
+            return;
+        userName = login.UserName;
+        password = login.Password;
+    }
+    {
+        TWaitWindow wait(QStringLiteral("Connecting..."));
+        registration->Connect(userName, password);
+        wait.SetText(QStringLiteral("Fetching metadata..."));
+        try {
+            FDatabasesModel->AddObjectFolders(registration);
+        } catch (...) {
+            // A database whose routines cannot be read is of no use here.
+            registration->Disconnect();
+            throw;
+        }
+        FDatabasesModel->DatabaseChanged(registration);
+    }
+    if (expand)
+        treeDatabases->expand(FDatabasesModel->DatabaseIndex(registration));
+    UpdateActions();
+}
+
+void TfrmMain::DisconnectDatabase(TDBRegistration* registration)
+{
+    if (registration == nullptr)
+        return;
+    if (!StopDebuggingOn(registration,
+                         QStringLiteral("You are currently debugging a routine on this database, "
+                                        "do you want to stop debugging?")))
+        return;
+    TWaitCursor wait;
+    ReleaseSession(registration);
+    FDatabasesModel->RemoveChildren(registration);
+    registration->Disconnect();
+    FDatabasesModel->DatabaseChanged(registration);
+    UpdateActions();
+}
+
+void TfrmMain::ToggleConnection(TDBRegistration* registration, bool expand)
+{
+    if (registration == nullptr)
+        return;
+    if (registration->IsConnected())
+        DisconnectDatabase(registration);
+    else
+        ConnectDatabase(registration, expand);
+}
+
+void TfrmMain::UnregisterDatabase(TDBRegistration* registration)
+{
+    if (registration == nullptr)
+        return;
+    if (!StopDebuggingOn(registration,
+                         QStringLiteral("You cannot unregister a database you're currently using "
+                                        "to debug, do you want to stop the debugger?")))
+        return;
+    if (!Confirm(QStringLiteral("Are you sure you want to unregister database \"%1\"?")
+                     .arg(registration->Alias())))
+        return;
+    ReleaseSession(registration);
+    FDatabasesModel->RemoveDatabase(registration);
+    // Saves the list; the registration is gone even when the save fails.
+    FRegistrations.Remove(registration);
+    ReloadWelcomePage();
+    UpdateActions();
+}
+
+void TfrmMain::ConnectById(const QString& registrationId)
+{
+    for (int i = 0; i < FRegistrations.Count(); ++i) {
+        TDBRegistration* registration = FRegistrations.Items(i);
+        if (registration->GetGUIDText() != registrationId)
+            continue;
+        const QModelIndex index = FDatabasesModel->DatabaseIndex(registration);
+        treeDatabases->setCurrentIndex(index);
+        treeDatabases->setFocus();
+        ToggleConnection(registration, true);
+        return;
+    }
+}
+
+void TfrmMain::TreeDoubleClicked(const QModelIndex& index)
+{
+    const DatabaseNodeData* node = FDatabasesModel->NodeData(index);
+    if (node == nullptr)
+        return;
+    if (node->Kind == NodeKind::Database)
+        ToggleConnection(node->Registration, false);
+    else if (IsDebuggableObject(*node))
+        emit debugObjectRequested(*node);
+}
+
+void TfrmMain::TreeContextMenu(const QPoint& position)
+{
+    const QModelIndex index = treeDatabases->indexAt(position);
+    // Empty space: what the popup offers must not act on a node elsewhere.
+    treeDatabases->setCurrentIndex(index);
+    if (!index.isValid())
+        treeDatabases->clearSelection();
+    UpdateActions();
+    const DatabaseNodeData* node = FDatabasesModel->NodeData(index);
+    QMenu* popup = nullptr;
+    if (node == nullptr || node->Kind == NodeKind::Database)
+        popup = pmDatabases;
+    else if (node->Kind == NodeKind::Object)
+        popup = pmRoutines;
+    if (popup)
+        popup->popup(treeDatabases->viewport()->mapToGlobal(position));
+}
+
+void TfrmMain::DebugSelectedObject()
+{
+    const DatabaseNodeData* node = SelectedNode();
+    if (node && IsDebuggableObject(*node))
+        emit debugObjectRequested(*node);
+}
+
+// --- debugging ------------------------------------------------------------------
+
+TConnectionSettings TfrmMain::SessionSettingsOf(TDBRegistration& registration) const
+{
+    TDBW_Connection* connection =
+        registration.Connected() ? registration.Connected()->Connection() : nullptr;
+    // Only a connected database is debugged: its login is known to work.
+    Assert(connection != nullptr, "GUI/fMain", QStringLiteral("Not connected."));
+    TConnectionSettings settings;
+    const TDBConnectionSpec spec = registration.ConnectionSpec(QString(), QString());
+    settings.Database = spec.DatabaseString();
+    settings.User = connection->GetUserName();
+    settings.Password = connection->GetPassword();
+    settings.Charset = spec.CharacterSet;
+    settings.Role = spec.Role;
+    settings.ClientLibrary = spec.ClientLibrary;
+    return settings;
+}
+
+void TfrmMain::BeginDebugSession(TDBRegistration* registration)
+{
+    if (FDebugRegistration == registration && FSession->IsConnected())
+        return;
+    FSession->Disconnect();
+    FDebugRegistration = nullptr;
+    FSession->Connect(SessionSettingsOf(*registration));
+    FDebugRegistration = registration;
+    UpdateActions();
+}
+
+bool TfrmMain::IsDebuggingOn(const TDBRegistration* registration) const
+{
+    return registration != nullptr && FDebugRegistration == registration && FSession->IsDebugging();
+}
+
+bool TfrmMain::StopDebuggingOn(const TDBRegistration* registration, const QString& question)
+{
+    if (!IsDebuggingOn(registration))
+        return true;
+    if (!Confirm(question))
+        return false;
+    TWaitWindow wait(QStringLiteral("Stopping debugger..."));
+    StopDebugging();
+    return true;
+}
+
+void TfrmMain::ReleaseSession(const TDBRegistration* registration)
+{
+    if (FDebugRegistration != registration)
+        return;
+    FSession->Disconnect();
+    FDebugRegistration = nullptr;
+}
+
+void TfrmMain::StopDebugging()
+{
+    FSession->Stop();
+    EnableDebugActions(false);
+    UpdateActions();
+}
+
+void TfrmMain::EnableDebugActions(bool enable)
+{
+    FDebugActions = enable;
+    // The wait cursor shows while a debugging cannot take commands.
+    const bool wait = !enable && FSession->IsDebugging();
+    if (wait && !FWaitCursorShown)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!wait && FWaitCursorShown)
+        QApplication::restoreOverrideCursor();
+    FWaitCursorShown = wait;
+    UpdateActions();
+}
+
+TActionState TfrmMain::CurrentActionState() const
+{
+    TActionState state;
+    if (const DatabaseNodeData* node = SelectedNode()) {
+        state.SelectedKind = node->Kind;
+        state.SelectedDebuggable = IsDebuggableObject(*node);
+        state.SelectedOnDebugDatabase = node->Registration == FDebugRegistration;
+    }
+    state.DebugActions = FDebugActions;
+    state.Debugging = FSession->IsDebugging();
+    state.Running = FSession->State() == TSessionState::Running;
+    state.CanEndTransaction = FSession->CanEndTransaction();
+    state.SourceEditorFocused =
+        qobject_cast<QsciScintilla*>(QApplication::focusWidget()) != nullptr;
+    return state;
+}
+
+void TfrmMain::UpdateActions()
+{
+    FActions->Update(CurrentActionState());
+    const TDBRegistration* registration = SelectedRegistration();
+    Action(TActionId::aDBConnect)
+        ->setText(registration && registration->IsConnected() ? DisconnectText : ConnectText);
+}
+
+// --- closing --------------------------------------------------------------------
+
+bool TfrmMain::QuitConfirmed()
+{
+    const TSessionState state = FSession->State();
+    const bool executing = state == TSessionState::Paused || state == TSessionState::Running;
+    return Confirm(executing ? QStringLiteral("You are currently debugging a routine, are you "
+                                              "sure you want to quit the application?")
+                             : QStringLiteral("Are you sure you want to quit the application?"));
+}
+
+void TfrmMain::ShutDownDebugger()
+{
+    if (!FSession->IsDebugging())
+        return;
+    TWaitWindow wait(QStringLiteral("Shutting down debugger..."));
+    // Closing goes on whatever the server says: the work is rolled back
+    // with the connection anyway.
+    try {
+        FSession->Stop();
+    } catch (const std::exception&) {
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    bool confirmed = false;
+    RunGuarded([&] { confirmed = QuitConfirmed(); });
+    if (!confirmed) {
+        event->ignore();
+        return;
+    }
+    ShutDownDebugger();
+    RunGuarded([this] { SaveDockLayout(); });
+    event->accept();
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+// The main window: the registered databases with their routines in a tree,
+// the routine tabs (the welcome page until the first connect), the dock
+// panels of the debug views, and every action through the menus, the tool
+// bars, the popups and the shortcuts. It owns the one debugging session.
+//
+// The debugging itself is served by the session flow; what the window
+// offers it: the session, the actions by id, the views, the database the
+// session debugs on, and the signal that asks to debug a tree object.
+
+#include "gui/MainActions.h"
+#include "gui/TamrinForm.h"
+#include "gui/WelcomeFrame.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QTreeView;
+class TDBRegistration;
+class TDBRegistrationManager;
+class TDebugSession;
+class TfrmDebugBreakpointsFrame;
+class TfrmDebugCallStackFrame;
+class TfrmDebugLastStatementFrame;
+class TfrmDebugMessagesFrame;
+class TfrmDebugResultsFrame;
+class TfrmDebugVariablesFrame;
+class TfrmDebugWatchesFrame;
+class TfrmTamrinDockableFrame;
+struct TConnectionSettings;
+
+class TfrmMain : public TfrmTamrinFormOf<QMainWindow>
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ContentsHelpTopic = 20;
+
+    // Shows the registrations of registrations, read already.
+    explicit TfrmMain(TDBRegistrationManager& registrations, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    QAction* Action(TActionId id) const { return FActions->Action(id); }
+    TDBRegistrationManager& Registrations() { return FRegistrations; }
+    TDatabasesTreeModel& DatabasesModel() { return *FDatabasesModel; }
+    TDebugSession& Session() { return *FSession; }
+    // The dock panel a view lives in.
+    static QDockWidget* PanelOf(const TfrmTamrinDockableFrame* view);
+    // Null once the first database was connected.
+    TfrmWelcomeFrame* WelcomeFrame() const { return FWelcome; }
+
+    // The registration of the selected tree node; null when none.
+    TDBRegistration* SelectedRegistration() const;
+    const DatabaseNodeData* SelectedNode() const;
+
+    // Connects the database of the tree: asks for the login when the
+    // registration wants it, adds the procedures and triggers. expand: open
+    // the database's node afterwards.
+    void ConnectDatabase(TDBRegistration* registration, bool expand);
+    // Asks first when a routine of this database is being debugged.
+    void DisconnectDatabase(TDBRegistration* registration);
+    void UnregisterDatabase(TDBRegistration* registration);
+    // A double-click on the database's node: connects or disconnects.
+    void ToggleConnection(TDBRegistration* registration, bool expand);
+    // Selects and focuses the database's node and acts as a double-click on
+    // it; the welcome page's links come here with the registration's id.
+    void ConnectById(const QString& registrationId);
+
+    // Connects the session to registration's database with the login its
+    // tree connection used; the debugging then runs on this database.
+    void BeginDebugSession(TDBRegistration* registration);
+    // The database the session debugs on; null when none.
+    TDBRegistration* DebugRegistration() const { return FDebugRegistration; }
+    // A routine of registration is being debugged.
+    bool IsDebuggingOn(const TDBRegistration* registration) const;
+    // Ends the debugging: its work is rolled back.
+    void StopDebugging();
+
+    // Enables or disables the debug actions together; the wait cursor shows
+    // while they are off during a debugging.
+    void EnableDebugActions(bool enable);
+    // Sets every action's state by its rule.
+    void UpdateActions();
+
+    // The panels and tool bars, to show and hide (the View menu and the
+    // popup of the panels' captions).
+    void FillPanelMenu(QMenu& menu);
+    QMenu* createPopupMenu() override;
+
+    QDockWidget* dockDatabases;
+    QTreeView* treeDatabases;
+    QTabWidget* pcRoutines;
+    QWidget* tsRoutine;
+    QLabel* lblNothingToDebugYet;
+    QMenu* pmDatabases;
+    QMenu* pmRoutines;
+    QMenu* mnuView;
+    QToolBar* tbDatabase;
+    QToolBar* tbDebug;
+    QToolBar* tbTransaction;
+    QToolBar* tbSearch;
+
+    TfrmDebugVariablesFrame* frmVariables;
+    TfrmDebugWatchesFrame* frmWatches;
+    TfrmDebugLastStatementFrame* frmLastStatement;
+    TfrmDebugResultsFrame* frmResults;
+    TfrmDebugCallStackFrame* frmCallStack;
+    TfrmDebugBreakpointsFrame* frmBreakpoints;
+    TfrmDebugMessagesFrame* frmMessages;
+
+signals:
+    // Debug Routine, or a double-click on a procedure or trigger: debug the
+    // object of node.
+    void debugObjectRequested(const DatabaseNodeData& node);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenusAndBars();
+    void CreateDatabasesPanel();
+    void CreateRoutineTabs();
+    void CreateDebugViews();
+    void ConnectActions();
+    void RestoreDockLayout();
+    void SaveDockLayout() const;
+
+    // Shows the welcome page; asks to register a first database when none
+    // is registered.
+    void WelcomePageLoaded();
+    void ReloadWelcomePage();
+    void FreeWelcomeFrame();
+
+    void RegisterDatabase();
+    void EditRegistration(TDBRegistration* registration);
+    void TreeDoubleClicked(const QModelIndex& index);
+    void TreeContextMenu(const QPoint& position);
+    void DebugSelectedObject();
+    bool QuitConfirmed();
+    // True when no routine of registration is debugged any more: none was,
+    // or the user answered Yes to question and the debugging was stopped.
+    bool StopDebuggingOn(const TDBRegistration* registration, const QString& question);
+    // The session lets go of registration's database.
+    void ReleaseSession(const TDBRegistration* registration);
+    void ShutDownDebugger();
+
+    TActionState CurrentActionState() const;
+    TConnectionSettings SessionSettingsOf(TDBRegistration& registration) const;
+
+    TDBRegistrationManager& FRegistrations;
+    std::unique_ptr<TDebugSession> FSession;
+    TDBRegistration* FDebugRegistration = nullptr;
+    TActionList* FActions = nullptr;
+    TDatabasesTreeModel* FDatabasesModel = nullptr;
+    QPointer<TfrmWelcomeFrame> FWelcome;
+    bool FDebugActions = false;
+    bool FWaitCursorShown = false;
+    bool FLayoutRestored = false;
+};

@@ -1,0 +1,156 @@
+#include "gui/WaitDialog.h"
+
+#include "gui/MessageDialog.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<TfrmWaitAMoment>& Current()
+{
+    static QPointer<TfrmWaitAMoment> current;
+    return current;
+}
+
+bool& Suppressed()
+{
+    static bool suppressed = false;
+    return suppressed;
+}
+
+} // namespace
+
+TfrmWaitAMoment::TfrmWaitAMoment(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), lblText(new QLabel(this)),
+      btnCancel(new QPushButton(QStringLiteral("Cancel"), this))
+{
+    setWindowTitle(QStringLiteral("Please wait a moment..."));
+    setObjectName(QStringLiteral("frmWaitAMoment"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    lblText->setObjectName(QStringLiteral("lblText"));
+    lblText->setText(QStringLiteral("Processing..."));
+    lblText->setAlignment(Qt::AlignCenter);
+    QFont font = lblText->font();
+    font.setBold(true);
+    lblText->setFont(font);
+    auto* busy = new QProgressBar(this);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnCancel, &QPushButton::clicked, this, Guarded([this] { CancelClicked(); }));
+
+    // Without a window frame the box draws its own edge.
+    auto* box = new QFrame(this);
+    box->setFrameShape(QFrame::Box);
+    box->setForegroundRole(QPalette::Mid);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(24, 18, 24, 14);
+    layout->setSpacing(10);
+    layout->addWidget(lblText);
+    layout->addWidget(busy);
+    layout->addWidget(btnCancel, 0, Qt::AlignHCenter);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(box);
+    setMinimumWidth(300);
+    // While it is up only its Cancel button takes input: the operation
+    // behind it lets events through, and no other command may start then.
+    setWindowModality(Qt::ApplicationModal);
+}
+
+void TfrmWaitAMoment::SetText(const QString& text)
+{
+    lblText->setText(text);
+}
+
+QString TfrmWaitAMoment::Text() const
+{
+    return lblText->text();
+}
+
+void TfrmWaitAMoment::CancelClicked()
+{
+    if (!Confirm(QStringLiteral("Are you sure you want to cancel the current process?")))
+        return;
+    btnCancel->setEnabled(false);
+    FCancelled = true;
+}
+
+void ShowWaitDialog(const QString& caption, const QString& text)
+{
+    if (Suppressed() || Current())
+        return;
+    auto* dialog = new TfrmWaitAMoment(QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!caption.isEmpty())
+        dialog->setWindowTitle(caption);
+    dialog->SetText(text);
+    Current() = dialog;
+    dialog->show();
+    dialog->raise();
+    QApplication::processEvents();
+}
+
+void SetWaitDialogText(const QString& text)
+{
+    if (!Current())
+        return;
+    Current()->SetText(text);
+    QApplication::processEvents();
+}
+
+void HideWaitDialog()
+{
+    if (TfrmWaitAMoment* dialog = Current()) {
+        Current() = nullptr;
+        dialog->hide();
+        dialog->deleteLater();
+    }
+}
+
+TfrmWaitAMoment* WaitDialog()
+{
+    return Current();
+}
+
+void SetWaitDialogsSuppressed(bool suppressed)
+{
+    Suppressed() = suppressed;
+}
+
+bool WaitDialogsSuppressed()
+{
+    return Suppressed();
+}
+
+TWaitCursor::TWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+TWaitWindow::TWaitWindow(const QString& text) : FShown(WaitDialog() == nullptr)
+{
+    ShowWaitDialog(QString(), text);
+}
+
+TWaitWindow::~TWaitWindow()
+{
+    // An outer wait window stays; only the one this object opened goes.
+    if (FShown)
+        HideWaitDialog();
+}
