@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -61,7 +62,20 @@ struct TNode
     std::int64_t Number = 0;
     TDebugVariable* Variable = nullptr;
     QString Name; // a special name
+    // The range of the node's integer type. The server gives a sum, a
+    // difference or a product the type BIGINT, but a negation its
+    // operand's type: -(-32768) of a SMALLINT overflows.
+    std::int64_t Low = std::numeric_limits<std::int64_t>::min();
+    std::int64_t High = std::numeric_limits<std::int64_t>::max();
 };
+
+// The range of a SMALLINT or INTEGER; BIGINT keeps the node's default.
+template <class T>
+void NarrowTo(TNode& node)
+{
+    node.Low = std::numeric_limits<T>::min();
+    node.High = std::numeric_limits<T>::max();
+}
 
 // A value while evaluating: an integer or a truth value, or NULL.
 struct TValue
@@ -128,13 +142,14 @@ bool IsCopyable(const TDebugVariable& variable)
     }
 }
 
-// The server's error for a BIGINT result out of range.
+// The server's error for an integer result out of its type's range, with
+// the codes a handler reads on the server.
 [[noreturn]] void IntegerOverflow()
 {
     throw EDebuggerServerRuntimeError(
         QStringLiteral("Integer overflow.  The result of an integer operation caused the most "
                        "significant bit of the result to carry."),
-        QStringLiteral("-802"), QStringLiteral("335544779"));
+        QStringLiteral("-901"), QStringLiteral("335544779"));
 }
 
 TTruth Compared(TOp op, std::int64_t left, std::int64_t right)
@@ -241,7 +256,10 @@ private:
         const int operand = Prefixed(symbol, op, kind, next);
         if (!Is(operand, kind))
             return -1;
-        return Binary(op, kind, operand, -1);
+        const int result = Binary(op, kind, operand, -1);
+        Nodes[result].Low = Nodes[operand].Low;
+        Nodes[result].High = Nodes[operand].High;
+        return result;
     }
 
     int Or() { return Chain(&TReader::And, {{"OR", TOp::Or}}, TValueKind::Truth); }
@@ -298,6 +316,8 @@ private:
             ++FIndex;
             TNode node{TOp::Literal, TValueKind::Integer};
             node.Number = number;
+            if (number <= std::numeric_limits<std::int32_t>::max())
+                NarrowTo<std::int32_t>(node);
             return Add(std::move(node));
         }
         Take(":");
@@ -311,6 +331,10 @@ private:
             TNode node{TOp::Variable,
                        IsIntegerVariable(*variable) ? TValueKind::Integer : TValueKind::Other};
             node.Variable = variable;
+            if (variable->DataType == DataTypes::SmallInt)
+                NarrowTo<std::int16_t>(node);
+            else if (variable->DataType == DataTypes::Integer)
+                NarrowTo<std::int32_t>(node);
             return Add(std::move(node));
         }
         if (!FRoutine->HasSpecialVariable(token->Value))
@@ -320,6 +344,7 @@ private:
                                                              QStringLiteral("DELETING")});
         TNode node{flag ? TOp::Flag : TOp::Special, flag ? TValueKind::Truth : TValueKind::Integer};
         node.Name = token->Value;
+        NarrowTo<std::int32_t>(node);
         return Add(std::move(node));
     }
 
@@ -421,7 +446,9 @@ private:
             if (!Eval(node.Left, inner))
                 return false;
             out.Null = inner.Null;
-            if (!inner.Null && __builtin_sub_overflow(std::int64_t{0}, inner.Number, &out.Number))
+            if (!inner.Null &&
+                (__builtin_sub_overflow(std::int64_t{0}, inner.Number, &out.Number) ||
+                 out.Number < node.Low || out.Number > node.High))
                 IntegerOverflow();
             return true;
         }
