@@ -47,8 +47,8 @@ QString EvaluationSQL(const QString& text, const QString& rewritten, std::uint8_
     QString expression;
     if (IsDateTimeText(text) && (dataType == 0 || IsDateOrTimeType(dataType))) {
         // A date typed without quotes is no SQL expression: quote it.
-        const QString literal = IsStringLiteral(text.trimmed()) ? text.trimmed()
-                                                                : QuotedSQLString(text.trimmed());
+        const QString literal =
+            IsStringLiteral(text.trimmed()) ? text.trimmed() : QuotedSQLString(text.trimmed());
         expression = QStringLiteral("cast(") + literal + QStringLiteral(" as TIMESTAMP)");
     } else {
         expression = rewritten;
@@ -169,11 +169,15 @@ template <class TBase> bool TIBDebugRoutineOf<TBase>::Savepoint(const QString& c
         FUndoStatement->Execute();
         return true;
     } catch (const std::exception& error) {
+        // A routine evaluated in the client may meet the lost connection
+        // first here, at the end of a block.
+        ThrowIfConnectionLost(error);
         const auto* ours = dynamic_cast<const Exception*>(&error);
-        this->ReportMessage(nullptr, QStringLiteral("Warning"),
-                            QStringLiteral("%1 failed, the database may keep work the server would "
-                                           "undo: %2")
-                                .arg(command, ours ? ours->Message() : QString::fromUtf8(error.what())));
+        this->ReportMessage(
+            nullptr, QStringLiteral("Warning"),
+            QStringLiteral("%1 failed, the database may keep work the server would "
+                           "undo: %2")
+                .arg(command, ours ? ours->Message() : QString::fromUtf8(error.what())));
         return false;
     }
 }
@@ -219,9 +223,8 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::ScopeLeft(TInterpretedDebu
 
 template <class TBase> void TIBDebugRoutineOf<TBase>::BlockCaughtError(TDebugBeginEndBlock* block)
 {
-    const auto found =
-        std::find_if(FSavepoints.begin(), FSavepoints.end(),
-                     [block](const auto& entry) { return entry.first == block; });
+    const auto found = std::find_if(FSavepoints.begin(), FSavepoints.end(),
+                                    [block](const auto& entry) { return entry.first == block; });
     if (found == FSavepoints.end())
         return;
     if (found + 1 != FSavepoints.end()) {
@@ -251,8 +254,7 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::RoutineEnded()
         return;
     const QString name = FSavepoints.front().second;
     FSavepoints.clear();
-    if (this->HasPendingException() &&
-        Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
+    if (this->HasPendingException() && Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
         this->ReportMessage(nullptr, QStringLiteral("Savepoint"),
                             QStringLiteral("Work of %1 undone: it ended with an exception.")
                                 .arg(this->RoutineName));
@@ -285,7 +287,8 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::GenerateExecutionTree()
                 continue;
             switch (variable->Kind) {
             case DebugVariableKind::Local:
-                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Variable"), variable->Name));
+                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Variable"),
+                                                            variable->Name));
                 break;
             case DebugVariableKind::Input:
                 hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Input parameter"),
@@ -398,18 +401,24 @@ void TIBDebugRoutineOf<TBase>::ReadErrorInfo(const std::exception& error, QStrin
 }
 
 template <class TBase>
-void TIBDebugRoutineOf<TBase>::HandleException(const std::exception& error,
-                                               TDebugStatement* statement)
+void TIBDebugRoutineOf<TBase>::ThrowIfConnectionLost(const std::exception& error) const
 {
-    QString sqlcodeText;
-    QString gdscodeText;
+    QString sqlcode;
+    QString gdscode;
     QString message;
-    ReadErrorInfo(error, sqlcodeText, gdscodeText, message);
-    if (IsConnectionLoss(gdscodeText))
+    ReadErrorInfo(error, sqlcode, gdscode, message);
+    if (IsConnectionLoss(gdscode))
         throw EDebuggerConnectionLost(
             QStringLiteral("The connection to the database was lost; reset the debugger and "
                            "connect again.\n%1")
                 .arg(message.trimmed()));
+}
+
+template <class TBase>
+void TIBDebugRoutineOf<TBase>::HandleException(const std::exception& error,
+                                               TDebugStatement* statement)
+{
+    ThrowIfConnectionLost(error);
     TBase::HandleException(error, statement);
     TExceptionInfo& pending = this->PendingException();
     bool ok = false;

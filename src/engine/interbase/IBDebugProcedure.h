@@ -20,7 +20,6 @@
 
 class IDBW_SchemaEx;
 
-
 // What procedures and triggers share; TBase is the interpreted procedure or
 // trigger class.
 template <class TBase> class TIBDebugRoutineOf : public TBase
@@ -68,6 +67,9 @@ protected:
 private:
     // Runs a savepoint command; false, with a warning, when it fails.
     bool Savepoint(const QString& command);
+    // Raises EDebuggerConnectionLost when error says the attachment is gone:
+    // no handler of the routine may see it, and nothing can go on.
+    void ThrowIfConnectionLost(const std::exception& error) const;
 
     // Whether the server keeps a savepoint for scope.
     bool HasSavepoint(TInterpretedDebugStatement* scope);
