@@ -11,13 +11,14 @@
 #include <QDir>
 
 const char* const DebugUsage =
-    "Usage: tamrin-cli debug CONNECTION [--script FILE] [--json]\n"
+    "Usage: tamrin-cli debug CONNECTION [--script FILE] [--json] [--evaluation MODE]\n"
     "  CONNECTION  as for tamrin-cli run: --database PATH|HOST[/PORT]:PATH [--user U]\n"
     "              [--password P] [--charset C], or --alias NAME\n"
     "  --script FILE  read the commands from FILE and stop at the first that fails\n"
     "                 (its exit code is the program's); without it they come from the\n"
     "                 standard input, at a prompt when that is a terminal\n"
     "  --json         every answer and event as one JSON object a line\n"
+    "  --evaluation literal|prepared|client  as for tamrin-cli run\n"
     "Type help at the prompt for the commands.\n";
 
 int RunDebugCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -69,7 +70,7 @@ int RunDebugCommand(const QStringList& arguments, QTextStream& out, QTextStream&
 
     TDebugSession session;
     try {
-        session.Connect(options.Connection);
+        ConnectSession(session, options);
     } catch (const ESessionError& error) {
         return PrintFailure(json, out, err, ExitCodeOf(error.Failure()), error.Message());
     } catch (const std::exception& error) {

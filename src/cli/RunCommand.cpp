@@ -12,6 +12,7 @@
 
 const char* const RunUsage =
     "Usage: tamrin-cli run CONNECTION ROUTINE [--trace-into] [--commit] [--json]\n"
+    "                     [--evaluation MODE]\n"
     "  CONNECTION  --database PATH|HOST[/PORT]:PATH [--user U] [--password P] [--charset C]\n"
     "              [--role R] [--client-library PATH]\n"
     "              (user and password default to $TAMRIN_USER and $TAMRIN_PASSWORD)\n"
@@ -23,7 +24,10 @@ const char* const RunUsage =
     "              an input not given is NULL\n"
     "  --trace-into  interpret every called procedure too\n"
     "  --commit      commit the debug transaction (it is rolled back otherwise)\n"
-    "  --json        print JSON objects, one a line; the last one is the result\n";
+    "  --json        print JSON objects, one a line; the last one is the result\n"
+    "  --evaluation literal|prepared|client\n"
+    "                how the server evaluates; the setting Evaluation/Mode of\n"
+    "                settings.ini in the application data folder by default\n";
 
 namespace {
 
@@ -192,14 +196,20 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
             options.Json = true;
             continue;
         }
-        static const QStringList withValue = {
-            QStringLiteral("--database"),      QStringLiteral("--user"),
-            QStringLiteral("--password"),      QStringLiteral("--charset"),
-            QStringLiteral("--alias"),         QStringLiteral("--procedure"),
-            QStringLiteral("--trigger"),       QStringLiteral("--operation"),
-            QStringLiteral("--arg"),           QStringLiteral("--old"),
-            QStringLiteral("--new"),           QStringLiteral("--role"),
-            QStringLiteral("--client-library")};
+        static const QStringList withValue = {QStringLiteral("--database"),
+                                              QStringLiteral("--user"),
+                                              QStringLiteral("--password"),
+                                              QStringLiteral("--charset"),
+                                              QStringLiteral("--alias"),
+                                              QStringLiteral("--procedure"),
+                                              QStringLiteral("--trigger"),
+                                              QStringLiteral("--operation"),
+                                              QStringLiteral("--arg"),
+                                              QStringLiteral("--old"),
+                                              QStringLiteral("--new"),
+                                              QStringLiteral("--role"),
+                                              QStringLiteral("--client-library"),
+                                              QStringLiteral("--evaluation")};
         if (!withValue.contains(option))
             return QStringLiteral("Unknown option %1.").arg(option);
         // An option where the value should be means the value was left out.
@@ -239,6 +249,13 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
             problem = once(libraryGiven);
             libraryGiven = true;
             options.Connection.ClientLibrary = value;
+        } else if (option == QLatin1String("--evaluation")) {
+            problem = once(options.Evaluation.has_value());
+            TEvaluationMode mode = TEvaluationMode::ClientSide;
+            if (!EvaluationModeOfName(value, mode))
+                problem = QStringLiteral("--evaluation is literal, prepared or client, not %1.")
+                              .arg(value);
+            options.Evaluation = mode;
         } else if (option == QLatin1String("--alias")) {
             problem = once(options.HasAlias);
             options.HasAlias = true;
@@ -317,6 +334,13 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
     return QString();
 }
 
+void ConnectSession(TDebugSession& session, const TRunOptions& options)
+{
+    if (options.Evaluation)
+        session.SetEvaluationMode(*options.Evaluation);
+    session.Connect(options.Connection);
+}
+
 QString ResolveAlias(TRunOptions& options)
 {
     if (!options.HasAlias)
@@ -391,7 +415,7 @@ int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& e
     TDebugSession session;
     printer.Hook(session);
     try {
-        session.Connect(options.Connection);
+        ConnectSession(session, options);
         if (!options.Procedure.isEmpty())
             session.PrepareProcedure(options.Procedure);
         else

@@ -33,6 +33,9 @@ struct TRunOptions
     bool TraceInto = false;
     bool Commit = false;
     bool Json = false;
+    // --evaluation: how the server evaluates; the settings file's mode
+    // when not given.
+    std::optional<TEvaluationMode> Evaluation;
     // Only the connection is wanted (tamrin-cli routines): no routine.
     bool ConnectionOnly = false;
 };
@@ -46,6 +49,10 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options);
 // stored password; --user and --password (or the environment) win. Returns
 // the problem (no such registration, a damaged databases.xml) or nothing.
 QString ResolveAlias(TRunOptions& options);
+
+// The connection of options made and the options that shape a debugging
+// given to session; raises as TDebugSession::Connect does.
+void ConnectSession(TDebugSession& session, const TRunOptions& options);
 
 extern const char* const RunUsage;
 extern const char* const RoutinesUsage;

@@ -320,10 +320,12 @@ void TDBW_Transaction::Commit(bool retaining)
 {
     if (GetAutoCommit())
         return;
-    if (retaining)
+    if (retaining) {
         DoCommitRetaining();
-    else
+    } else {
         DoCommit();
+        ++Ends;
+    }
     Modified = false;
     InTransaction = false;
     DoChanged();
@@ -334,6 +336,7 @@ void TDBW_Transaction::Rollback()
     if (GetAutoCommit())
         return;
     DoRollback();
+    ++Ends;
     Modified = false;
     InTransaction = false;
     DoChanged();

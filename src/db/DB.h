@@ -320,6 +320,9 @@ public:
     std::function<void(TDBW_Transaction*)> OnChange;
     bool InTransaction = false;
     bool Modified = false;
+    // How many times the transaction has been committed or rolled back:
+    // what was kept for one transaction can tell that it has ended.
+    std::uint64_t Ends = 0;
 
 private:
     friend class TDBW_Connection;

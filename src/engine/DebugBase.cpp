@@ -2,6 +2,7 @@
 
 #include "db/DB.h"
 #include "engine/DebugProcedure.h"
+#include "engine/EvaluationCache.h"
 
 #include <QStringList>
 
@@ -39,6 +40,7 @@ void CopyVariable(const TDebugVariable& source, TDebugVariable& target)
     target.DataType = source.DataType;
     target.Name = source.Name;
     target.TypeText = source.TypeText;
+    target.TextType = source.TextType;
     target.Size = source.Size;
     target.Scale = source.Scale;
     target.NotNull = source.NotNull;

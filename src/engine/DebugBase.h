@@ -17,6 +17,7 @@
 
 class TDebugProcedure;
 class TDBW_Cursor;
+class TStatementLease;
 
 inline constexpr const char* DebugBaseUnit = "Classes/uDebugBase";
 
@@ -128,6 +129,17 @@ private:
     std::uint8_t FBits = 0;
 };
 
+// What the server types a value with beyond its type code, length and
+// scale: a text's character set and collation (empty when not known; a
+// declaration without them takes the database's default set) and a BLOB's
+// sub type.
+struct TDebugTextType
+{
+    QString CharacterSet = {};
+    QString Collation = {};
+    int BlobSubType = 0;
+};
+
 struct TDebugVariable
 {
     Variant Value;        // Null is SQL NULL
@@ -136,6 +148,7 @@ struct TDebugVariable
     std::uint8_t DataType = 0; // generic data type code of the schema model
     QString Name;              // as declared, possibly in double quotes
     QString TypeText;
+    TDebugTextType TextType;
     bool IsContextField = false;
     bool NotNull = false; // declared NOT NULL: storing NULL fails as on the server
     // An expression the server evaluates: for a local variable or an output
@@ -197,6 +210,8 @@ struct TCursorInfo
     QString SQLText;
     int FetchCount = 0;
     std::unique_ptr<TDBW_Cursor> Cursor;
+    // Or, open with a statement the debugging keeps prepared, that one.
+    std::unique_ptr<TStatementLease> Lease;
 };
 
 // One watch expression of a source view.

@@ -18,6 +18,8 @@ constexpr const char* NotOpenGDSCODE = "335544834";
 void CloseDeclaredCursor(TCursorInfo& cursor)
 {
     cursor.FetchCount = 0;
+    // Giving a statement back closes its cursor.
+    cursor.Lease.reset();
     if (!cursor.Cursor)
         return;
     try {
@@ -27,14 +29,21 @@ void CloseDeclaredCursor(TCursorInfo& cursor)
     cursor.Cursor.reset();
 }
 
-void TDebugOpenCursorStatement::Execute()
+namespace {
+
+TDBW_Dataset* OpenDataset(const TCursorInfo& cursor)
 {
-    TDebugCursorStatement::Execute();
+    if (cursor.Lease && *cursor.Lease)
+        return cursor.Lease->Get();
+    return dynamic_cast<TDBW_Dataset*>(cursor.Cursor.get());
+}
+
+} // namespace
+
+void TDebugOpenCursorStatement::OpenLiteral()
+{
     TDebugProcedure* routine = Routine();
-    // Opening an open cursor starts it again from its first row.
-    CloseDeclaredCursor(*Cursor);
-    std::unique_ptr<TDBW_Dataset> dataset = CreateRoutineDataset(routine, false);
-    dataset->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
+    std::unique_ptr<TDBW_Dataset> dataset = CreateRoutineDataset(routine, true);
     QString sql;
     PrepareStatementText(routine, Cursor->SQLText, sql);
     dataset->SetSQLText(sql.trimmed());
@@ -46,6 +55,21 @@ void TDebugOpenCursorStatement::Execute()
     dataset->Open();
     Plan = AutoShowPlan(routine) ? dataset->GetPlan() : QString();
     Cursor->Cursor = std::move(dataset);
+}
+
+void TDebugOpenCursorStatement::Execute()
+{
+    TDebugCursorStatement::Execute();
+    TDebugProcedure* routine = Routine();
+    // Opening an open cursor starts it again from its first row.
+    CloseDeclaredCursor(*Cursor);
+    if (TStatementLease lease = FTyped.Acquire(routine, Cursor->SQLText, true)) {
+        lease->Open();
+        Plan = AutoShowPlan(routine) ? lease.Plan() : QString();
+        Cursor->Lease = std::make_unique<TStatementLease>(std::move(lease));
+    } else {
+        RunLiteralInstead(routine, this, FTyped.State, [this] { OpenLiteral(); });
+    }
     Cursor->FetchCount = 0;
     RowCount = 0;
     routine->NotifyExecuteDML(this);
@@ -57,7 +81,7 @@ void TDebugFetchCursorStatement::Execute()
 {
     TDebugCursorStatement::Execute();
     TDebugProcedure* routine = Routine();
-    auto* dataset = dynamic_cast<TDBW_Dataset*>(Cursor->Cursor.get());
+    TDBW_Dataset* dataset = OpenDataset(*Cursor);
     if (!dataset || !dataset->GetActive())
         throw EDebuggerServerRuntimeError(QStringLiteral("Cursor is not open"),
                                           QString::fromLatin1(NotOpenSQLCODE),

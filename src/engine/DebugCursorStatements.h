@@ -9,6 +9,7 @@
 
 #include "engine/DebugBaseInterpreted.h"
 #include "engine/DebugStatementInterfaces.h"
+#include "engine/EvaluationCache.h"
 
 class TDebugCursorStatement : public TDebugRowCountStatement
 {
@@ -32,6 +33,10 @@ public:
     void GetStatementPlan(QString& text) override { text = Plan; }
 
     QString Plan;
+
+private:
+    void OpenLiteral();
+    TTypedStatement FTyped;
 };
 
 // FETCH name INTO :variables;

@@ -224,17 +224,15 @@ void TDebugDMLCommandStatement::Execute()
     TDebugDMLStatement::Execute();
     TDebugProcedure* routine = Routine();
     try {
-        PrepareStatement();
-        FStatement->Execute();
-        RowCount = static_cast<int>(FStatement->GetRowsAffected());
-        if (AutoShowPlan(routine))
-            FPlan = FStatement->GetPlan();
-        else
-            FPlan.clear();
-        QString category;
-        GetCategory(category);
-        routine->ReportMessage(this, category, QStringLiteral("%1 rows affected.").arg(RowCount));
-        routine->NotifyExecuteDML(this);
+        if (TStatementLease lease = FTyped.Acquire(routine, Text(), true)) {
+            FPreparedSQL = FTyped.Shown();
+            Run(*lease, [&lease] { return lease.Plan(); });
+        } else {
+            RunLiteralInstead(routine, this, FTyped.State, [this] {
+                PrepareStatement();
+                Run(*FStatement, [this] { return FStatement->GetPlan(); });
+            });
+        }
     } catch (const std::exception& error) {
         FStatement.reset();
         // The failed statement is still the last one sent; its handler
@@ -245,6 +243,21 @@ void TDebugDMLCommandStatement::Execute()
         throw;
     }
     FStatement.reset();
+}
+
+void TDebugDMLCommandStatement::Run(TDBW_Dataset& statement, const std::function<QString()>& plan)
+{
+    TDebugProcedure* routine = Routine();
+    statement.Execute();
+    RowCount = static_cast<int>(statement.GetRowsAffected());
+    if (AutoShowPlan(routine))
+        FPlan = plan();
+    else
+        FPlan.clear();
+    QString category;
+    GetCategory(category);
+    routine->ReportMessage(this, category, QStringLiteral("%1 rows affected.").arg(RowCount));
+    routine->NotifyExecuteDML(this);
 }
 
 void TDebugDMLCommandStatement::Reset()
@@ -325,15 +338,27 @@ void TDebugSelectIntoDMLStatement::Execute()
         ~TFreeCursor() { Cursor.reset(); }
     } freeCursor{FCursor};
 
-    FCursor.reset();
-    PrepareStatement();
-    TDBW_Dataset& cursor = *FCursor;
+    if (TStatementLease lease = FTyped.Acquire(routine, Text(), true)) {
+        PreparedSQL = FTyped.Shown();
+        Run(*lease, [&lease] { return lease.Plan(); });
+        return;
+    }
+    RunLiteralInstead(routine, this, FTyped.State, [this] {
+        FCursor.reset();
+        PrepareStatement();
+        Run(*FCursor, [this] { return FCursor->GetPlan(); });
+    });
+}
+
+void TDebugSelectIntoDMLStatement::Run(TDBW_Dataset& cursor, const std::function<QString()>& plan)
+{
+    TDebugProcedure* routine = Routine();
     cursor.Open();
     if (!OutputVariables.empty() &&
         cursor.GetFieldCount() != static_cast<int>(OutputVariables.size()))
         throw EDebuggerServerRuntimeError(
             QStringLiteral("Count of column list and variable list do not match."));
-    Plan = AutoShowPlan(routine) ? cursor.GetPlan() : QString();
+    Plan = AutoShowPlan(routine) ? plan() : QString();
 
     // ROW_COUNT is what the statement found, so the routine hears of it once
     // the count is known.

@@ -7,7 +7,9 @@
 
 #include "engine/DebugBaseInterpreted.h"
 #include "engine/DebugStatementInterfaces.h"
+#include "engine/EvaluationCache.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,12 +101,17 @@ public:
     TDebugVariableRefs OutputVariables;
 
 protected:
-    // Made on first use, freed after each execution so that every execution
-    // prepares afresh with the variables' current values.
+    // The literal form's statement: made on first use, freed after each
+    // execution so that every execution prepares afresh with the
+    // variables' current values.
     std::unique_ptr<TDBW_Dataset> FStatement;
     QString FPreparedSQL;
     // The plan of the last execution, kept with "AUTO_SHOWPLAN".
     QString FPlan;
+    TTypedStatement FTyped;
+
+private:
+    void Run(TDBW_Dataset& statement, const std::function<QString()>& plan);
 };
 
 class TDebugInsertDMLStatement : public TDebugDMLCommandStatement
@@ -159,7 +166,11 @@ public:
     ~TDebugSelectIntoDMLStatement() override;
 
 protected:
-    // The cursor of the running execution; PrepareStatement makes, prepares
-    // and binds it.
+    // The literal form's cursor of the running execution; PrepareStatement
+    // makes, prepares and binds it.
     std::unique_ptr<TDBW_Dataset> FCursor;
+    TTypedStatement FTyped;
+
+private:
+    void Run(TDBW_Dataset& cursor, const std::function<QString()>& plan);
 };

@@ -71,6 +71,29 @@ void TDynamicDebugStatementOptions::BindParameters(TDBW_Dataset& query)
     }
 }
 
+TStatementLease TDynamicDebugStatementOptions::PrepareQuery(const QString& sql, bool keepBlanks,
+                                                            std::unique_ptr<TDBW_Dataset>& own)
+{
+    TDebugProcedure* routine = Statement->Routine();
+    TStatementLease lease;
+    TDBW_Dataset* query = nullptr;
+    if (routine->EvaluationCache().Mode == TEvaluationMode::Literal) {
+        own = CreateQuery();
+        if (keepBlanks)
+            own->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
+        own->SetSQLText(sql);
+        own->Prepare();
+        query = own.get();
+    } else {
+        Assert(routine->Transaction != nullptr, DebugDynamicStatementsUnit);
+        lease = routine->EvaluationCache().Acquire(RoutineConnection(routine),
+                                                   *routine->Transaction, sql, keepBlanks, true);
+        query = lease.Get();
+    }
+    BindParameters(*query);
+    return lease;
+}
+
 // ---------------------------------------------------------------------------
 // TDebugExecuteStatement
 
@@ -88,11 +111,10 @@ void TDebugExecuteStatement::Execute()
     TDebugProcedure* routine = Routine();
     try {
         ExecutedSQL = DynamicSQLText(this).trimmed();
-        std::unique_ptr<TDBW_Dataset> query = Options->CreateQuery();
-        query->SetSQLText(ExecutedSQL);
-        query->Prepare();
-        Options->BindParameters(*query);
-        Plan = AutoShowPlan(routine) ? query->GetPlan() : QString();
+        std::unique_ptr<TDBW_Dataset> own;
+        TStatementLease lease = Options->PrepareQuery(ExecutedSQL, false, own);
+        TDBW_Dataset* query = lease ? lease.Get() : own.get();
+        Plan = AutoShowPlan(routine) ? (lease ? lease.Plan() : query->GetPlan()) : QString();
 
         if (query->GetStatementType() != TDBW_StatementType::Select) {
             query->Execute();
@@ -162,6 +184,19 @@ void TDebugForExecuteDoStatement::HandleCursorError(const std::exception& error)
 void TDebugForExecuteDoStatement::BindParameters()
 {
     Options->BindParameters(*FCursor);
+}
+
+bool TDebugForExecuteDoStatement::OpenPrepared(const QString& text)
+{
+    if (Routine()->EvaluationCache().Mode == TEvaluationMode::Literal)
+        return false;
+    PrepareCursorText(text, FCursorSQL);
+    FCursorSQL = FCursorSQL.trimmed();
+    std::unique_ptr<TDBW_Dataset> own;
+    TStatementLease lease = Options->PrepareQuery(FCursorSQL, true, own);
+    lease->Open();
+    FLease = std::move(lease);
+    return true;
 }
 
 void TDebugForExecuteDoStatement::GetSQLText(QString& text)

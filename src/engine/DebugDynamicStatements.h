@@ -27,6 +27,11 @@ public:
     virtual std::unique_ptr<TDBW_Dataset> CreateQuery() = 0;
     // Parameter i of query is set as a string to entry i of Parameters.
     virtual void BindParameters(TDBW_Dataset& query) = 0;
+    // A statement with sql prepared (the executed text changes from one
+    // execution to the next), with its parameters bound: kept by the
+    // routine's cache unless the evaluation mode is literal.
+    virtual TStatementLease PrepareQuery(const QString& sql, bool keepBlanks,
+                                         std::unique_ptr<TDBW_Dataset>& own) = 0;
     virtual TStringList& GetParameters() = 0;
     // The values of the statement's parameters as expressions of the
     // routine, by name (a parameter :NAME of the text) or, with an empty
@@ -43,6 +48,8 @@ public:
     {}
     std::unique_ptr<TDBW_Dataset> CreateQuery() override;
     void BindParameters(TDBW_Dataset& query) override;
+    TStatementLease PrepareQuery(const QString& sql, bool keepBlanks,
+                                 std::unique_ptr<TDBW_Dataset>& own) override;
     TStringList& GetParameters() override { return Parameters; }
     void SetArguments(std::vector<std::pair<QString, QString>> arguments) override
     {
@@ -93,6 +100,7 @@ public:
     std::unique_ptr<TDynamicDebugStatementOptions> Options;
 
 protected:
+    bool OpenPrepared(const QString& text) override;
     std::unique_ptr<TDBW_Dataset> CreateQuery() override;
     void GetCursorSQL(QString& text) override;
     void OnLoopFinished() override;

@@ -42,42 +42,62 @@ void TDebugForSelectDoStatement::BindParameters()
             FCursor->SetParamValue(i, ParameterValue(*variable));
 }
 
+bool TDebugForSelectDoStatement::OpenPrepared(const QString& text)
+{
+    TStatementLease lease = FTyped.Acquire(Routine(), text, true);
+    if (!lease)
+        return false;
+    FCursorSQL = FTyped.Shown();
+    lease->Open();
+    FLease = std::move(lease);
+    return true;
+}
+
+void TDebugForSelectDoStatement::OpenLiteral(const QString& text)
+{
+    FCursor = CreateQuery();
+    FCursor->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
+    PrepareCursorText(text, FCursorSQL);
+    FCursorSQL = FCursorSQL.trimmed();
+    FCursor->SetSQLText(FCursorSQL);
+    FCursor->Prepare();
+    BindParameters();
+    FCursor->Open();
+}
+
 TDBW_Dataset& TDebugForSelectDoStatement::GetCursor()
 {
-    if (FCursor)
-        return *FCursor;
+    if (TDBW_Dataset* open = Cursor())
+        return *open;
     TDebugProcedure* routine = Routine();
     try {
-        FCursor = CreateQuery();
-        FCursor->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
         QString text;
         GetSQLText(text);
-        PrepareCursorText(text, FCursorSQL);
-        FCursorSQL = FCursorSQL.trimmed();
-        FCursor->SetSQLText(FCursorSQL);
-        FCursor->Prepare();
-        BindParameters();
-        FCursor->Open();
-        if (FCursor->GetFieldCount() != static_cast<int>(OutputVariables.size()))
+        if (!OpenPrepared(text))
+            RunLiteralInstead(routine, this, FTyped.State, [&] { OpenLiteral(text); });
+        TDBW_Dataset& cursor = *Cursor();
+        if (cursor.GetFieldCount() != static_cast<int>(OutputVariables.size()))
             throw EDebuggerServerRuntimeError(
                 QStringLiteral("Count of column list and variable list do not match."));
         if (AutoShowPlan(routine))
-            Plan = FCursor->GetPlan();
+            Plan = FLease ? FLease.Plan() : cursor.GetPlan();
         routine->NotifyExecuteDML(this);
     } catch (const std::exception& error) {
         // A cursor that failed to open is not kept: the next attempt starts
         // from the beginning.
         FCursor.reset();
+        FLease.Return();
         HandleCursorError(error);
         throw;
     }
-    return *FCursor;
+    return *Cursor();
 }
 
 void TDebugForSelectDoStatement::Execute()
 {
-    if (FCursor && FCursor->GetActive() && !FCursor->GetEof())
-        StoreRowInVariables(*FCursor, OutputVariables);
+    TDBW_Dataset* cursor = Cursor();
+    if (cursor && cursor->GetActive() && !cursor->GetEof())
+        StoreRowInVariables(*cursor, OutputVariables);
 }
 
 bool TDebugForSelectDoStatement::IsLoopFinished()
@@ -95,6 +115,8 @@ bool TDebugForSelectDoStatement::IsLoopFinished()
 void TDebugForSelectDoStatement::Reset()
 {
     TDebugLoopingStatement::Reset();
+    // Giving a statement back closes its cursor.
+    FLease.Return();
     if (!FCursor)
         return;
     // Resetting must not fail: a cursor the server cannot close any more

@@ -7,6 +7,7 @@
 
 #include "engine/DebugBaseInterpreted.h"
 #include "engine/DebugStatementInterfaces.h"
+#include "engine/EvaluationCache.h"
 
 #include <memory>
 
@@ -98,6 +99,11 @@ protected:
 
     // The cursor, opened on first use.
     TDBW_Dataset& GetCursor();
+    // The open cursor, or null.
+    TDBW_Dataset* Cursor() const { return FLease ? FLease.Get() : FCursor.get(); }
+    // Opens the cursor for text with a statement the cache keeps (FLease);
+    // false when the literal form serves instead.
+    virtual bool OpenPrepared(const QString& text);
     virtual std::unique_ptr<TDBW_Dataset> CreateQuery();
     // The SQL text the cursor was opened with.
     virtual void GetCursorSQL(QString& text);
@@ -110,5 +116,11 @@ protected:
     virtual void PrepareCursorText(const QString& text, QString& result);
 
     std::unique_ptr<TDBW_Dataset> FCursor;
+    TStatementLease FLease;
+    TTypedStatement FTyped;
     QString FCursorSQL;
+
+private:
+    // Opens the cursor for text with the values written in (FCursor).
+    void OpenLiteral(const QString& text);
 };

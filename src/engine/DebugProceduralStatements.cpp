@@ -5,6 +5,7 @@
 #include "engine/DebugDMLStatements.h"
 #include "engine/DebugProcedure.h"
 #include "engine/Debugger.h"
+#include "engine/EvaluationCache.h"
 #include "tokenizer/SQLTokenizer.h"
 
 QStringList
@@ -58,17 +59,36 @@ TDebugVariable* TDebugProceduralStatement::FindInputVariable(const QString& text
 // ---------------------------------------------------------------------------
 // TDebugExecuteProcedureStatementWithSpecifiedOutputParams
 
+TDebugExecuteProcedureStatementWithSpecifiedOutputParams::
+    ~TDebugExecuteProcedureStatementWithSpecifiedOutputParams() = default;
+
+void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Reset()
+{
+    TDebugExecuteProcedureStatement::Reset();
+    FCall.reset();
+}
+
+TDBW_StoredProcedure& TDebugExecuteProcedureStatementWithSpecifiedOutputParams::PreparedCall()
+{
+    TDebugProcedure* routine = Routine();
+    Assert(routine->Transaction != nullptr, DebugProceduralStatementsUnit,
+           QStringLiteral("No transaction assigned to the routine, cannot call a procedure"));
+    const bool keep = routine->EvaluationCache().Mode != TEvaluationMode::Literal;
+    if (FCall && keep && FCallTransactionEnds == routine->Transaction->Ends && FCall->GetPrepared())
+        return *FCall;
+    FCall = TDBW_ConnectivityFactory::CreateStoredProcedure(&DebugDML::RoutineConnection(routine));
+    FCall->SetTransaction(routine->Transaction);
+    FCall->SetProcedureName(StoredNameOf(Name()));
+    FCall->Prepare();
+    FCallTransactionEnds = routine->Transaction->Ends;
+    return *FCall;
+}
+
 void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Execute()
 {
     TDebugExecuteProcedureStatement::Execute();
     TDebugProcedure* routine = Routine();
-    Assert(routine->Transaction != nullptr, DebugProceduralStatementsUnit,
-           QStringLiteral("No transaction assigned to the routine, cannot call a procedure"));
-    std::unique_ptr<TDBW_StoredProcedure> call =
-        TDBW_ConnectivityFactory::CreateStoredProcedure(&DebugDML::RoutineConnection(routine));
-    call->SetTransaction(routine->Transaction);
-    call->SetProcedureName(StoredNameOf(Name()));
-    call->Prepare();
+    TDBW_StoredProcedure* call = &PreparedCall();
 
     const auto isInput = [&call](int index) {
         const TParamType direction = call->GetParamDirection(index);

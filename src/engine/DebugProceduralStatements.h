@@ -10,9 +10,12 @@
 
 #include <QStringList>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 class IDebugRoutineSource;
+class TDBW_StoredProcedure;
 struct TDebugParameterInfo;
 
 inline constexpr const char* DebugProceduralStatementsUnit = "Classes/uDebugProceduralStatements";
@@ -93,5 +96,15 @@ class TDebugExecuteProcedureStatementWithSpecifiedOutputParams
 {
 public:
     using TDebugExecuteProcedureStatement::TDebugExecuteProcedureStatement;
+    ~TDebugExecuteProcedureStatementWithSpecifiedOutputParams() override;
     void Execute() override;
+    void Reset() override;
+
+private:
+    // The call as the server describes it. Unless the evaluation mode is
+    // literal it is kept from one execution to the next, for as long as the
+    // debug transaction lasts.
+    TDBW_StoredProcedure& PreparedCall();
+    std::unique_ptr<TDBW_StoredProcedure> FCall;
+    std::uint64_t FCallTransactionEnds = 0;
 };

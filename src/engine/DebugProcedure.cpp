@@ -2,6 +2,8 @@
 
 #include "db/DB.h"
 #include "engine/DebugRoutines.h"
+#include "engine/Debugger.h"
+#include "engine/EvaluationCache.h"
 
 #include <QRegularExpression>
 
@@ -108,6 +110,39 @@ TDBW_Dataset& TDebugProcedure::GetEvalQuery()
         FEvalQuery->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
     }
     return *FEvalQuery;
+}
+
+TEvaluationCache& TDebugProcedure::EvaluationCache()
+{
+    if (!FEvaluationCache)
+        FEvaluationCache =
+            Debugger ? Debugger->SharedEvaluation() : std::make_shared<TEvaluationCache>();
+    return *FEvaluationCache;
+}
+
+void TDebugProcedure::SetEvaluationCache(std::shared_ptr<TEvaluationCache> cache)
+{
+    FEvaluationCache = std::move(cache);
+}
+
+TTemplateCache& TDebugProcedure::Templates()
+{
+    if (!FTemplates)
+        FTemplates = std::make_unique<TTemplateCache>();
+    return *FTemplates;
+}
+
+void TDebugProcedure::EvaluateUserExpression(const QString& text, Variant& value,
+                                             std::uint8_t dataType, int& status)
+{
+    struct TUserText
+    {
+        bool& Flag;
+        bool Before;
+        ~TUserText() { Flag = Before; }
+    } scope{FUserText, FUserText};
+    FUserText = true;
+    EvaluateExpression(text, value, dataType, status);
 }
 
 IDebugRoutineSource* TDebugProcedure::GetSourceObject() const
@@ -239,6 +274,7 @@ void TDebugProcedure::LoadRoutineVariables(IDebugRoutineSource* routine)
         variable->TypeText = parameter.TypeText;
         variable->Scale = parameter.Scale;
         variable->DefaultValue = parameter.DefaultValue;
+        variable->TextType = parameter.TextType;
     };
     const std::vector<TDebugParameterInfo> parameters = routine->Parameters();
     switch (routine->ObjectKind()) {
@@ -286,6 +322,7 @@ std::unique_ptr<TDebugProcedure> TDebugProcedure::CreateRuntimeCopy()
     copy->OnOutputResults = OnOutputResults;
     copy->OnExceptionRaised = OnExceptionRaised;
     copy->Debugger = Debugger;
+    copy->FEvaluationCache = FEvaluationCache;
     copy->SetSourceObject(FSourceObject);
     copy->IsRecursive = IsRecursive;
     copy->FSpecialVariables = FSpecialVariables;
@@ -422,6 +459,7 @@ void TInterpretedDebugProcedure::LoadRoutineVariables(IDebugRoutineSource* routi
         result->Size = parameter.Size;
         result->TypeText = parameter.TypeText;
         result->Scale = parameter.Scale;
+        result->TextType = parameter.TextType;
     }
 }
 

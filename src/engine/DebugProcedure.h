@@ -25,6 +25,8 @@
 #include <vector>
 
 class TDebugger;
+class TEvaluationCache;
+class TTemplateCache;
 class TDBW_Connection;
 class TDBW_Dataset;
 class TDBW_Transaction;
@@ -59,6 +61,7 @@ struct TDebugParameterInfo
     QString TypeText;
     // As TDebugVariable::DefaultValue; empty when none.
     QString DefaultValue = {};
+    TDebugTextType TextType = {};
 };
 
 // What the engine needs of a schema object to debug it. Not owned by the
@@ -144,6 +147,19 @@ public:
     bool HasSourceObject() const { return FSourceObject != nullptr; }
     void SetSourceObject(IDebugRoutineSource* source);
     QString GetDebugSource() const;
+
+    // How the server evaluates, and the statements it has prepared: the
+    // debugger's, else the routine's own; runtime copies share them.
+    TEvaluationCache& EvaluationCache();
+    void SetEvaluationCache(std::shared_ptr<TEvaluationCache> cache);
+    // The expressions this routine object has evaluated, each read once.
+    TTemplateCache& Templates();
+    // Evaluates what a user typed (a watch, Evaluate, a breakpoint's
+    // condition) rather than a text of the routine's source: such texts are
+    // kept apart, as few as are used most.
+    void EvaluateUserExpression(const QString& text, Variant& value, std::uint8_t dataType,
+                                int& status);
+    bool EvaluatesUserText() const { return FUserText; }
 
     // The pending exception.
     TExceptionInfo& PendingException() { return FPendingException; }
@@ -244,6 +260,9 @@ private:
     TStringList FSpecialVariables;
     IDebugRoutineSource* FSourceObject = nullptr;
     std::unique_ptr<TDBW_Dataset> FEvalQuery;
+    std::shared_ptr<TEvaluationCache> FEvaluationCache;
+    std::unique_ptr<TTemplateCache> FTemplates;
+    bool FUserText = false;
     std::vector<std::unique_ptr<TBreakPointInfo>> FBreakpoints;
     std::vector<TInterpretedDebugStatement*> FAllStatements;
     bool FAllStatementsBuilt = false;

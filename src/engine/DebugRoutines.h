@@ -35,6 +35,102 @@ public:
     using Exception::Exception;
 };
 
+// An expression or a statement of a routine read once: the text between its
+// references to variables (and to special names such as ROW_COUNT) and the
+// references themselves. It gives the literal form, the text with the
+// current values written in (what ReplaceVariables and PrepareStatementText
+// give), and the typed form, the same text with a parameter marker of each
+// variable's declared type in place of each reference, which never changes
+// and so is prepared by the server once.
+class TSqlTemplate
+{
+public:
+    // A reference to a variable or a special name.
+    struct TSlot
+    {
+        TDebugVariable* Variable = nullptr; // null for a special name
+        QString Name;                       // as written
+        // A trigger's INSERTING, UPDATING and DELETING: compared with 1.
+        bool ComparedWithOne = false;
+        // Statements: the literal form writes the value in; otherwise the
+        // reference stays a ":NAME" parameter (after FROM or WHERE, BLOBs).
+        bool Inline = true;
+        // After FIRST, SKIP, ROWS or TO, where only a parenthesised
+        // expression may stand.
+        bool Parenthesised = false;
+        // A special name of an expression written right after a colon.
+        bool Attached = false;
+    };
+
+    ~TSqlTemplate();
+    // Reads an expression as ReplaceVariables does (stopping before a token
+    // equal to stopAt), or a DML or SELECT statement as PrepareStatementText
+    // does. routine must be interpreted; the template refers to its
+    // variables.
+    static std::unique_ptr<TSqlTemplate> Expression(TDebugProcedure* routine, const QString& text,
+                                                    const QString& stopAt = QString());
+    static std::unique_ptr<TSqlTemplate> Statement(TDebugProcedure* routine, const QString& text);
+
+    // The text with the current values written in.
+    QString Literal() const;
+    // An expression with every variable left as ":NAME".
+    QString Named() const;
+    // The typed form: "CAST(? AS VARCHAR(10) CHARACTER SET WIN1252)" for
+    // each reference. None when the text cannot take markers of its own (it
+    // has markers already, or a variable's type cannot be named).
+    bool HasTypedForm() const { return FTypable; }
+    const QString& Typed() const { return FTyped; }
+    // The value of every marker of the typed form, in order.
+    std::vector<Variant> Values() const;
+    const std::vector<TSlot>& Slots() const { return FSlots; }
+    // Compiling the text now would give this template: no variable has been
+    // added and no special name has come or gone since.
+    bool IsCurrent() const;
+    // Client memory the template holds, in bytes (an estimate).
+    std::size_t Footprint() const;
+
+private:
+    friend class TSqlTemplateCompiler;
+    enum class TRender : std::uint8_t
+    {
+        Literal,
+        Named,
+        Typed
+    };
+    // Text, then a slot or a parenthesised level (or neither).
+    struct TPart
+    {
+        QString Text;
+        int Slot = -1;
+        int Level = -1;
+    };
+    using TLevel = std::vector<TPart>;
+
+    explicit TSqlTemplate(TDebugProcedure* routine, bool statement);
+    QString Render(TRender how) const;
+    QString RenderLevel(int level, TRender how) const;
+    QString SlotText(const TSlot& slot, TRender how) const;
+    int SpecialState() const;
+
+    TDebugProcedure* FRoutine;
+    bool FStatement;
+    std::vector<TLevel> FLevels; // the first is the whole text
+    std::vector<TSlot> FSlots;
+    QString FTyped;
+    bool FTypable = false;
+    std::size_t FVariableCount = 0;
+    // The special names met, as bits of the names that can be special, and
+    // which of them were special.
+    int FSpecialNames = 0;
+    int FSpecialState = 0;
+};
+
+// The variable's declared type as a CAST names it: with its length, scale,
+// character set ("VARCHAR(10) CHARACTER SET WIN1252") or BLOB sub type;
+// the collation is no part of it (COLLATE follows the CAST). Empty when the
+// type cannot be named.
+QString ServerTypeText(const TDebugVariable& variable);
+
 // The rewriting of one server family. The active one is reached through
 // DebugRoutinesClass() so that another family could plug in its own.
 class TDebugRoutines

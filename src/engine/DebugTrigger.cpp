@@ -11,6 +11,7 @@ void TDebugTrigger::CreateContextVariables(const IDebugTriggerSource& trigger)
         variable->Size = column.Size;
         variable->Scale = column.Scale;
         variable->TypeText = column.TypeText;
+        variable->TextType = column.TextType;
     };
     for (const TDebugColumnInfo& column : trigger.Columns()) {
         add(trigger.OldPrefix(), column);

@@ -19,6 +19,7 @@ struct TDebugColumnInfo
     std::int16_t Scale = 0;
     QString TypeText;
     bool Computed = false; // a computed column has no NEW value
+    TDebugTextType TextType = {};
 };
 
 // What the engine needs of a trigger beyond IDebugRoutineSource; a trigger's

@@ -5,6 +5,7 @@
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugRoutines.h"
 #include "engine/DebugTrigger.h"
+#include "engine/EvaluationCache.h"
 
 #include <QThread>
 
@@ -35,7 +36,7 @@ bool IsOutput(const TDebugVariable& variable)
 // ---------------------------------------------------------------------------
 // TDebugger: setting up
 
-TDebugger::TDebugger() = default;
+TDebugger::TDebugger() : FEvaluation(std::make_shared<TEvaluationCache>()) {}
 TDebugger::~TDebugger() = default;
 
 void TDebugger::SetDebuggedRoutine(IDebugRoutineSource* routine)
@@ -171,6 +172,7 @@ void TDebugger::ResetExecute()
     CurrentProcedure = OuterProcedure;
     FCallStack.Clear();
     Running = false;
+    FEvaluation->Release();
 }
 
 void TDebugger::StopDebugger()
@@ -183,6 +185,7 @@ void TDebugger::StopDebugger()
     CurrentProcedure = nullptr;
     OuterProcedure = nullptr;
     FOpenObjects.clear();
+    FEvaluation->Release();
     FDebuggedRoutine = nullptr;
     FDebuggedModuleRoutine = nullptr;
     FDebuggedTrigger = nullptr;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class TDBW_Transaction;
+class TEvaluationCache;
 
 inline constexpr const char* DebuggerUnit = "Classes/uDebugger";
 
@@ -136,6 +137,11 @@ public:
 
     virtual TDebugVariable* AddVariable(TDebugProcedure* routine, const QString& name);
 
+    // How the server evaluates (the mode), and the statements it has
+    // prepared for this debugging, let go at a reset and a stop.
+    TEvaluationCache& Evaluation() { return *FEvaluation; }
+    const std::shared_ptr<TEvaluationCache>& SharedEvaluation() const { return FEvaluation; }
+
     // Events; empty ones are skipped. Routine objects reach them only through
     // the debugger, so replacing a handler takes effect at the next event.
     TMessageEvent OnMessage;
@@ -173,6 +179,7 @@ private:
     std::unique_ptr<TCallStackItem> FInitialValues;
     std::vector<std::unique_ptr<TDebugProcedure>> FOpenObjects;
     std::vector<TBreakPointInfo*> FAllBreakpoints;
+    std::shared_ptr<TEvaluationCache> FEvaluation;
 };
 
 class TInterpretedDebugger : public TDebugger

@@ -130,6 +130,8 @@ public:
     virtual QString GetTypeText() const = 0;
     virtual int GetCharacterSetId() const = 0; // -1 when none
     virtual QString GetCharacterSetName() const = 0;
+    // Empty when none was given.
+    virtual QString GetCollationName() const { return QString(); }
 };
 
 class IDBW_Column : public virtual IDBW_Parameter

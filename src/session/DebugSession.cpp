@@ -1,5 +1,6 @@
 #include "session/DebugSession.h"
 
+#include "app/AppSettings.h"
 #include "app/DBRegistration.h"
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
@@ -128,7 +129,8 @@ private:
 
 // --- life ---------------------------------------------------------------------------
 
-TDebugSession::TDebugSession(QObject* parent) : QObject(parent)
+TDebugSession::TDebugSession(QObject* parent)
+    : QObject(parent), FEvaluationMode(ReadEvaluationMode(FSettingsProblem))
 {
     // The worker wakes the owner through an event counter of the system's,
     // which the owner's event loop watches; no object of the worker's making
@@ -366,6 +368,7 @@ void TDebugSession::Prepare(IDebugRoutineSource* source, bool isTrigger,
         FDebugger->SetDebuggedRoutine(source);
     FDebugger->StopOnExceptions = FExceptionStops;
     FDebugger->TraceCalls = FTraceCalls;
+    FDebugger->Evaluation().Mode = FEvaluationMode;
     HookDebugger();
 
     try {
@@ -396,6 +399,8 @@ void TDebugSession::Prepare(IDebugRoutineSource* source, bool isTrigger,
             variable->Value = Variant::Null();
 
     FMessages = FParserMessages;
+    if (!FSettingsProblem.isEmpty())
+        FDebugger->OnMessage(nullptr, nullptr, QStringLiteral("Warning"), FSettingsProblem);
     FLastStop = TStopSnapshot();
     FLastStop.Reason = TStopReason::Start;
     FLastStop.State = TSessionState::Idle;
@@ -678,11 +683,13 @@ void TDebugSession::Move(TMove move, const QString& routine, int line)
                 // What the routine did before the exception is undone, as
                 // the server undoes the work of a failed call.
                 FTransaction->RollbackQuietly();
+                FDebugger->Evaluation().Release();
                 end.RolledBack = true;
             }
         } else if (stop.Failed && (move == TMove::RunToEndTrace || move == TMove::RunToEndRun)) {
             // A run to the end that cannot go on leaves nothing behind.
             FTransaction->RollbackQuietly();
+            FDebugger->Evaluation().Release();
         }
         FRunningDebugger.store(nullptr);
         Deliver([this, stop, end, routineEnded, lost] { Stopped(stop, end, routineEnded, lost); });
@@ -839,6 +846,12 @@ void TDebugSession::SetTraceCalls(bool traceCalls)
         FDebugger->TraceCalls = traceCalls;
 }
 
+void TDebugSession::SetEvaluationMode(TEvaluationMode mode)
+{
+    RequireNotRunning();
+    FEvaluationMode = mode;
+}
+
 bool TDebugSession::Pause()
 {
     // Only a lock-free store: callable from any thread and from a signal
@@ -980,6 +993,8 @@ void TDebugSession::EndTransaction(bool commit)
                             "without an exception (and only once)."));
     FCanEndTransaction = false;
     FTransactionOpen = false;
+    // The statements prepared for the debugging go with its transaction.
+    FDebugger->Evaluation().Release();
     try {
         if (commit)
             FTransaction->Commit();

@@ -21,6 +21,7 @@
 #include "app/InputValues.h"
 #include "app/ParamValuesCache.h"
 #include "engine/Debugger.h"
+#include "engine/EvaluationCache.h"
 #include "session/SessionTypes.h"
 
 #include <QObject>
@@ -115,6 +116,12 @@ public:
     // Runs and Step Over interpret called routines too, as Trace Into does;
     // off by default (the server runs what is called).
     void SetTraceCalls(bool traceCalls);
+    // How the server evaluates (literal, prepared, prepared with the client
+    // computing what it computes as the server does): from the settings file
+    // (AppSettings.h) unless set here; it takes effect at the next routine
+    // prepared.
+    void SetEvaluationMode(TEvaluationMode mode);
+    TEvaluationMode EvaluationMode() const { return FEvaluationMode; }
     // Asks a running move to stop before the next statement; a statement
     // waiting for the server finishes first. Any thread may call it. False
     // when nothing runs.
@@ -354,6 +361,10 @@ private:
     bool FTransactionOpen = false;
     TExceptionStops FExceptionStops = TExceptionStops::None;
     bool FTraceCalls = false;
+    // A settings file's mode that is none: said when a routine is prepared.
+    // (Before the mode: reading the mode fills it.)
+    QString FSettingsProblem;
+    TEvaluationMode FEvaluationMode;
 
     TParamValuesCache FHistory;
 };

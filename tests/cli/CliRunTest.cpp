@@ -104,6 +104,23 @@ TEST_F(CliRunTest, RowsReturnedThroughSuspendInOrder)
     EXPECT_EQ(rowEvents, 3);
 }
 
+// --evaluation is taken for one run, and every mode gives the same rows.
+TEST_F(CliRunTest, EvaluationModeForOneRun)
+{
+    QList<QJsonArray> results;
+    for (const char* mode : {"literal", "prepared", "client"}) {
+        SCOPED_TRACE(mode);
+        const TCliResult run =
+            Run(Procedure(QStringLiteral("COUNT_TO"), {QStringLiteral("N=3")}) +
+                QStringList{QStringLiteral("--evaluation"), QString::fromLatin1(mode)});
+        ASSERT_EQ(run.ExitCode, Success) << run;
+        results << run.Last[u"rows"].toArray();
+    }
+    EXPECT_EQ(results[0].size(), 3);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+}
+
 TEST_F(CliRunTest, ReadableReportWithoutJson)
 {
     const TCliResult run =
@@ -295,6 +312,9 @@ TEST_F(CliRunTest, BadUsage)
          "COLOUR"},
         {"unknown alias", QStringList{"--alias", "shop", "--procedure", "COUNT_TO"},
          "No database is registered as \"shop\""},
+        {"unknown evaluation mode",
+         db + QStringList{"--procedure", "COUNT_TO", "--evaluation", "fast"},
+         "--evaluation is literal, prepared or client, not fast"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -399,7 +419,7 @@ TEST(CliReadmeTest, DocumentsTheRunCommand)
         text.mid(start, text.indexOf(QStringLiteral("\n## "), start + 1) - start);
     for (const char* expected :
          {"| 0 |", "| 2 |", "| 4 |", "| 5 |", "| 6 |", "| 7 |", "| 8 |", "--trace-into", "--commit",
-          "--json", "TAMRIN_PASSWORD", "\"kind\":\"result\""})
+          "--json", "--evaluation", "TAMRIN_PASSWORD", "\"kind\":\"result\""})
         EXPECT_TRUE(section.contains(QString::fromUtf8(expected))) << expected;
 }
 

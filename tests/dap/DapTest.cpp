@@ -2,8 +2,8 @@
 // in the Debug Adapter Protocol, by a small client of the test's own.
 
 #include "../db/firebird/FbTestSupport.h"
-#include "../support/TestApplication.h"
 #include "../db/firebird/TcpRelay.h"
+#include "../support/TestApplication.h"
 
 #include "dap/DapConnection.h"
 #include "schema/interbase/IBVersion.h"
@@ -542,6 +542,21 @@ TEST_F(DapTest, MalformedFramesAndUnknownCommands)
 // under a debugging ends it with the connection's exit code.
 TEST_F(DapTest, PauseAndALostConnection)
 {
+    // The loop must ask the server to meet the lost network: in the
+    // default mode the client computes it alone and runs on. The adapter
+    // reads the mode from its settings file.
+    const QString folder = Home->path() + QStringLiteral("/data/Tamrin for InterBase/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile settings(folder + QStringLiteral("settings.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Evaluation]\nMode=prepared\n");
+    settings.close();
+    struct TRemove
+    {
+        QFile& File;
+        ~TRemove() { File.remove(); }
+    } remove{settings};
+
     TTcpRelay relay(FbTest::Port());
     TDapClient client(Home->path());
     Launch(client,

@@ -5,18 +5,21 @@
 // transaction, the worker thread and a lost connection.
 
 #include "../db/firebird/FbTestSupport.h"
-#include "../support/TestApplication.h"
 #include "../db/firebird/TcpRelay.h"
+#include "../support/TestApplication.h"
 
 #include "schema/interbase/IBVersion.h"
 #include "session/DebugSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -735,6 +738,121 @@ TEST_F(SessionTest, DestroyedWhileRunning)
     Connect(next);
     Prepare(next, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("1")}});
     EXPECT_EQ(Do(next, [&] { next.RunToEnd(false); }).Reason, TStopReason::End);
+}
+
+// --- evaluation ---------------------------------------------------------------------
+
+// What the server holds prepared for the other attachments (the session's),
+// as its monitoring tables count it.
+std::int64_t StatementsOfOthers(const std::function<Variant(const QString&)>& query)
+{
+    // The savepoints that emulate the server's undo are no evaluation: a
+    // routine keeps one statement for them for as long as it lives.
+    return query(QStringLiteral("select count(*) from MON$STATEMENTS "
+                                "where MON$ATTACHMENT_ID <> current_connection and "
+                                "MON$SQL_TEXT not like '%SAVEPOINT TAMRIN_UNDO%'"))
+        .AsInt64();
+}
+
+// Prepared evaluation prepares each statement of the routine once, however
+// often the loop runs it, and the server's prepared statements go at a
+// reset, a stop, the end of the debug transaction and a disconnect.
+TEST_F(SessionTest, PreparedStatementsLiveAsLongAsTheDebugging)
+{
+    const auto others = [] { return StatementsOfOthers(&SessionTest::Query); };
+    enum class TEnd
+    {
+        Reset,
+        Stop,
+        Commit,
+        Rollback,
+        Disconnect
+    };
+    for (const TEnd end :
+         {TEnd::Reset, TEnd::Stop, TEnd::Commit, TEnd::Rollback, TEnd::Disconnect}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        TDebugSession session;
+        session.SetEvaluationMode(TEvaluationMode::Prepared);
+        Connect(session);
+        Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("9")}});
+        const std::int64_t before = others();
+        Do(session, [&] { session.Start(); });
+        const auto steps = [&session](int count) {
+            for (int i = 0; i < count; ++i)
+                Do(session, [&] { session.StepOver(); });
+        };
+        // Into the second round of the loop, then two rounds further.
+        steps(8);
+        const std::int64_t looping = others();
+        EXPECT_GT(looping, before);
+        steps(8);
+        EXPECT_EQ(others(), looping) << "a statement prepared again";
+        if (end == TEnd::Commit || end == TEnd::Rollback) {
+            Do(session, [&] { session.RunToEnd(false); });
+            EXPECT_EQ(others(), looping);
+        }
+        switch (end) {
+        case TEnd::Reset:
+            session.Reset();
+            break;
+        case TEnd::Stop:
+            session.Stop();
+            break;
+        case TEnd::Commit:
+            session.Commit();
+            break;
+        case TEnd::Rollback:
+            session.Rollback();
+            break;
+        case TEnd::Disconnect:
+            session.Disconnect();
+            EXPECT_EQ(others(), 0);
+            continue;
+        }
+        EXPECT_EQ(others(), before);
+    }
+}
+
+// The evaluation mode comes from the settings file unless set; a value that
+// is no mode leaves the default and is said when a routine is prepared.
+TEST_F(SessionTest, EvaluationModeFromTheSettings)
+{
+    const QString file = ApplicationDataFolder() + QStringLiteral("settings.ini");
+    const struct
+    {
+        const char* Written;
+        TEvaluationMode Mode;
+        bool Warned;
+    } cases[] = {
+        {nullptr, TEvaluationMode::ClientSide, false},
+        {"literal", TEvaluationMode::Literal, false},
+        {"Prepared", TEvaluationMode::Prepared, false},
+        {"client", TEvaluationMode::ClientSide, false},
+        {"fast", TEvaluationMode::ClientSide, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Written ? c.Written : "no file");
+        QFile::remove(file);
+        if (c.Written) {
+            QDir().mkpath(ApplicationDataFolder());
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray("[Evaluation]\nMode=") + c.Written + "\n");
+        }
+        TDebugSession session;
+        EXPECT_EQ(session.EvaluationMode(), c.Mode);
+        Connect(session);
+        Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("3")}});
+        // Whatever the mode, the routine gives the same.
+        EXPECT_EQ(Do(session, [&] { session.RunToEnd(false); }).Reason, TStopReason::End);
+        EXPECT_EQ(ValueOf(session.Variables(), QStringLiteral("TOTAL")), QStringLiteral("6"));
+        const bool warned = std::any_of(
+            session.Messages().begin(), session.Messages().end(), [](const TSessionMessage& m) {
+                return m.Text.contains(QStringLiteral("Evaluation/Mode"));
+            });
+        EXPECT_EQ(warned, c.Warned);
+    }
+    QFile::remove(file);
 }
 
 // --- a lost connection ----------------------------------------------------------------

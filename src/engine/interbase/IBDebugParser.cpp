@@ -11,6 +11,7 @@
 #include "engine/DebugRoutines.h"
 #include "engine/DebugTransactionalStatements.h"
 #include "engine/interbase/IBDebugGDSCode.h"
+#include "engine/interbase/IBDebugSources.h"
 #include "schema/DBW_DBObjects.h"
 #include "schema/interbase/IBUtil.h"
 #include "tokenizer/IBTokenizer.h"
@@ -242,8 +243,8 @@ private:
 
     template <class T, class... Args> T* Create(int index, const QString& text, Args&&... extra)
     {
-        T* node = TInterpretedDebugStatement::Create<T>(Parent(), LineText(index), text,
-                                                        InfoAt(index), std::forward<Args>(extra)...);
+        T* node = TInterpretedDebugStatement::Create<T>(
+            Parent(), LineText(index), text, InfoAt(index), std::forward<Args>(extra)...);
         if constexpr (std::is_base_of_v<TDebugLoopingStatement, T>) {
             node->Label = FPendingLabel;
             FPendingLabel.clear();
@@ -417,6 +418,14 @@ private:
         }
     }
 
+    // TEXT, BINARY or a number.
+    static int BlobSubType(const QString& text)
+    {
+        if (text.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0)
+            return 1;
+        return IntegerValue(text);
+    }
+
     static int IntegerValue(const QString& text)
     {
         bool ok = false;
@@ -510,6 +519,7 @@ private:
             } else {
                 Expected(QStringLiteral("Lenght specifier"), FIndex);
             }
+            variable->TextType.CharacterSet = FSchema.DefaultCharacterSet();
             if (Is(FIndex, u"CHARACTER")) {
                 if (!Is(FIndex + 1, u"SET")) {
                     Expected(QStringLiteral("SET <name>"), FIndex + 1);
@@ -518,6 +528,7 @@ private:
                     Expected(QStringLiteral("Character set name"), FIndex + 2);
                     FIndex += 2;
                 } else {
+                    variable->TextType.CharacterSet = TokenTextAt(FIndex + 2);
                     FIndex += 3;
                 }
             }
@@ -527,11 +538,17 @@ private:
             variable->DataType = FSchema.DataTypeOfName(type);
             ++FIndex;
             // Sub-type, segment size and character set, in any form.
-            static const QStringList ends = {QStringLiteral(";"), QStringLiteral("="),
+            static const QStringList ends = {QStringLiteral(";"),       QStringLiteral("="),
                                              QStringLiteral("DEFAULT"), QStringLiteral("NOT"),
                                              QStringLiteral("COLLATE"), QStringLiteral("BEGIN")};
-            while (Valid(FIndex) && !IsAny(FIndex, ends))
+            variable->TextType.CharacterSet = FSchema.DefaultCharacterSet();
+            while (Valid(FIndex) && !IsAny(FIndex, ends)) {
+                if (Is(FIndex, u"SUB_TYPE") && Valid(FIndex + 1))
+                    variable->TextType.BlobSubType = BlobSubType(TokenTextAt(FIndex + 1));
+                if (Is(FIndex, u"CHARACTER") && Is(FIndex + 1, u"SET") && IsName(FIndex + 2))
+                    variable->TextType.CharacterSet = TokenTextAt(FIndex + 2);
                 ++FIndex;
+            }
         } else if (type == u"TYPE" && Is(FIndex + 1, u"OF")) {
             ParseTypeOf(*variable);
         } else if (IsName(FIndex) && type != u"BOOLEAN") {
@@ -552,6 +569,7 @@ private:
         variable.Size = type.Size;
         variable.Scale = type.Scale;
         variable.TypeText = type.TypeText;
+        variable.TextType = type.TextType;
     }
 
     // TYPE OF domain, TYPE OF COLUMN relation.column.
@@ -583,9 +601,9 @@ private:
                 TakeType(variable, type);
             else
                 AddMessage(LevelError, InfoAt(at),
-                           DebugMessages::NotDefinedInDatabase(
-                               QStringLiteral("Column"),
-                               DequoteText(relation) + u'.' + DequoteText(column)));
+                           DebugMessages::NotDefinedInDatabase(QStringLiteral("Column"),
+                                                               DequoteText(relation) + u'.' +
+                                                                   DequoteText(column)));
             return;
         }
         if (!IsName(FIndex)) {
@@ -625,8 +643,11 @@ private:
             variable.NotNull = true;
             FIndex += 2;
         }
-        if (Is(FIndex, u"COLLATE"))
+        if (Is(FIndex, u"COLLATE")) {
+            if (IsName(FIndex + 1))
+                variable.TextType.Collation = TokenTextAt(FIndex + 1);
             FIndex += IsName(FIndex + 1) ? 2 : 1;
+        }
         if (!Is(FIndex, u"=") && !Is(FIndex, u"DEFAULT"))
             return;
         // The declaration's own value replaces its domain's default.
@@ -1428,8 +1449,9 @@ private:
             Expected(QStringLiteral("\"INTO\""), FIndex);
         }
         if (loop && Is(FIndex, u"AS") && Is(FIndex + 1, u"CURSOR")) {
-            AddMessage(LevelError, InfoAt(FIndex),
-                       QStringLiteral("FOR SELECT ... AS CURSOR is not supported by the debugger."));
+            AddMessage(
+                LevelError, InfoAt(FIndex),
+                QStringLiteral("FOR SELECT ... AS CURSOR is not supported by the debugger."));
             FIndex += IsName(FIndex + 2) ? 3 : 2;
         }
         if (loop) {
@@ -1456,7 +1478,7 @@ private:
     int FErrorCount = 0;
     QHash<SourcePosition*, int> FMessagesAt;
     bool FAborting = false;
-    QString FPendingLabel; // the label the next loop takes
+    QString FPendingLabel;                 // the label the next loop takes
     QHash<QString, TCursorInfo*> FCursors; // declared cursors by upper-case name
 };
 
@@ -1481,6 +1503,7 @@ bool TypeOf(IDBW_BaseInterface* object, TDebugTypeInfo& type)
     type.Size = typed->GetLength();
     type.Scale = static_cast<std::int16_t>(typed->GetScale());
     type.TypeText = typed->GetTypeText();
+    type.TextType = TextTypeOf(*typed);
     if (auto* domain = dynamic_cast<IDBW_Domain*>(object)) {
         type.DefaultValue = DefaultValueOf(domain->GetDefaultSource());
         type.NotNull = domain->GetNotNull();
@@ -1525,11 +1548,21 @@ bool TIBDebugParserSchema::FindColumnType(const QString& relation, const QString
                                           TDebugTypeInfo& type) const
 {
     for (TDBW_ObjectType kind : {ObjectTypes::Table, ObjectTypes::View}) {
-        auto* found = dynamic_cast<IDBW_Relation*>(FindNamed(FSchema.GetObjectList(kind), relation));
+        auto* found =
+            dynamic_cast<IDBW_Relation*>(FindNamed(FSchema.GetObjectList(kind), relation));
         if (found)
             return TypeOf(FindNamed(found->GetColumns(), column), type);
     }
     return false;
+}
+
+QString TIBDebugParserSchema::DefaultCharacterSet() const
+{
+    // A database created without a default character set stores text of
+    // its variables as NONE.
+    IDBW_DatabaseEx* database = FSchema.GetDatabaseEx();
+    const QString set = database ? database->GetCharacterSet() : QString();
+    return set.isEmpty() ? QStringLiteral("NONE") : set;
 }
 
 void IBDebug_ParseExecutionTree(const IDebugParserSchema& schema, const QString& source,

@@ -30,6 +30,7 @@ struct TDebugTypeInfo
     // takes: its default value expression (empty when none) and NOT NULL.
     QString DefaultValue = {};
     bool NotNull = false;
+    TDebugTextType TextType = {};
 };
 
 // What the parser needs of the routine's database.
@@ -57,6 +58,9 @@ public:
     {
         return false;
     }
+    // The character set a text variable declared without one takes; empty
+    // when not known.
+    virtual QString DefaultCharacterSet() const { return QString(); }
 };
 
 // The schema model's answers.
@@ -71,6 +75,7 @@ public:
     bool FindDomainType(const QString& name, TDebugTypeInfo& type) const override;
     bool FindColumnType(const QString& relation, const QString& column,
                         TDebugTypeInfo& type) const override;
+    QString DefaultCharacterSet() const override;
 
 private:
     IDBW_SchemaEx& FSchema;

@@ -2,6 +2,7 @@
 
 #include "db/DB.h"
 #include "engine/DebugRoutines.h"
+#include "engine/EvaluationCache.h"
 #include "engine/interbase/IBDebugGDSCode.h"
 #include "engine/interbase/IBDebugParser.h"
 #include "schema/DBW_DBObjects.h"
@@ -32,26 +33,25 @@ QString QuotedSQLString(const QString& text)
 }
 
 // The one-row query that makes the server compute text: a condition ("?"
-// followed by it) gives 1 or 0, anything else its value.
-QString EvaluationSQL(TDebugProcedure* routine, const QString& text, std::uint8_t dataType,
+// followed by it) gives 1 or 0, anything else its value. rewritten is the
+// text (the condition without "?") with its variables rewritten.
+QString EvaluationSQL(const QString& text, const QString& rewritten, std::uint8_t dataType,
                       const QString& comment)
 {
     if (text.startsWith(QLatin1Char('?'))) {
-        const QString condition = text.mid(1);
-        QString where = QStringLiteral("(1 = 0)");
-        if (!condition.trimmed().isEmpty())
-            ReplaceVariables(routine, condition, true, where);
+        const QString where =
+            text.mid(1).trimmed().isEmpty() ? QStringLiteral("(1 = 0)") : rewritten;
         return QStringLiteral("select count( * ) from RDB$DATABASE ") + comment +
                QStringLiteral(" where ") + where;
     }
     QString expression;
     if (IsDateTimeText(text) && (dataType == 0 || IsDateOrTimeType(dataType))) {
         // A date typed without quotes is no SQL expression: quote it.
-        const QString literal = IsStringLiteral(text.trimmed()) ? text.trimmed()
-                                                                : QuotedSQLString(text.trimmed());
+        const QString literal =
+            IsStringLiteral(text.trimmed()) ? text.trimmed() : QuotedSQLString(text.trimmed());
         expression = QStringLiteral("cast(") + literal + QStringLiteral(" as TIMESTAMP)");
     } else {
-        ReplaceVariables(routine, text, true, expression);
+        expression = rewritten;
         if (IsDateTimeText(expression) && !IsStringLiteral(expression.trimmed()))
             expression = QuotedSQLString(expression.trimmed());
         if (expression.compare(QStringLiteral("NOW"), Qt::CaseInsensitive) == 0 ||
@@ -61,6 +61,24 @@ QString EvaluationSQL(TDebugProcedure* routine, const QString& text, std::uint8_
     return QStringLiteral("select ") + expression + QStringLiteral(" from RDB$DATABASE ") +
            comment + QLatin1Char(' ');
 }
+
+// The text with the current values written in, as every evaluation once
+// made it.
+QString LiteralEvaluationSQL(TDebugProcedure* routine, const QString& text, std::uint8_t dataType,
+                             const QString& comment)
+{
+    const bool condition = text.startsWith(QLatin1Char('?'));
+    const QString body = condition ? text.mid(1) : text;
+    QString rewritten;
+    if (condition ? !body.trimmed().isEmpty()
+                  : !(IsDateTimeText(text) && (dataType == 0 || IsDateOrTimeType(dataType))))
+        ReplaceVariables(routine, body, true, rewritten);
+    return EvaluationSQL(text, rewritten, dataType, comment);
+}
+
+// Opens query (with sql as its text, unless empty), reads the first column
+// of its row as the engine's value and closes it again, also on an error.
+Variant OpenEvaluation(TDBW_Dataset& query, const QString& sql, std::uint8_t dataType);
 
 // The first column of the query's current row as the engine's value.
 Variant EvaluationResult(TDBW_Dataset& query, std::uint8_t dataType)
@@ -80,6 +98,25 @@ Variant EvaluationResult(TDBW_Dataset& query, std::uint8_t dataType)
     // Numbers keep what the server computed: integers stay integers and
     // NUMERIC results keep their exact scale.
     return query.FieldValue(0);
+}
+
+Variant OpenEvaluation(TDBW_Dataset& query, const QString& sql, std::uint8_t dataType)
+{
+    query.Close();
+    if (!sql.isEmpty()) {
+        query.SQL.Clear();
+        query.SQL.Add(sql);
+    }
+    Variant value;
+    try {
+        query.Open();
+        value = EvaluationResult(query, dataType);
+    } catch (...) {
+        query.Close();
+        throw;
+    }
+    query.Close();
+    return value;
 }
 
 // Status codes that say the attachment is gone rather than that a statement
@@ -132,11 +169,15 @@ template <class TBase> bool TIBDebugRoutineOf<TBase>::Savepoint(const QString& c
         FUndoStatement->Execute();
         return true;
     } catch (const std::exception& error) {
+        // A routine evaluated in the client may meet the lost connection
+        // first here, at the end of a block.
+        ThrowIfConnectionLost(error);
         const auto* ours = dynamic_cast<const Exception*>(&error);
-        this->ReportMessage(nullptr, QStringLiteral("Warning"),
-                            QStringLiteral("%1 failed, the database may keep work the server would "
-                                           "undo: %2")
-                                .arg(command, ours ? ours->Message() : QString::fromUtf8(error.what())));
+        this->ReportMessage(
+            nullptr, QStringLiteral("Warning"),
+            QStringLiteral("%1 failed, the database may keep work the server would "
+                           "undo: %2")
+                .arg(command, ours ? ours->Message() : QString::fromUtf8(error.what())));
         return false;
     }
 }
@@ -182,9 +223,8 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::ScopeLeft(TInterpretedDebu
 
 template <class TBase> void TIBDebugRoutineOf<TBase>::BlockCaughtError(TDebugBeginEndBlock* block)
 {
-    const auto found =
-        std::find_if(FSavepoints.begin(), FSavepoints.end(),
-                     [block](const auto& entry) { return entry.first == block; });
+    const auto found = std::find_if(FSavepoints.begin(), FSavepoints.end(),
+                                    [block](const auto& entry) { return entry.first == block; });
     if (found == FSavepoints.end())
         return;
     if (found + 1 != FSavepoints.end()) {
@@ -214,8 +254,7 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::RoutineEnded()
         return;
     const QString name = FSavepoints.front().second;
     FSavepoints.clear();
-    if (this->HasPendingException() &&
-        Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
+    if (this->HasPendingException() && Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
         this->ReportMessage(nullptr, QStringLiteral("Savepoint"),
                             QStringLiteral("Work of %1 undone: it ended with an exception.")
                                 .arg(this->RoutineName));
@@ -248,7 +287,8 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::GenerateExecutionTree()
                 continue;
             switch (variable->Kind) {
             case DebugVariableKind::Local:
-                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Variable"), variable->Name));
+                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Variable"),
+                                                            variable->Name));
                 break;
             case DebugVariableKind::Input:
                 hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Input parameter"),
@@ -295,18 +335,54 @@ void TIBDebugRoutineOf<TBase>::EvaluateExpression(const QString& text, Variant& 
     if (!value.IsNull() || text.trimmed().isEmpty())
         return;
 
-    TDBW_Dataset& query = this->GetEvalQuery();
-    query.Close();
-    query.SQL.Clear();
-    query.SQL.Add(EvaluationSQL(this, text, dataType, QueryComment()));
-    try {
-        query.Open();
-        value = EvaluationResult(query, dataType);
-    } catch (...) {
-        query.Close();
-        throw;
+    TEvaluationCache& cache = this->EvaluationCache();
+    if (cache.Mode == TEvaluationMode::Literal) {
+        value =
+            OpenEvaluation(this->GetEvalQuery(),
+                           LiteralEvaluationSQL(this, text, dataType, QueryComment()), dataType);
+        return;
     }
-    query.Close();
+    const bool user = this->EvaluatesUserText();
+    TTemplateCache::TEntry& entry = this->Templates().Expression(this, text, user);
+    if (cache.Mode == TEvaluationMode::ClientSide && EvaluatesInClient(entry, text)) {
+        if (entry.Client->Evaluate(value)) {
+            ++cache.Statistics().Client;
+            return;
+        }
+    }
+    const TSqlTemplate& compiled = *entry.Template;
+    if (!entry.Typed.Refused && compiled.HasTypedForm()) {
+        if (!entry.SqlMade || entry.DataType != dataType) {
+            entry.Sql = EvaluationSQL(text, compiled.Typed(), dataType, QueryComment());
+            entry.SqlMade = true;
+            entry.DataType = dataType;
+        }
+        if (TStatementLease lease =
+                AcquireTyped(this, entry.Typed, entry.Sql, true, user, compiled.Values())) {
+            value = OpenEvaluation(*lease, QString(), dataType);
+            return;
+        }
+    }
+    RunLiteralInstead(this, nullptr, entry.Typed, [&] {
+        value = OpenEvaluation(this->GetEvalQuery(),
+                               EvaluationSQL(text, compiled.Literal(), dataType, QueryComment()),
+                               dataType);
+    });
+}
+
+template <class TBase>
+bool TIBDebugRoutineOf<TBase>::EvaluatesInClient(TTemplateCache::TEntry& entry, const QString& text)
+{
+    if (!entry.ClientRead) {
+        entry.ClientRead = true;
+        // Dialect 1 gives integer arithmetic other types.
+        const bool dialect3 = !this->HasSourceObject() || this->GetSourceObject()->DialectFlag();
+        const bool condition = text.startsWith(QLatin1Char('?'));
+        if (dialect3)
+            entry.Client =
+                TClientExpression::Compile(this, condition ? text.mid(1) : text, condition);
+    }
+    return entry.Client != nullptr;
 }
 
 template <class TBase>
@@ -325,18 +401,24 @@ void TIBDebugRoutineOf<TBase>::ReadErrorInfo(const std::exception& error, QStrin
 }
 
 template <class TBase>
-void TIBDebugRoutineOf<TBase>::HandleException(const std::exception& error,
-                                               TDebugStatement* statement)
+void TIBDebugRoutineOf<TBase>::ThrowIfConnectionLost(const std::exception& error) const
 {
-    QString sqlcodeText;
-    QString gdscodeText;
+    QString sqlcode;
+    QString gdscode;
     QString message;
-    ReadErrorInfo(error, sqlcodeText, gdscodeText, message);
-    if (IsConnectionLoss(gdscodeText))
+    ReadErrorInfo(error, sqlcode, gdscode, message);
+    if (IsConnectionLoss(gdscode))
         throw EDebuggerConnectionLost(
             QStringLiteral("The connection to the database was lost; reset the debugger and "
                            "connect again.\n%1")
                 .arg(message.trimmed()));
+}
+
+template <class TBase>
+void TIBDebugRoutineOf<TBase>::HandleException(const std::exception& error,
+                                               TDebugStatement* statement)
+{
+    ThrowIfConnectionLost(error);
     TBase::HandleException(error, statement);
     TExceptionInfo& pending = this->PendingException();
     bool ok = false;

@@ -10,6 +10,7 @@
 #include "db/DB.h"
 #include "engine/DebugProcedure.h"
 #include "engine/DebugTrigger.h"
+#include "engine/EvaluationCache.h"
 
 #include <QString>
 
@@ -18,7 +19,6 @@
 #include <vector>
 
 class IDBW_SchemaEx;
-
 
 // What procedures and triggers share; TBase is the interpreted procedure or
 // trigger class.
@@ -59,12 +59,17 @@ protected:
     virtual QString QueryComment() const = 0;
     // Whether variable gets the "declared but never used" hint.
     virtual bool ReportsUnused(const TDebugVariable& variable) const;
+    // Whether the client computes the entry's text itself.
+    bool EvaluatesInClient(TTemplateCache::TEntry& entry, const QString& text);
 
     IDBW_SchemaEx* Schema() const;
 
 private:
     // Runs a savepoint command; false, with a warning, when it fails.
     bool Savepoint(const QString& command);
+    // Raises EDebuggerConnectionLost when error says the attachment is gone:
+    // no handler of the routine may see it, and nothing can go on.
+    void ThrowIfConnectionLost(const std::exception& error) const;
 
     // Whether the server keeps a savepoint for scope.
     bool HasSavepoint(TInterpretedDebugStatement* scope);

@@ -28,15 +28,21 @@ TDebugParameterInfo ParameterInfo(const IDBW_RoutineParameter& parameter,
                                parameter.GetLength(),
                                static_cast<std::int16_t>(parameter.GetScale()),
                                parameter.GetTypeText(),
-                               DefaultValueOf(parameter.GetDefaultSource())};
+                               DefaultValueOf(parameter.GetDefaultSource()),
+                               TextTypeOf(parameter)};
 }
 
 } // namespace
 
+TDebugTextType TextTypeOf(const IDBW_Parameter& typed)
+{
+    return TDebugTextType{typed.GetCharacterSetName(), typed.GetCollationName(),
+                          typed.GetTypeDescription().SubType};
+}
+
 TIBDebugProcedureSource::TIBDebugProcedureSource(IDBW_StoredProcedure& procedure)
     : FProcedure(procedure)
-{
-}
+{}
 
 QString TIBDebugProcedureSource::Name() const
 {
@@ -117,9 +123,10 @@ std::vector<TDebugColumnInfo> TIBDebugTriggerSource::Columns() const
     TDBW_InterfaceList& columns = relation->GetColumns();
     for (int i = 0; i < columns.Count(); ++i) {
         const auto* column = columns.ItemAs<IDBW_Column>(i);
-        result.push_back(TDebugColumnInfo{column->GetName(), column->GetDataType(), column->GetLength(),
-                                          static_cast<std::int16_t>(column->GetScale()),
-                                          column->GetTypeText(), column->IsComputed()});
+        result.push_back(
+            TDebugColumnInfo{column->GetName(), column->GetDataType(), column->GetLength(),
+                             static_cast<std::int16_t>(column->GetScale()), column->GetTypeText(),
+                             column->IsComputed(), TextTypeOf(*column)});
     }
     return result;
 }
@@ -151,9 +158,11 @@ template <class T>
 T* FindSchemaObject(IDBW_SchemaEx& schema, TDBW_ObjectType type, const QString& name)
 {
     const QString trimmed = name.trimmed();
-    const bool quoted =
-        trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('"')) && trimmed.endsWith(QLatin1Char('"'));
-    const QString bare = quoted ? trimmed.mid(1, trimmed.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")) : trimmed;
+    const bool quoted = trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('"')) &&
+                        trimmed.endsWith(QLatin1Char('"'));
+    const QString bare = quoted ? trimmed.mid(1, trimmed.size() - 2)
+                                      .replace(QStringLiteral("\"\""), QStringLiteral("\""))
+                                : trimmed;
     TDBW_InterfaceList& list = schema.GetObjectList(type);
     return dynamic_cast<T*>(list.FindByName(bare, QString(), !quoted));
 }

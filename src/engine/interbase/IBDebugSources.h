@@ -15,6 +15,10 @@ class IDBW_StoredProcedure;
 class IDBW_Trigger;
 class IDBW_Parameter;
 
+// The character set, collation and BLOB sub type the schema gives a typed
+// object: a parameter, a column, a domain.
+TDebugTextType TextTypeOf(const IDBW_Parameter& typed);
+
 class TIBDebugProcedureSource : public IDebugRoutineSource
 {
 public:

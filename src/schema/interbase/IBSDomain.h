@@ -9,5 +9,6 @@ public:
     IDBW_SchemaEx* GetSchema() const override { return OwnerSchema(); }
     bool GetNotNull() const override { return NotNull; }
     QString GetDefaultSource() const override { return DefaultSource; }
+    QString GetCollationName() const override { return CollationName; }
     void Refresh() override;
 };

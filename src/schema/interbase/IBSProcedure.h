@@ -16,11 +16,13 @@ public:
     int GetPosition() const override { return Position; }
     TDBW_ParameterDirection GetDirection() const override { return Direction; }
     QString GetDefaultSource() const override { return DefaultSource; }
+    QString GetCollationName() const override { return CollationName; }
     TIBSProcedure* Procedure() const { return FProcedure; }
 
     int Position = 0;
     TDBW_ParameterDirection Direction = TDBW_ParameterDirection::Input;
     QString DefaultSource;
+    QString CollationName;
 
 private:
     TIBSProcedure* FProcedure;

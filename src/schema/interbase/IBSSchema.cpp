@@ -553,9 +553,10 @@ void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
     if (readsPrecision)
         sql << QStringLiteral(", f.rdb$field_precision");
     if (readsDefaults)
-        sql << QStringLiteral(
-            ", pp.rdb$default_source as parameter_default, "
-            "pp.rdb$parameter_mechanism, f.rdb$default_source as domain_default ");
+        sql << QStringLiteral(", pp.rdb$default_source as parameter_default, "
+                              "pp.rdb$parameter_mechanism, f.rdb$default_source as domain_default, "
+                              "pp.rdb$collation_id as parameter_collation, "
+                              "f.rdb$collation_id as domain_collation ");
     sql << QStringLiteral("from rdb$procedures p left outer join rdb$procedure_parameters pp on "
                           "p.rdb$procedure_name = pp.rdb$procedure_name ");
     if (hasPackages)
@@ -612,6 +613,11 @@ void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
             if (!f.IsNull("RDB$CHARACTER_SET_ID")) {
                 const int characterSet = f.Int("RDB$CHARACTER_SET_ID");
                 parameter->SetCharacterSet(characterSet, sets.NameOf(characterSet));
+                const bool own = readsDefaults && !f.IsNull("PARAMETER_COLLATION");
+                if (own || (readsDefaults && !f.IsNull("DOMAIN_COLLATION")))
+                    parameter->CollationName =
+                        sets.CollationName(characterSet, own ? f.Int("PARAMETER_COLLATION")
+                                                             : f.Int("DOMAIN_COLLATION"));
             }
             TDBW_TypeDescription& type = parameter->TypeDescription();
             try {

@@ -4,7 +4,9 @@
 // interpreted as well), each time on a fresh copy of the same database so
 // that sequences and earlier runs cannot make the runs differ. The rows
 // returned through SUSPEND, the output values, the exception that ends the
-// routine and every row of every table afterwards must be the same.
+// routine and every row of every table afterwards must be the same, in
+// every evaluation mode: values written in as literals, typed parameters of
+// prepared statements, and what the client computes itself.
 
 #include "IBDebugTestSupport.h"
 
@@ -23,8 +25,9 @@ namespace {
 class TMasterDatabase
 {
 public:
-    TMasterDatabase(const QString& script, int dialect)
-        : FScratch(TAccess::Embedded, CreateParams(dialect)), FDialect(dialect)
+    TMasterDatabase(const QString& script, int dialect,
+                    const QString& defaultCharacterSet = QString())
+        : FScratch(TAccess::Embedded, CreateParams(dialect, defaultCharacterSet)), FDialect(dialect)
     {
         {
             std::unique_ptr<TDBW_Connection> connection =
@@ -52,10 +55,11 @@ public:
     int Dialect() const { return FDialect; }
 
 private:
-    static TFbCreateParams CreateParams(int dialect)
+    static TFbCreateParams CreateParams(int dialect, const QString& defaultCharacterSet)
     {
         TFbCreateParams params;
         params.Dialect = dialect;
+        params.DefaultCharacterSet = defaultCharacterSet;
         return params;
     }
 
@@ -69,6 +73,9 @@ struct TCase
 {
     const char* Procedure;
     TArguments Arguments;
+    // A result the values' declared types decide: the literal form types a
+    // value as its literal ('abc' a CHAR(3)) and cannot give it.
+    bool Typed = false;
 };
 
 void PrintTo(const TCase& c, std::ostream* out)
@@ -89,7 +96,24 @@ void ExpectSameOutcome(const TOutcome& debugged, const TOutcome& native)
     EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
 }
 
-// Runs the case three ways, each on its own copy of the database.
+// Every way of debugging: Run and Trace Into, each in every evaluation mode
+// (without the literal form when typed).
+template <class F> void ForEachWay(F&& debug, bool typed = false)
+{
+    for (const TEvaluationMode mode :
+         {TEvaluationMode::ClientSide, TEvaluationMode::Prepared, TEvaluationMode::Literal})
+        for (const bool traceInto : {false, true}) {
+            if (typed && mode == TEvaluationMode::Literal)
+                continue;
+            SCOPED_TRACE((EvaluationModeName(mode) +
+                          (traceInto ? QStringLiteral(", trace into") : QStringLiteral(", run")))
+                             .toStdString());
+            debug(traceInto, mode);
+        }
+}
+
+// Runs the case natively and every way of debugging, each on its own copy of
+// the database.
 void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
 {
     const QString name = QString::fromLatin1(c.Procedure);
@@ -99,24 +123,24 @@ void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
         TDebugDatabase db(access, master.Copy(folder), master.Dialect());
         native = db.RunNatively(name, c.Arguments);
     }
-    for (const bool traceInto : {false, true}) {
-        SCOPED_TRACE(traceInto ? "trace into" : "run");
-        FbTest::TTempFolder folder;
-        TDebugDatabase db(access, master.Copy(folder), master.Dialect());
-        ExpectSameOutcome(db.Debug(name, c.Arguments, traceInto), native);
-    }
+    ForEachWay(
+        [&](bool traceInto, TEvaluationMode mode) {
+            FbTest::TTempFolder folder;
+            TDebugDatabase db(access, master.Copy(folder), master.Dialect());
+            ExpectSameOutcome(db.Debug(name, c.Arguments, traceInto, mode), native);
+        },
+        c.Typed);
 }
 
-// Runs the case three ways in one database, for routines whose runs cannot
-// differ by what an earlier run left (each run's work is rolled back and
-// they use no sequence).
+// The same in one database, for routines whose runs cannot differ by what
+// an earlier run left (each run's work is rolled back and they use no
+// sequence).
 void CompareRunsIn(TDebugDatabase& db, const QString& name, const TArguments& arguments)
 {
     const TOutcome native = db.RunNatively(name, arguments);
-    for (const bool traceInto : {false, true}) {
-        SCOPED_TRACE(traceInto ? "trace into" : "run");
-        ExpectSameOutcome(db.Debug(name, arguments, traceInto), native);
-    }
+    ForEachWay([&](bool traceInto, TEvaluationMode mode) {
+        ExpectSameOutcome(db.Debug(name, arguments, traceInto, mode), native);
+    });
 }
 
 const TMasterDatabase& Employee()
@@ -142,10 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"SUB_TOT_BUDGET", {{"HEAD_DEPT", "'100'"}}},
         TCase{"SUB_TOT_BUDGET", {{"HEAD_DEPT", "'999'"}}},
         TCase{"DELETE_EMPLOYEE", {{"EMP_NUM", "145"}}},
-        TCase{"DELETE_EMPLOYEE", {{"EMP_NUM", "11"}}},
-        TCase{"DEPT_BUDGET", {{"DNO", "'100'"}}}, TCase{"DEPT_BUDGET", {{"DNO", "'672'"}}},
-        TCase{"ORG_CHART", {}}, TCase{"MAIL_LABEL", {{"CUST_NO", "1001"}}},
-        TCase{"MAIL_LABEL", {{"CUST_NO", "1012"}}},
+        TCase{"DELETE_EMPLOYEE", {{"EMP_NUM", "11"}}}, TCase{"DEPT_BUDGET", {{"DNO", "'100'"}}},
+        TCase{"DEPT_BUDGET", {{"DNO", "'672'"}}}, TCase{"ORG_CHART", {}},
+        TCase{"MAIL_LABEL", {{"CUST_NO", "1001"}}}, TCase{"MAIL_LABEL", {{"CUST_NO", "1012"}}},
         TCase{"SHIP_ORDER", {{"PO_NUM", "'V91E0210'"}}},
         TCase{"SHIP_ORDER", {{"PO_NUM", "'V92E0340'"}}},
         TCase{"SHIP_ORDER", {{"PO_NUM", "'V93H3009'"}}},
@@ -157,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 QString FixtureScript(const char* name)
 {
-    QFile file(QStringLiteral(TAMRIN_SOURCE_DIR "/tests/engine/server/") + QString::fromLatin1(name));
+    QFile file(QStringLiteral(TAMRIN_SOURCE_DIR "/tests/engine/server/") +
+               QString::fromLatin1(name));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(std::string("cannot read ") + name);
     return QString::fromUtf8(file.readAll());
@@ -212,7 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"DOMAIN_DEFAULTS", {{"MODE", "1"}}}, TCase{"DOMAIN_DEFAULTS", {{"MODE", "2"}}},
         TCase{"CALLS_ALIKE", {{"M", "1"}}}, TCase{"DEEP", {{"N", "1001"}}},
         TCase{"DEEP", {{"N", "1002"}}}, TCase{"DEEP_CAUGHT", {{"N", "1002"}}},
-        TCase{"MUTUAL_A", {{"N", "2002"}}}, TCase{"MUTUAL_A", {{"N", "2003"}}}),
+        TCase{"MUTUAL_A", {{"N", "2002"}}}, TCase{"MUTUAL_A", {{"N", "2003"}}},
+        TCase{"TYPED_TEXT", {{"S", "'abc'"}, {"C", "'ab'"}}, true},
+        TCase{"TYPED_TEXT", {{"S", "NULL"}, {"C", "'ab'"}}, true},
+        TCase{"TYPED_TEXT", {{"S", "'abcdefghij'"}, {"C", "'abcdef'"}}, true},
+        TCase{"TYPED_TEXT", {{"S", "'ab  '"}, {"C", "NULL"}}, true},
+        TCase{"TYPED_NUMBERS", {{"A", "2.35"}, {"B", "7.125"}}, true},
+        TCase{"TYPED_NUMBERS", {{"A", "NULL"}, {"B", "1.5"}}, true},
+        TCase{"TYPED_NUMBERS", {{"A", "-0.01"}, {"B", "0.003"}}, true}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });
@@ -278,28 +309,27 @@ void CompareTriggerRuns(const TMasterDatabase& master, TAccess access,
             ASSERT_FALSE(native.Outputs.isEmpty());
         }
     }
-    for (const bool traceInto : {false, true}) {
-        SCOPED_TRACE(traceInto ? "trace into" : "run");
+    ForEachWay([&](bool traceInto, TEvaluationMode mode) {
         FbTest::TTempFolder folder;
         TDebugDatabase db(access, master.Copy(folder), master.Dialect());
         db.IsolateTrigger(run.Trigger);
-        const TOutcome debugged = db.DebugTrigger(run, traceInto);
+        const TOutcome debugged = db.DebugTrigger(run, traceInto, mode);
         EXPECT_EQ(debugged.Outputs, native.Outputs);
         EXPECT_EQ(debugged.Exception, native.Exception)
             << debugged.ExceptionMessage.toStdString() << " / "
             << native.ExceptionMessage.toStdString();
         EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
-    }
+    });
 }
 
 using TTriggerRun = TDebugDatabase::TTriggerRun;
 
 TEST(TriggerFidelity, EmployeeTriggers)
 {
-    const TArguments newEmployee = {{"FIRST_NAME", "'Ann'"},   {"LAST_NAME", "'Lee'"},
+    const TArguments newEmployee = {{"FIRST_NAME", "'Ann'"},       {"LAST_NAME", "'Lee'"},
                                     {"HIRE_DATE", "'2024-01-02'"}, {"DEPT_NO", "'600'"},
-                                    {"JOB_CODE", "'VP'"},      {"JOB_GRADE", "2"},
-                                    {"JOB_COUNTRY", "'USA'"},  {"SALARY", "105900"}};
+                                    {"JOB_CODE", "'VP'"},          {"JOB_GRADE", "2"},
+                                    {"JOB_COUNTRY", "'USA'"},      {"SALARY", "105900"}};
     TArguments givenNumber = newEmployee;
     givenNumber.push_back({"EMP_NO", "500"});
     const TTriggerRun runs[] = {
@@ -307,12 +337,24 @@ TEST(TriggerFidelity, EmployeeTriggers)
         {"SET_EMP_NO", TTriggerOperation::Insert, "EMP_NO", "500", givenNumber},
         {"SAVE_SALARY_CHANGE", TTriggerOperation::Update, "EMP_NO", "2", {{"SALARY", "110000"}}},
         {"SAVE_SALARY_CHANGE", TTriggerOperation::Update, "EMP_NO", "2", {{"PHONE_EXT", "'999'"}}},
-        {"SET_CUST_NO", TTriggerOperation::Insert, "CUST_NO", "NULL",
+        {"SET_CUST_NO",
+         TTriggerOperation::Insert,
+         "CUST_NO",
+         "NULL",
          {{"CUSTOMER", "'New Co'"}, {"COUNTRY", "'USA'"}}},
-        {"POST_NEW_ORDER", TTriggerOperation::Insert, "PO_NUMBER", "'V99N0001'",
-         {{"PO_NUMBER", "'V99N0001'"}, {"CUST_NO", "1001"}, {"SALES_REP", "11"},
-          {"ORDER_STATUS", "'new'"}, {"ORDER_DATE", "'2024-01-05'"}, {"PAID", "'n'"},
-          {"QTY_ORDERED", "1"}, {"TOTAL_VALUE", "10"}, {"DISCOUNT", "0"},
+        {"POST_NEW_ORDER",
+         TTriggerOperation::Insert,
+         "PO_NUMBER",
+         "'V99N0001'",
+         {{"PO_NUMBER", "'V99N0001'"},
+          {"CUST_NO", "1001"},
+          {"SALES_REP", "11"},
+          {"ORDER_STATUS", "'new'"},
+          {"ORDER_DATE", "'2024-01-05'"},
+          {"PAID", "'n'"},
+          {"QTY_ORDERED", "1"},
+          {"TOTAL_VALUE", "10"},
+          {"DISCOUNT", "0"},
           {"ITEM_TYPE", "'software'"}}},
     };
     for (const TTriggerRun& run : runs) {
@@ -324,14 +366,23 @@ TEST(TriggerFidelity, EmployeeTriggers)
 TEST(TriggerFidelity, FixtureTriggers)
 {
     const TTriggerRun runs[] = {
-        {"ITEMS_AUDIT", TTriggerOperation::Insert, "ID", "20",
+        {"ITEMS_AUDIT",
+         TTriggerOperation::Insert,
+         "ID",
+         "20",
          {{"ID", "20"}, {"NAME", "'Pin'"}, {"PRICE", "0.01"}}},
         {"ITEMS_AUDIT", TTriggerOperation::Update, "ID", "1", {{"PRICE", "2.50"}}},
         {"ITEMS_AUDIT", TTriggerOperation::Delete, "ID", "2", {}},
-        {"ITEMS_CHECK", TTriggerOperation::Insert, "ID", "21",
+        {"ITEMS_CHECK",
+         TTriggerOperation::Insert,
+         "ID",
+         "21",
          {{"ID", "21"}, {"NAME", "'Gear'"}, {"QTY", "5"}}},
         {"ITEMS_CHECK", TTriggerOperation::Insert, "ID", "22", {{"ID", "22"}, {"QTY", "-1"}}},
-        {"ITEMS_CHECK", TTriggerOperation::Update, "ID", "3",
+        {"ITEMS_CHECK",
+         TTriggerOperation::Update,
+         "ID",
+         "3",
          {{"NAME", "'new name'"}, {"PRICE", "NULL"}, {"QTY", "4"}}},
     };
     for (const TTriggerRun& run : runs) {
@@ -347,7 +398,8 @@ TEST(DemoFidelity, DebuggerGivesWhatTheServerGives)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const TMasterDatabase demo(QString::fromUtf8(file.readAll()), 3);
     for (const TCase& c :
-         {TCase{"ORDER_LINES", {{"ORDER_ID", "1"}}}, TCase{"CATEGORY_DEPTH", {{"CATEGORY_ID", "3"}}},
+         {TCase{"ORDER_LINES", {{"ORDER_ID", "1"}}},
+          TCase{"CATEGORY_DEPTH", {{"CATEGORY_ID", "3"}}},
           TCase{"ADD_LINE", {{"ORDER_ID", "2"}, {"PRODUCT_ID", "3"}, {"QTY", "20"}}},
           TCase{"ADD_LINE", {{"ORDER_ID", "2"}, {"PRODUCT_ID", "3"}, {"QTY", "50"}}},
           TCase{"ADD_LINE", {{"ORDER_ID", "1"}, {"PRODUCT_ID", "1"}, {"QTY", "5"}}}}) {
@@ -355,7 +407,10 @@ TEST(DemoFidelity, DebuggerGivesWhatTheServerGives)
         CompareRuns(demo, TAccess::Embedded, c);
     }
     CompareTriggerRuns(demo, TAccess::Embedded,
-                       {"ORDER_LINE_STOCK", TTriggerOperation::Insert, "ORDER_ID", "2",
+                       {"ORDER_LINE_STOCK",
+                        TTriggerOperation::Insert,
+                        "ORDER_ID",
+                        "2",
                         {{"ORDER_ID", "2"}, {"PRODUCT_ID", "2"}, {"QTY", "100"}}});
 }
 
@@ -369,6 +424,47 @@ TEST(FixtureFidelityTcp, DebuggerGivesWhatTheServerGives)
     }
 }
 
+// A database whose default character set is WIN1252, debugged over the
+// usual UTF8 connection: the variables' values are WIN1252 text, so
+// OCTET_LENGTH, CHAR padding and comparisons follow WIN1252.
+TEST(CharacterSetFidelity, DebuggerGivesWhatTheServerGives)
+{
+    const TMasterDatabase master(
+        QStringLiteral(
+            "SET TERM ^ ;\n"
+            "CREATE TABLE WORDS (ID INTEGER NOT NULL PRIMARY KEY, W VARCHAR(10), C CHAR(8))^\n"
+            "INSERT INTO WORDS VALUES (1, 'D\u00fcr\u00fcm', 'Caf\u00e9')^\n"
+            "CREATE PROCEDURE WIDTHS (S VARCHAR(10))\n"
+            "RETURNS (O1 INTEGER, O2 INTEGER, O3 INTEGER, O4 INTEGER, T VARCHAR(40),\n"
+            "         B1 INTEGER, B2 INTEGER, U VARCHAR(10) CHARACTER SET UTF8, O5 INTEGER)\n"
+            "AS\n"
+            "DECLARE VARIABLE C CHAR(8);\n"
+            "DECLARE VARIABLE W VARCHAR(10);\n"
+            "BEGIN\n"
+            "  SELECT W, C FROM WORDS WHERE ID = 1 INTO :W, :C;\n"
+            "  O1 = OCTET_LENGTH(S);\n"
+            "  O2 = OCTET_LENGTH(C);\n"
+            "  O3 = OCTET_LENGTH(COALESCE(S, W) || C);\n"
+            "  O4 = CHAR_LENGTH(C || S);\n"
+            "  T = C || '|' || UPPER(S) || '|';\n"
+            "  B1 = IIF(S = W, 1, 0);\n"
+            "  B2 = IIF(C = 'Caf\u00e9', 1, 0);\n"
+            "  U = S;\n"
+            "  O5 = OCTET_LENGTH(U);\n"
+            "  INSERT INTO WORDS VALUES (2, :S, :C);\n"
+            "  SUSPEND;\n"
+            "END^\n"
+            "COMMIT^\n"),
+        3, QStringLiteral("WIN1252"));
+    for (const TCase& c :
+         {TCase{"WIDTHS", {{"S", "'D\u00fcr\u00fcm'"}}, true},
+          TCase{"WIDTHS", {{"S", "'abc'"}}, true}, TCase{"WIDTHS", {{"S", "NULL"}}, true}}) {
+        SCOPED_TRACE(c.Procedure);
+        CompareRuns(master, TAccess::Embedded, c);
+    }
+    CompareRuns(master, TAccess::Tcp, TCase{"WIDTHS", {{"S", "'D\u00fcr\u00fcm'"}}, true});
+}
+
 // A dialect 1 database: DATE carries a time of day and NUMERIC(15,2) is
 // stored as a double.
 const TMasterDatabase& DialectOne()
@@ -379,9 +475,9 @@ const TMasterDatabase& DialectOne()
 
 TEST(DialectOneFidelity, DebuggerGivesWhatTheServerGives)
 {
-    for (const TCase& c : {TCase{"DATES1", {{"D", "'2024-01-31 10:30:00'"}}},
-                           TCase{"DATES1", {{"D", "NULL"}}},
-                           TCase{"MONEY", {{"A", "12.345"}, {"N", "3"}}}}) {
+    for (const TCase& c :
+         {TCase{"DATES1", {{"D", "'2024-01-31 10:30:00'"}}}, TCase{"DATES1", {{"D", "NULL"}}},
+          TCase{"MONEY", {{"A", "12.345"}, {"N", "3"}}}}) {
         SCOPED_TRACE(c.Procedure);
         CompareRuns(DialectOne(), TAccess::Embedded, c);
     }

@@ -5,6 +5,7 @@
 #include "IBDebugTestSupport.h"
 
 #include "../../db/firebird/TcpRelay.h"
+#include "engine/EvaluationCache.h"
 #include "engine/interbase/IBDebugProcedure.h"
 
 #include <gtest/gtest.h>
@@ -207,7 +208,8 @@ TEST_P(IBDebugProcedure, SpecialVariablesNeverAskTheServer)
     EXPECT_EQ(ValueText(value), QStringLiteral("Integer:-803"));
     routine->EvaluateExpression(QStringLiteral("GDSCODE"), value, 0, status);
     EXPECT_EQ(ValueText(value), QStringLiteral("Integer:0"));
-    EXPECT_THROW(routine->EvaluateExpression(QStringLiteral("1 + 1"), value, 0, status),
+    // What the client cannot compute itself does ask the server.
+    EXPECT_THROW(routine->EvaluateExpression(QStringLiteral("'a' || 'b'"), value, 0, status),
                  EAssertionFailed);
 }
 
@@ -419,8 +421,12 @@ namespace {
 
 // The network goes away in the middle of a debugging: the step that meets it
 // fails with a clear error instead of handing it to the routine's handlers,
-// and the debugger can be reset.
-TEST(IBDebugProcedureConnection, LostConnectionLeavesTheDebuggerResettable)
+// and the debugger can be reset. (Evaluated in the client, the loop needs no
+// server at all; the modes that send it are the ones to check.)
+class IBDebugProcedureConnection : public ::testing::TestWithParam<TEvaluationMode>
+{};
+
+TEST_P(IBDebugProcedureConnection, LostConnectionLeavesTheDebuggerResettable)
 {
     FbTest::TScratchDatabase scratch(TAccess::Tcp);
     SchemaTest::RunScript(*SchemaTest::Connect(TAccess::Tcp, scratch.Path()),
@@ -429,6 +435,7 @@ TEST(IBDebugProcedureConnection, LostConnectionLeavesTheDebuggerResettable)
     TDebugDatabase db(TAccess::Tcp, scratch.Path(), 3, relay.Port());
     std::unique_ptr<TDBW_Transaction> transaction = db.Db.Connection->CreateTransaction();
     TIBDebugger debugger;
+    debugger.Evaluation().Mode = GetParam();
     debugger.Transaction = transaction.get();
     debugger.Catalog = &db.Catalog;
     debugger.SetDebuggedRoutine(
@@ -456,5 +463,11 @@ TEST(IBDebugProcedureConnection, LostConnectionLeavesTheDebuggerResettable)
     EXPECT_EQ(debugger.CallStack().Count(), 0);
     transaction->RollbackQuietly();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, IBDebugProcedureConnection,
+                         ::testing::Values(TEvaluationMode::Literal, TEvaluationMode::Prepared),
+                         [](const ::testing::TestParamInfo<TEvaluationMode>& info) {
+                             return EvaluationModeName(info.param).toStdString();
+                         });
 
 } // namespace

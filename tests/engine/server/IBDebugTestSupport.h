@@ -8,6 +8,7 @@
 #include "../../schema/SchemaTestSupport.h"
 
 #include "engine/DebugRoutines.h"
+#include "engine/EvaluationCache.h"
 #include "engine/interbase/IBDebugSources.h"
 #include "engine/interbase/IBDebugger.h"
 
@@ -72,9 +73,9 @@ inline QStringList TableContents(TDBW_Connection& connection, TDBW_Transaction& 
     {
         std::unique_ptr<TDBW_Dataset> list = connection.CreateDataset();
         list->SetTransaction(&transaction);
-        list->SQL.Add(QStringLiteral(
-            "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
-            "and rdb$view_blr is null order by 1"));
+        list->SQL.Add(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
+                                     "coalesce(rdb$system_flag, 0) = 0 "
+                                     "and rdb$view_blr is null order by 1"));
         list->Open();
         while (!list->GetEof()) {
             tables << list->FieldAsString(0);
@@ -90,8 +91,7 @@ inline QStringList TableContents(TDBW_Connection& connection, TDBW_Transaction& 
         // Plain names unquoted: in dialect 1 double quotes make a string.
         static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
         query->SQL.Add(QStringLiteral("select * from %1")
-                           .arg(plain.match(table).hasMatch() ? table
-                                                              : u'"' + table + u'"'));
+                           .arg(plain.match(table).hasMatch() ? table : u'"' + table + u'"'));
         query->Open();
         while (!query->GetEof()) {
             QStringList values;
@@ -100,7 +100,8 @@ inline QStringList TableContents(TDBW_Connection& connection, TDBW_Transaction& 
                     values << QString::fromLatin1(query->FieldAsBytes(i).toHex());
                     continue;
                 }
-                const Variant value = query->FieldIsNull(i) ? Variant::Null() : query->FieldValue(i);
+                const Variant value =
+                    query->FieldIsNull(i) ? Variant::Null() : query->FieldValue(i);
                 if (value.GetType() == Variant::Type::Timestamp &&
                     std::abs(value.AsTimestamp().ToQDateTime().secsTo(now)) < 3600)
                     values << QStringLiteral("<recent>");
@@ -169,8 +170,8 @@ public:
         QStringList literals;
         for (const auto& argument : arguments)
             literals << argument.second;
-        const QString list = literals.isEmpty() ? QString()
-                                                : QStringLiteral("(") + literals.join(u',') + u')';
+        const QString list =
+            literals.isEmpty() ? QString() : QStringLiteral("(") + literals.join(u',') + u')';
         std::unique_ptr<TDBW_Dataset> query = Db.Connection->CreateDataset();
         query->SetTransaction(transaction.get());
         query->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
@@ -193,9 +194,9 @@ public:
                 call.Execute();
                 if (call.HasRow())
                     for (int i = 0; i < call.ColumnCount(); ++i)
-                        outcome.Outputs << call.Column(i).Name + u'=' +
-                                               ValueText(call.IsNull(i) ? Variant::Null()
-                                                                        : call.Value(i));
+                        outcome.Outputs
+                            << call.Column(i).Name + u'=' +
+                                   ValueText(call.IsNull(i) ? Variant::Null() : call.Value(i));
             }
         } catch (const std::exception& error) {
             outcome.Exception = ErrorText(error, outcome.ExceptionMessage);
@@ -218,7 +219,8 @@ public:
     // is rolled back after the tables have been read. With traceInto every
     // step is a Trace Into, so called procedures are interpreted too;
     // otherwise the debugger runs without breakpoints.
-    TOutcome Debug(const QString& name, const TArguments& arguments, bool traceInto)
+    TOutcome Debug(const QString& name, const TArguments& arguments, bool traceInto,
+                   TEvaluationMode mode = TEvaluationMode::ClientSide)
     {
         TOutcome outcome;
         IDebugRoutineSource* source = Catalog.FindRoutine(name, DebugObjectKind::StoredProcedure);
@@ -226,6 +228,7 @@ public:
             throw std::runtime_error("no procedure " + name.toStdString());
         std::unique_ptr<TDBW_Transaction> transaction = Db.Connection->CreateTransaction();
         TIBDebugger debugger;
+        debugger.Evaluation().Mode = mode;
         debugger.Transaction = transaction.get();
         debugger.Catalog = &Catalog;
         debugger.SetDebuggedRoutine(source);
@@ -253,13 +256,13 @@ public:
         if (!outcome.ParserErrors.isEmpty())
             return outcome;
         for (const auto& argument : arguments) {
-            TDebugVariable* variable =
-                debugger.InitialValues()->FindOwnVariable(argument.first);
+            TDebugVariable* variable = debugger.InitialValues()->FindOwnVariable(argument.first);
             if (!variable)
                 throw std::runtime_error("no input " + argument.first.toStdString());
-            Variant value = argument.second.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) == 0
-                                ? Variant::Null()
-                                : Variant(argument.second);
+            Variant value =
+                argument.second.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) == 0
+                    ? Variant::Null()
+                    : Variant(argument.second);
             AssignVariable(debugger.OuterProcedure, variable->Name, value, variable, true);
         }
         debugger.StartExecute();
@@ -327,9 +330,9 @@ public:
         std::unique_ptr<TDBW_Dataset> query = Db.Connection->CreateDataset();
         query->SetTransaction(&transaction);
         query->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
-        query->SQL.Add(QStringLiteral("select * from %1 where %2 = %3")
-                           .arg(Trigger(run.Trigger)->GetRelationName(), run.KeyColumn,
-                                run.KeyValue));
+        query->SQL.Add(
+            QStringLiteral("select * from %1 where %2 = %3")
+                .arg(Trigger(run.Trigger)->GetRelationName(), run.KeyColumn, run.KeyValue));
         query->Open();
         if (!query->GetEof())
             for (int i = 0; i < query->GetFieldCount(); ++i)
@@ -350,12 +353,14 @@ public:
             transaction->StartTransaction();
             std::unique_ptr<TDBW_Dataset> query = Db.Connection->CreateDataset();
             query->SetTransaction(transaction.get());
-            query->SQL.Add(QStringLiteral(
-                "select trim(t.rdb$trigger_name) from rdb$triggers t join rdb$triggers me "
-                "on me.rdb$relation_name = t.rdb$relation_name "
-                "where me.rdb$trigger_name = '%1' and t.rdb$trigger_name <> me.rdb$trigger_name "
-                "and coalesce(t.rdb$system_flag, 0) = 0")
-                               .arg(Trigger(trigger)->GetName()));
+            query->SQL.Add(
+                QStringLiteral(
+                    "select trim(t.rdb$trigger_name) from rdb$triggers t join rdb$triggers me "
+                    "on me.rdb$relation_name = t.rdb$relation_name "
+                    "where me.rdb$trigger_name = '%1' and t.rdb$trigger_name <> "
+                    "me.rdb$trigger_name "
+                    "and coalesce(t.rdb$system_flag, 0) = 0")
+                    .arg(Trigger(trigger)->GetName()));
             query->Open();
             while (!query->GetEof()) {
                 others << query->FieldAsString(0);
@@ -442,7 +447,8 @@ public:
 
     // The trigger debugged from start to end with the start values the
     // operation gives it: OLD from the stored row, NEW from the new values.
-    TOutcome DebugTrigger(const TTriggerRun& run, bool traceInto)
+    TOutcome DebugTrigger(const TTriggerRun& run, bool traceInto,
+                          TEvaluationMode mode = TEvaluationMode::ClientSide)
     {
         TOutcome outcome;
         std::unique_ptr<TDBW_Transaction> transaction = Db.Connection->CreateTransaction();
@@ -451,6 +457,7 @@ public:
         const QString table = Trigger(run.Trigger)->GetRelationName();
         const std::map<QString, Variant> stored = ReadRow(*transaction, run);
         TIBDebugger debugger;
+        debugger.Evaluation().Mode = mode;
         debugger.Transaction = transaction.get();
         debugger.Catalog = &Catalog;
         debugger.SetDebuggedTrigger(Catalog.FindTrigger(run.Trigger));
@@ -473,12 +480,14 @@ public:
                 set(QStringLiteral("OLD.") + column.Name, oldValue);
             if (run.Operation == TTriggerOperation::Delete)
                 continue;
-            Variant newValue = run.Operation == TTriggerOperation::Update ? oldValue : Variant::Null();
+            Variant newValue =
+                run.Operation == TTriggerOperation::Update ? oldValue : Variant::Null();
             for (const auto& value : run.Values)
                 if (value.first.compare(column.Name, Qt::CaseInsensitive) == 0)
-                    newValue = value.second.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) == 0
-                                   ? Variant::Null()
-                                   : Variant(value.second);
+                    newValue =
+                        value.second.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) == 0
+                            ? Variant::Null()
+                            : Variant(value.second);
             set(QStringLiteral("NEW.") + column.Name, newValue);
         }
         debugger.StartExecute();

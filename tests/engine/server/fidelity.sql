@@ -793,3 +793,61 @@ END
 ^
 COMMIT
 ^
+/* Results typed by the operands' declared types: COALESCE, CASE, IIF,
+   NULLIF and concatenation over CHAR and VARCHAR variables of different
+   lengths (the longer CHAR pads, a VARCHAR does not), comparisons of CHAR
+   with trailing blanks, and the lengths of string functions' results. */
+CREATE PROCEDURE TYPED_TEXT (S VARCHAR(10), C CHAR(6))
+RETURNS (R1 VARCHAR(40), R2 VARCHAR(40), R3 VARCHAR(40), R4 VARCHAR(40),
+         R5 VARCHAR(40), R6 VARCHAR(40), R7 VARCHAR(40), N1 INTEGER, N2 INTEGER,
+         N3 INTEGER, B1 INTEGER, B2 INTEGER)
+AS
+DECLARE VARIABLE C2 CHAR(2) = 'x';
+DECLARE VARIABLE V3 VARCHAR(3) = 'ab';
+BEGIN
+  R1 = COALESCE(S, '<none>') || '!';
+  R2 = COALESCE(C, C2) || '|';
+  R3 = CASE WHEN S IS NULL THEN C2 ELSE C END || '|';
+  R4 = IIF(S = 'abc', C2, V3) || '|';
+  R5 = COALESCE(NULLIF(C, 'ab'), V3) || '|';
+  R6 = C || S || C2 || '|';
+  R7 = TRIM(C) || '|' || SUBSTRING(C FROM 1 FOR 2) || '|' || UPPER(C) || '|';
+  N1 = CHAR_LENGTH(C || C2);
+  N2 = OCTET_LENGTH(COALESCE(C, S));
+  N3 = CHAR_LENGTH(CAST(S AS CHAR(12)) || V3);
+  B1 = IIF(C = S, 1, 0);
+  B2 = IIF(C2 || '' = 'x', 1, 0);
+  SUSPEND;
+  S = NULL;
+  R1 = COALESCE(S, C2) || '!';
+  R2 = COALESCE(S, C) || '!';
+  R3 = DECODE(C, 'ab', C2, V3) || '|';
+  SUSPEND;
+END
+^
+/* The scales of NUMERIC products and quotients, and of sums of different
+   scales, as the declared types give them. */
+CREATE PROCEDURE TYPED_NUMBERS (A NUMERIC(9,2), B NUMERIC(9,3))
+RETURNS (P VARCHAR(40), Q VARCHAR(40), S VARCHAR(40), D VARCHAR(40), M VARCHAR(40),
+         R NUMERIC(18,4), I BIGINT)
+AS
+DECLARE VARIABLE K INTEGER = 3;
+BEGIN
+  P = A * B;
+  Q = A / B;
+  S = A + B;
+  D = A / K;
+  M = COALESCE(A, B) * K;
+  R = A * B * 10;
+  I = K * K - 2147483647 / K;
+  SUSPEND;
+  P = A * B * K;
+  Q = CAST(A AS NUMERIC(18,6)) / K;
+  S = -A - B;
+  D = MAXVALUE(A, B);
+  M = IIF(A > B, A, B);
+  SUSPEND;
+END
+^
+COMMIT
+^

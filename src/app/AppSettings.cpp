@@ -1,0 +1,29 @@
+#include "app/AppSettings.h"
+
+#include "schema/interbase/IBVersion.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString ModeKey = QStringLiteral("Evaluation/Mode");
+constexpr TEvaluationMode DefaultMode = TEvaluationMode::ClientSide;
+
+} // namespace
+
+QString SettingsFileName()
+{
+    return ApplicationDataFolder() + QStringLiteral("settings.ini");
+}
+
+TEvaluationMode ReadEvaluationMode(QString& problem)
+{
+    const QSettings settings(SettingsFileName(), QSettings::IniFormat);
+    const QString name = settings.value(ModeKey).toString().trimmed();
+    TEvaluationMode mode = DefaultMode;
+    if (name.isEmpty() || EvaluationModeOfName(name, mode))
+        return mode;
+    problem = QStringLiteral("%1 in %2 is not literal, prepared or client; client serves.")
+                  .arg(ModeKey, SettingsFileName());
+    return DefaultMode;
+}
