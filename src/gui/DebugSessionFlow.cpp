@@ -3,6 +3,7 @@
 #include "gui/DebugCallStackFrame.h"
 #include "gui/DebugSingleProcedureFrame.h"
 #include "gui/DebugVariablesFrame.h"
+#include "gui/DebugViewsFeed.h"
 #include "gui/EditProcedureParamValues.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
@@ -64,6 +65,7 @@ TDebugSessionFlow::TDebugSessionFlow(TfrmMain& window)
 {
     ConnectActions();
     ConnectSession();
+    new TDebugViewsFeed(window, *this);
     connect(FWindow.pcRoutines, &QTabWidget::currentChanged, this, [this] {
         // The frame shown takes the breakpoints as they stand.
         if (TfrmDebugSingleProcedureFrame* frame = ActiveFrame())

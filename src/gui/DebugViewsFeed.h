@@ -1,0 +1,33 @@
+#pragma once
+
+// Feeds the inspecting views of the main window (messages, breakpoints,
+// last statement, results) from the session's reports, and turns what the
+// user does in them into session calls: enabling, deleting and going to a
+// breakpoint, going to a message's line. The views keep value snapshots
+// only.
+
+#include <QObject>
+#include <QString>
+
+class TDebugSession;
+class TDebugSessionFlow;
+class TfrmMain;
+
+class TDebugViewsFeed : public QObject
+{
+    Q_OBJECT
+
+public:
+    TDebugViewsFeed(TfrmMain& window, TDebugSessionFlow& flow);
+
+private:
+    void ConnectSession();
+    void ConnectBreakpoints();
+    // Shows routine's tab with line selected, the editor focused.
+    void GoToLine(const QString& routine, int line);
+    void ShowResults(const QString& changed);
+
+    TfrmMain& FWindow;
+    TDebugSessionFlow& FFlow;
+    TDebugSession& FSession;
+};

@@ -1,0 +1,307 @@
+// The views a user inspects a debugging with, filled by a debugging of the
+// demo's ORDER_LINES in the window: messages, breakpoints with their check
+// boxes, popup and passes, the last statement with its plan, and the
+// results of each routine in a tab of its own.
+
+#include "DebugFlowFixture.h"
+
+#include "gui/DebugBreakpointsFrame.h"
+#include "gui/DebugLastStatementFrame.h"
+#include "gui/DebugMessagesFrame.h"
+#include "gui/DebugResultsFrame.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QTreeView>
+
+namespace {
+
+class InspectViewsTest : public DebugFlowTest
+{
+protected:
+    // The texts of a view's rows, one string per row, cells joined by "|".
+    static QStringList Rows(const QAbstractItemModel& model)
+    {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model.columnCount(); ++column)
+                cells << model.index(row, column).data().toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    static QStringList Headers(const QAbstractItemModel& model, Qt::Orientation orientation)
+    {
+        QStringList headers;
+        const int count = orientation == Qt::Horizontal ? model.columnCount() : model.rowCount();
+        for (int section = 0; section < count; ++section)
+            headers << model.headerData(section, orientation, Qt::DisplayRole).toString();
+        return headers;
+    }
+
+    static void DoubleClickRow(QTreeView& view, int row)
+    {
+        const QPoint at = view.visualRect(view.model()->index(row, 1)).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+        ProcessEvents();
+    }
+
+    // The message rows of a category.
+    QStringList MessagesOf(const QString& category) const
+    {
+        QStringList rows;
+        for (const QString& row : Rows(FWindow->frmMessages->Model()))
+            if (row.section(u'|', 1, 1) == category)
+                rows << row;
+        return rows;
+    }
+
+    // The window with view's panel brought to the front.
+    void ShotPanel(TfrmTamrinDockableFrame& view, const QString& name)
+    {
+        TfrmMain::PanelOf(&view)->raise();
+        ProcessEvents();
+        Shot(*FWindow, name);
+    }
+
+    void StartOrderLines()
+    {
+        ConnectDemo();
+        // Room for every panel to show its rows.
+        FWindow->resize(1400, 900);
+        DebugProcedure(QStringLiteral("ORDER_LINES"), [](TfrmEditProcedureParamValues& dialog) {
+            Type(dialog, 0, QStringLiteral("1"));
+        });
+        ASSERT_EQ(State(), TSessionState::Paused);
+    }
+};
+
+} // namespace
+
+TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResults)
+{
+    StartOrderLines();
+    TfrmMain& window = *FWindow;
+    F& orderLines = *Active();
+    TfrmDebugBreakpointsFrame& breakpoints = *window.frmBreakpoints;
+    TfrmDebugMessagesFrame& messages = *window.frmMessages;
+    TfrmDebugResultsFrame& results = *window.frmResults;
+    QPlainTextEdit& last = *window.frmLastStatement->memLastStatement;
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    const int suspend = LineOf(orderLines, QStringLiteral("SUSPEND;"));
+
+    // Nothing returned yet.
+    EXPECT_TRUE(results.TabCaptions().isEmpty());
+    EXPECT_TRUE(results.lblNoResults->isVisibleTo(&results));
+    EXPECT_EQ(results.lblNoResults->text(), QStringLiteral("<no results to display>"));
+
+    // Two breakpoints from the gutter; the view lists them by line.
+    ClickGutter(orderLines, call);
+    ClickGutter(orderLines, suspend);
+    EXPECT_EQ(Headers(breakpoints.Model(), Qt::Horizontal),
+              QStringList({"Line", "Routine", "Statement", "Condition", "Passes"}));
+    ASSERT_EQ(breakpoints.Model().rowCount(), 2);
+    EXPECT_EQ(Rows(breakpoints.Model()),
+              QStringList({QStringLiteral("%1|ORDER_LINES|EXECUTE PROCEDURE||0").arg(call + 1),
+                           QStringLiteral("%1|ORDER_LINES|SUSPEND;||0").arg(suspend + 1)}));
+
+    // Space on the second row clears its check box: the breakpoint is off
+    // in the session and in the gutter.
+    QTreeView& tree = *breakpoints.tvBreakpoints;
+    tree.setFocus();
+    tree.setCurrentIndex(breakpoints.Model().index(1, 0));
+    QTest::keyClick(&tree, Qt::Key_Space);
+    ProcessEvents();
+    EXPECT_FALSE(window.Session().Breakpoints()[1].Enabled);
+    EXPECT_EQ(breakpoints.Model().index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(orderLines.MarkedLines(F::DisabledBreakpointMark), QList<int>({suspend}));
+
+    // F9 stops at the call: the FOR SELECT was the last statement, sent
+    // with its plan. Without a pass count no passes are counted.
+    TStopSnapshot stop = Press(Qt::Key_F9);
+    EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+    EXPECT_EQ(orderLines.ExecutionLine(), call);
+    const QStringList lastLines = last.toPlainText().split(u'\n');
+    ASSERT_GE(lastLines.size(), 6) << last.toPlainText().toStdString();
+    EXPECT_EQ(lastLines[0], QStringLiteral("Statement:"));
+    EXPECT_EQ(lastLines[1], QStringLiteral("----------"));
+    EXPECT_TRUE(last.toPlainText().contains(QStringLiteral("ORDER_LINE L JOIN PRODUCT P"),
+                                            Qt::CaseInsensitive))
+        << last.toPlainText().toStdString();
+    EXPECT_TRUE(lastLines.contains(QStringLiteral("Statement Plan:")));
+    EXPECT_TRUE(lastLines.contains(QStringLiteral("---------------")));
+    EXPECT_TRUE(last.toPlainText().contains(QStringLiteral("PLAN")));
+    EXPECT_EQ(breakpoints.Model().index(0, TBreakpointsModel::PassesColumn).data().toString(),
+              QStringLiteral("0"));
+    ShotPanel(*window.frmLastStatement, QStringLiteral("inspect-last-statement"));
+
+    // Into LINE_PRICE and out again: its output value at its end is its
+    // result, in a tab of its own, on the row headed "End".
+    Press(Qt::Key_F7);
+    Press(Qt::Key_F8, Qt::ShiftModifier);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(results.TabCaptions(), QStringList({"LINE_PRICE"}));
+    EXPECT_EQ(Headers(results.Model(), Qt::Horizontal), QStringList({"AMOUNT"}));
+    EXPECT_EQ(Headers(results.Model(), Qt::Vertical), QStringList({"End"}));
+    EXPECT_EQ(Rows(results.Model()), QStringList({"28.50"}));
+    EXPECT_TRUE(results.gridResultGridTable->isVisibleTo(&results));
+
+    // The disabled breakpoint on SUSPEND is passed; the one on the call
+    // stops with the second row: ORDER_LINES has returned one row.
+    stop = Press(Qt::Key_F9);
+    EXPECT_EQ(orderLines.ExecutionLine(), call);
+    EXPECT_EQ(results.TabCaptions(), QStringList({"LINE_PRICE", "ORDER_LINES"}));
+    EXPECT_EQ(results.tabProcedures->currentIndex(), 1);
+    EXPECT_EQ(Headers(results.Model(), Qt::Horizontal),
+              QStringList({"PRODUCT", "QTY", "AMOUNT", "RUNNING_TOTAL"}));
+    EXPECT_EQ(Rows(results.Model()), QStringList({"'Wood screw 4x40'|250|28.50|28.50"}));
+    EXPECT_EQ(Headers(results.Model(), Qt::Vertical), QStringList({"1"}));
+
+    // The messages: the conditions evaluated and the SUSPEND, each on its
+    // line.
+    EXPECT_EQ(Headers(messages.Model(), Qt::Horizontal), QStringList({"Line", "Type", "Message"}));
+    const QStringList suspends = MessagesOf(QStringLiteral("Suspend"));
+    ASSERT_EQ(suspends.size(), 1) << Rows(messages.Model()).join(u'\n').toStdString();
+    EXPECT_TRUE(suspends[0].startsWith(QString::number(suspend + 1) + u'|'));
+    EXPECT_TRUE(
+        MessagesOf(QStringLiteral("Message"))
+            .contains(QStringLiteral("%1|Message|Branching to IF.")
+                          .arg(LineOf(*FWindow->Flow().FrameOf(QStringLiteral("LINE_PRICE")),
+                                      QStringLiteral("IF (QTY")) +
+                               1)))
+        << Rows(messages.Model()).join(u'\n').toStdString();
+    ShotPanel(messages, QStringLiteral("inspect-messages"));
+    ShotPanel(breakpoints, QStringLiteral("inspect-breakpoints"));
+
+    // A double-click on the SUSPEND message goes to its line; one on the
+    // first breakpoint to the call.
+    const int suspendRow = [&] {
+        const TSessionMessages& all = messages.Model().Messages();
+        for (std::size_t row = 0; row < all.size(); ++row)
+            if (all[row].Category == QStringLiteral("Suspend"))
+                return static_cast<int>(row);
+        return -1;
+    }();
+    PutCaret(orderLines, 0);
+    DoubleClickRow(*messages.tvMessages, suspendRow);
+    EXPECT_EQ(orderLines.CaretLine(), suspend);
+    EXPECT_TRUE(orderLines.MarkedLines(F::HighlightLine).contains(suspend));
+    DoubleClickRow(tree, 0);
+    EXPECT_EQ(orderLines.CaretLine(), call);
+    EXPECT_TRUE(orderLines.memProcedure->hasFocus());
+
+    // Run to the end: the final values of ORDER_LINES come apart from its
+    // rows.
+    ClickGutter(orderLines, call);
+    Press(Qt::Key_F9);
+    ASSERT_EQ(State(), TSessionState::Finished);
+    EXPECT_EQ(MessagesOf(QStringLiteral("Loop")),
+              QStringList({QStringLiteral("%1|Loop|Loop executed 3 times.")
+                               .arg(LineOf(orderLines, QStringLiteral("FOR SELECT")) + 1)}));
+    EXPECT_EQ(MessagesOf(QStringLiteral("Suspend")).size(), 3);
+    results.tabProcedures->setCurrentIndex(1);
+    EXPECT_EQ(Headers(results.Model(), Qt::Vertical), QStringList({"1", "2", "3", "End"}));
+    EXPECT_EQ(Rows(results.Model()).last(), Rows(results.Model())[2]);
+    EXPECT_TRUE(Rows(results.Model())[2].endsWith(QStringLiteral("|45.30")));
+    // The other tab shows LINE_PRICE's last end.
+    results.tabProcedures->setCurrentIndex(0);
+    EXPECT_EQ(Headers(results.Model(), Qt::Vertical), QStringList({"End"}));
+    results.tabProcedures->setCurrentIndex(1);
+    ShotPanel(results, QStringLiteral("inspect-results"));
+
+    // Reset keeps the results; Stop clears every view.
+    FAnswers->Answer(TModalResult::Yes);
+    window.Action(TActionId::aDebugReset)->trigger();
+    ASSERT_EQ(State(), TSessionState::Idle);
+    EXPECT_EQ(results.TabCaptions(), QStringList({"LINE_PRICE", "ORDER_LINES"}));
+    EXPECT_EQ(results.Model().rowCount(), 4);
+    FAnswers->Answer(TModalResult::Yes);
+    window.Action(TActionId::aDebugStop)->trigger();
+    ProcessEvents();
+    EXPECT_EQ(State(), TSessionState::NotDebugging);
+    EXPECT_TRUE(results.TabCaptions().isEmpty());
+    EXPECT_EQ(results.Model().rowCount(), 0);
+    EXPECT_EQ(messages.Model().rowCount(), 0);
+    EXPECT_EQ(breakpoints.Model().rowCount(), 0);
+    EXPECT_TRUE(last.toPlainText().isEmpty());
+}
+
+TEST_F(InspectViewsTest, TheBreakpointsPopupDeletesDisablesAndEnablesAll)
+{
+    StartOrderLines();
+    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    F& orderLines = *Active();
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    const int suspend = LineOf(orderLines, QStringLiteral("SUSPEND;"));
+    const int total = LineOf(orderLines, QStringLiteral("RUNNING_TOTAL = RUNNING_TOTAL"));
+    for (const int line : {call, total, suspend})
+        ClickGutter(orderLines, line);
+    ASSERT_EQ(view.Model().rowCount(), 3);
+
+    // Without a row under the mouse only the commands for all are offered.
+    view.PreparePopup(-1);
+    EXPECT_FALSE(view.miDelete->isVisible());
+    EXPECT_FALSE(view.miProperties->isVisible());
+    EXPECT_TRUE(view.miDisableAll->isEnabled());
+
+    struct Case
+    {
+        QAction* action;
+        int row;
+        QList<int> enabled;
+        QList<int> disabled;
+    };
+    const std::vector<Case> cases = {
+        {view.miDisableAll, -1, {}, {call, total, suspend}},
+        {view.miEnableAll, -1, {call, total, suspend}, {}},
+        {view.miEnabled, 1, {call, suspend}, {total}},
+        {view.miDelete, 0, {suspend}, {total}},
+        {view.miDeleteAll, -1, {}, {}},
+    };
+    for (const Case& step : cases) {
+        view.PreparePopup(step.row);
+        if (step.action == view.miEnabled)
+            EXPECT_TRUE(view.miEnabled->isChecked());
+        step.action->trigger();
+        ProcessEvents();
+        EXPECT_EQ(orderLines.MarkedLines(F::BreakpointMark), step.enabled)
+            << step.action->text().toStdString();
+        EXPECT_EQ(orderLines.MarkedLines(F::DisabledBreakpointMark), step.disabled)
+            << step.action->text().toStdString();
+        EXPECT_EQ(view.Model().rowCount(), step.enabled.size() + step.disabled.size());
+    }
+    view.PreparePopup(-1);
+    EXPECT_FALSE(view.miDeleteAll->isEnabled());
+}
+
+TEST(ResultsModelTest, RowsLackingANameShowUndefinedAndTheEndRowComesLast)
+{
+    const auto value = [](const QString& name, const QString& text) {
+        TSessionValue result;
+        result.Name = name;
+        result.Text = text;
+        return result;
+    };
+    TRoutineResults results;
+    results.Routine = QStringLiteral("R");
+    results.Rows = {{value("A", "1")}, {value("B", "x"), value("A", "2")}};
+    TProcedureResultsModel model;
+    model.SetResults(results);
+    EXPECT_EQ(model.FinalRow(), -1);
+    ASSERT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("[undefined]"));
+    EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("x"));
+    results.Final = {value("C", "9")};
+    results.HasFinal = true;
+    model.SetResults(results);
+    EXPECT_EQ(model.FinalRow(), 2);
+    EXPECT_EQ(model.headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("End"));
+    EXPECT_EQ(model.index(2, 2).data().toString(), QStringLiteral("9"));
+    EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("[undefined]"));
+}
