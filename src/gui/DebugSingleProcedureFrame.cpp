@@ -1,5 +1,6 @@
 #include "gui/DebugSingleProcedureFrame.h"
 
+#include "gui/DebugBreakpointProperties.h"
 #include "gui/ImageList.h"
 #include "gui/MessageDialog.h"
 #include "gui/SQLKeywords.h"
@@ -63,6 +64,7 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
       pmGutter(new QMenu(this)),
       miToggleBreakpoint(pmGutter->addAction(QStringLiteral("Toggle Breakpoint"))),
       miEnableBreakpoint(pmGutter->addAction(QStringLiteral("Enable Breakpoint"))),
+      miBreakpointProperties(pmGutter->addAction(QStringLiteral("Breakpoint Properties"))),
       FSession(session), FRoutine(routine)
 {
     setObjectName(QStringLiteral("TfrmDebugSingleProcedureFrame") +
@@ -129,6 +131,12 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
     pmGutter->setObjectName(QStringLiteral("pmGutter"));
     miToggleBreakpoint->setObjectName(QStringLiteral("miToggleBreakpoint"));
     miEnableBreakpoint->setObjectName(QStringLiteral("miEnableBreakpoint"));
+    miBreakpointProperties->setObjectName(QStringLiteral("miBreakpointProperties"));
+    connect(miBreakpointProperties, &QAction::triggered, this, Guarded([this] {
+                const TBreakpointSnapshot breakpoint = BreakpointAt(FGutterLine);
+                if (breakpoint.Id != 0 && EditBreakpointProperties(FSession, breakpoint.Id, this))
+                    emit changed();
+            }));
     connect(memProcedure, &QsciScintilla::marginRightClicked, this,
             Guarded([this](int, int line) { MarginRightClicked(line); }));
     connect(miToggleBreakpoint, &QAction::triggered, this, Guarded([this] {
@@ -297,6 +305,7 @@ void TfrmDebugSingleProcedureFrame::MarginRightClicked(int line)
     FGutterLine = line;
     const TBreakpointSnapshot breakpoint = BreakpointAt(line);
     miEnableBreakpoint->setEnabled(breakpoint.Id != 0);
+    miBreakpointProperties->setEnabled(breakpoint.Id != 0);
     miEnableBreakpoint->setText(QStringLiteral("%1 Breakpoint")
                                     .arg(breakpoint.Id != 0 && breakpoint.Enabled
                                              ? QStringLiteral("Disable")

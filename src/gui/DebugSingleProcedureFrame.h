@@ -76,6 +76,7 @@ public:
     QMenu* pmGutter;
     QAction* miToggleBreakpoint;
     QAction* miEnableBreakpoint;
+    QAction* miBreakpointProperties;
 
 signals:
     // The breakpoints of the routine changed through the gutter.

@@ -1,5 +1,6 @@
 #include "gui/DebugViewsFeed.h"
 
+#include "gui/DebugBreakpointProperties.h"
 #include "gui/DebugBreakpointsFrame.h"
 #include "gui/DebugLastStatementFrame.h"
 #include "gui/DebugMessagesFrame.h"
@@ -69,6 +70,10 @@ void TDebugViewsFeed::ConnectBreakpoints()
     connect(view, &TfrmDebugBreakpointsFrame::deleteRequested, this, Guarded([this](int id) {
                 if (!FWindow.RefuseWhileRunning())
                     FSession.RemoveBreakpoint(id);
+            }));
+    connect(view, &TfrmDebugBreakpointsFrame::propertiesRequested, this, Guarded([this](int id) {
+                if (!FWindow.RefuseWhileRunning())
+                    EditBreakpointProperties(FSession, id, &FWindow);
             }));
     connect(view, &TfrmDebugBreakpointsFrame::deleteAllRequested, this, Guarded([this] {
                 if (!FWindow.RefuseWhileRunning())

@@ -5,17 +5,23 @@
 
 #include "DebugFlowFixture.h"
 
+#include "gui/DebugBreakpointProperties.h"
 #include "gui/DebugBreakpointsFrame.h"
 #include "gui/DebugLastStatementFrame.h"
 #include "gui/DebugMessagesFrame.h"
 #include "gui/DebugResultsFrame.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QTreeView>
+
+#include "gui/HistoryComboBox.h"
 
 namespace {
 
@@ -304,4 +310,88 @@ TEST(ResultsModelTest, RowsLackingANameShowUndefinedAndTheEndRowComesLast)
     EXPECT_EQ(model.headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("End"));
     EXPECT_EQ(model.index(2, 2).data().toString(), QStringLiteral("9"));
     EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("[undefined]"));
+}
+
+TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay)
+{
+    StartOrderLines();
+    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    F& orderLines = *Active();
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    ClickGutter(orderLines, call);
+
+    // The gutter's popup opens the dialog on a breakpoint's line only.
+    ClickGutter(orderLines, call - 1, Qt::RightButton);
+    EXPECT_FALSE(orderLines.miBreakpointProperties->isEnabled());
+    orderLines.pmGutter->hide();
+
+    // Passes count towards the pass count and start again at the stop.
+    struct Case
+    {
+        bool fromGutter;
+        int passCount;
+        QString condition;
+        QString stopsAt;      // PRODUCT_ID where the run stops; empty: it runs to the end
+        QString passesAtStop; // as the view shows them there
+        QString passesAtEnd;
+    };
+    const std::vector<Case> cases = {
+        {true, 2, QString(), "2", "0 of 2", "1 of 2"},
+        {false, 0, "QTY = 40", "2", "0", "0"},
+        {false, 0, "QTY > 1000", QString(), QString(), "0"},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.condition.toStdString());
+        QString shownLine;
+        const auto edited = WhenModal<TfrmDebugBreakpointProperties>(
+            *FContext, [&](TfrmDebugBreakpointProperties& dialog) {
+                EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Breakpoint Properties"));
+                EXPECT_EQ(dialog.edProcedure->text(), QStringLiteral("ORDER_LINES"));
+                shownLine = dialog.edLine->text();
+                dialog.edPasscount->setValue(step.passCount);
+                dialog.edCondition->setEditText(step.condition);
+                if (step.fromGutter)
+                    Shot(dialog, QStringLiteral("inspect-breakpoint-properties"));
+                dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+            });
+        if (step.fromGutter) {
+            ClickGutter(orderLines, call, Qt::RightButton);
+            ASSERT_TRUE(orderLines.miBreakpointProperties->isEnabled());
+            orderLines.miBreakpointProperties->trigger();
+            orderLines.pmGutter->hide();
+        } else {
+            view.PreparePopup(0);
+            view.miProperties->trigger();
+        }
+        ASSERT_TRUE(*edited);
+        // The line as the editor numbers it.
+        EXPECT_EQ(shownLine, QString::number(call + 1));
+        EXPECT_EQ(view.Model().index(0, TBreakpointsModel::ConditionColumn).data().toString(),
+                  step.condition);
+
+        const QModelIndex passes = view.Model().index(0, TBreakpointsModel::PassesColumn);
+        if (!step.stopsAt.isEmpty()) {
+            const TStopSnapshot stop = Press(Qt::Key_F9);
+            EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+            EXPECT_EQ(Variable(QStringLiteral("PRODUCT_ID")).value(0), step.stopsAt);
+            EXPECT_EQ(passes.data().toString(), step.passesAtStop);
+            if (step.fromGutter)
+                ShotPanel(view, QStringLiteral("inspect-breakpoint-passes"));
+        }
+        EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::End);
+        EXPECT_EQ(passes.data().toString(), step.passesAtEnd);
+        // Reset, and the next F9 starts again.
+        FAnswers->Answer(TModalResult::Yes);
+        FWindow->Action(TActionId::aDebugReset)->trigger();
+        ASSERT_EQ(State(), TSessionState::Idle);
+        EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::Start);
+    }
+
+    // The conditions typed are the box's history, latest first, kept in
+    // "MiscSettings.ini".
+    TfrmDebugBreakpointProperties dialog;
+    EXPECT_EQ(dialog.edCondition->History(), QStringList({"QTY > 1000", "QTY = 40"}));
+    const QString settings = ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"));
+    EXPECT_TRUE(settings.contains(QStringLiteral("[MRU]"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral("Debug.BreakpointProperties")));
 }
