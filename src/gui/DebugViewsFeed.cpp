@@ -2,16 +2,20 @@
 
 #include "gui/DebugBreakpointProperties.h"
 #include "gui/DebugBreakpointsFrame.h"
+#include "gui/DebugEvaluate.h"
 #include "gui/DebugLastStatementFrame.h"
 #include "gui/DebugMessagesFrame.h"
 #include "gui/DebugResultsFrame.h"
 #include "gui/DebugSessionFlow.h"
 #include "gui/DebugSingleProcedureFrame.h"
+#include "gui/DebugVariablesFrame.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
 #include "session/DebugSession.h"
 
 #include <Qsci/qsciscintilla.h>
+
+#include <QAction>
 
 TDebugViewsFeed::TDebugViewsFeed(TfrmMain& window, TDebugSessionFlow& flow)
     : QObject(&flow), FWindow(window), FFlow(flow), FSession(window.Session())
@@ -20,6 +24,30 @@ TDebugViewsFeed::TDebugViewsFeed(TfrmMain& window, TDebugSessionFlow& flow)
     ConnectBreakpoints();
     connect(FWindow.frmMessages, &TfrmDebugMessagesFrame::lineActivated, this,
             Guarded([this](const QString& routine, int line) { GoToLine(routine, line); }));
+    connect(FWindow.Action(TActionId::aDebugEvaluate), &QAction::triggered, this, Guarded([this] {
+                // The selection of the source is evaluated at once.
+                TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
+                OpenEvaluate(frame ? frame->memProcedure->selectedText().trimmed() : QString());
+            }));
+    connect(FWindow.frmVariables, &TfrmDebugVariablesFrame::variableActivated, this,
+            Guarded([this](const QString& name) {
+                if (!FWindow.RefuseWhileRunning())
+                    OpenEvaluate(name);
+            }));
+}
+
+TfrmDebugEvaluate* TDebugViewsFeed::OpenEvaluate(const QString& expression)
+{
+    if (!FEvaluate) {
+        FEvaluate = new TfrmDebugEvaluate(FSession, &FWindow);
+        FEvaluate->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    FEvaluate->show();
+    FEvaluate->raise();
+    FEvaluate->activateWindow();
+    if (!expression.isEmpty())
+        FEvaluate->EvaluateText(expression);
+    return FEvaluate;
 }
 
 void TDebugViewsFeed::ConnectSession()
@@ -38,6 +66,8 @@ void TDebugViewsFeed::ConnectSession()
             });
     connect(session, &TDebugSession::wasReset, FWindow.frmBreakpoints,
             [this] { FWindow.frmBreakpoints->RefreshBreakpoints(FSession.Breakpoints()); });
+    connect(session, &TDebugSession::variablesChanged, FWindow.frmVariables,
+            &TfrmDebugVariablesFrame::ShowVariables);
     connect(session, &TDebugSession::rowReturned, this,
             [this](const QString& routine) { ShowResults(routine); });
     connect(session, &TDebugSession::routineFinished, this,

@@ -6,7 +6,10 @@
 // breakpoint, going to a message's line. The views keep value snapshots
 // only.
 
+#include "gui/DebugEvaluate.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class TDebugSession;
@@ -20,6 +23,11 @@ class TDebugViewsFeed : public QObject
 public:
     TDebugViewsFeed(TfrmMain& window, TDebugSessionFlow& flow);
 
+    // The "Evaluate/Modify" window, shown; with an expression, evaluated at
+    // once. Null while it is closed.
+    TfrmDebugEvaluate* OpenEvaluate(const QString& expression);
+    TfrmDebugEvaluate* EvaluateWindow() const { return FEvaluate; }
+
 private:
     void ConnectSession();
     void ConnectBreakpoints();
@@ -30,4 +38,5 @@ private:
     TfrmMain& FWindow;
     TDebugSessionFlow& FFlow;
     TDebugSession& FSession;
+    QPointer<TfrmDebugEvaluate> FEvaluate;
 };

@@ -7,6 +7,7 @@
 
 #include "gui/DebugBreakpointProperties.h"
 #include "gui/DebugBreakpointsFrame.h"
+#include "gui/DebugEvaluate.h"
 #include "gui/DebugLastStatementFrame.h"
 #include "gui/DebugMessagesFrame.h"
 #include "gui/DebugResultsFrame.h"
@@ -394,4 +395,108 @@ TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay
     const QString settings = ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"));
     EXPECT_TRUE(settings.contains(QStringLiteral("[MRU]"))) << settings.toStdString();
     EXPECT_TRUE(settings.contains(QStringLiteral("Debug.BreakpointProperties")));
+}
+
+namespace {
+
+// Types text into a history box and presses Enter, as a user does.
+void Enter(THistoryComboBox& box, const QString& text)
+{
+    box.setFocus();
+    box.lineEdit()->selectAll();
+    QTest::keyClicks(box.lineEdit(), text);
+    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(InspectViewsTest, EvaluateModifyShowsValuesAndChangesAnInputBeforeTheFirstStep)
+{
+    StartOrderLines();
+    TfrmMain& window = *FWindow;
+    TfrmDebugVariablesFrame& variables = *window.frmVariables;
+
+    // A double-click on ORDER_ID in the variables view evaluates it at once.
+    QTreeView& tree = *variables.tvParameters;
+    const QModelIndex orderId =
+        tree.model()->match(tree.model()->index(0, 0), Qt::DisplayRole, "ORDER_ID").value(0);
+    ASSERT_TRUE(orderId.isValid());
+    const QPoint at = tree.visualRect(orderId).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
+    ProcessEvents();
+    auto* evaluate = window.findChild<TfrmDebugEvaluate*>();
+    ASSERT_NE(evaluate, nullptr);
+    ASSERT_TRUE(evaluate->isVisible());
+    EXPECT_EQ(evaluate->windowTitle(), QStringLiteral("Evaluate/Modify"));
+    EXPECT_EQ(evaluate->edExpression->Text(), QStringLiteral("ORDER_ID"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("1"));
+    EXPECT_TRUE(evaluate->ModifyButton->isEnabled());
+
+    // A value that does not convert is refused with the server's reason;
+    // the input keeps its value.
+    Enter(*evaluate->edNewValue, QStringLiteral("'many'"));
+    EXPECT_TRUE(evaluate->ResultLine->toPlainText().startsWith(
+        QStringLiteral("Invalid Expression: 'many'")))
+        << evaluate->ResultLine->toPlainText().toStdString();
+    EXPECT_GT(evaluate->ResultLine->toPlainText().size(),
+              QStringLiteral("Invalid Expression: 'many'").size());
+    EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("1"));
+
+    // Enter in the new-value box modifies: the routine starts with it.
+    Enter(*evaluate->edNewValue, QStringLiteral("1 + 1"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("2"));
+    EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("2"));
+    Shot(*evaluate, QStringLiteral("inspect-evaluate-modify"));
+
+    // Evaluations of a variable, an expression, a string, a text that
+    // reads NULL and an invalid text.
+    struct Case
+    {
+        QString expression;
+        QString result; // the start of the result
+        bool modify;
+    };
+    const std::vector<Case> cases = {
+        {"ORDER_ID", "2", true},
+        {"ORDER_ID * 10 + 1", "21", false},
+        {"'Ham' || 'mer'", "'Hammer'", false},
+        {"'NULL'", "NULL", false},
+        {"ORDER_ID +", "Invalid Expression: ORDER_ID +\n", false},
+    };
+    for (const Case& step : cases) {
+        Enter(*evaluate->edExpression, step.expression);
+        const QString result = evaluate->ResultLine->toPlainText();
+        EXPECT_TRUE(result.startsWith(step.result)) << result.toStdString();
+        EXPECT_EQ(result == step.result, !result.startsWith(QStringLiteral("Invalid")));
+        EXPECT_EQ(evaluate->ModifyButton->isEnabled(), step.modify) << result.toStdString();
+        EXPECT_EQ(evaluate->edNewValue->isEnabled(), step.modify);
+    }
+    // The expressions are the box's history, latest first.
+    EXPECT_EQ(evaluate->edExpression->History().mid(0, 2), QStringList({"ORDER_ID +", "'NULL'"}));
+    EXPECT_TRUE(ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"))
+                    .contains(QStringLiteral("Debug.EvaluateExpression")));
+    evaluate->CloseButton->click();
+    ProcessEvents();
+    EXPECT_EQ(window.findChild<TfrmDebugEvaluate*>(), nullptr);
+
+    // Order 2 has no lines: the run returns no row, only its values at the
+    // end.
+    EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::End);
+    EXPECT_EQ(window.frmResults->TabCaptions(), QStringList({"ORDER_LINES"}));
+    EXPECT_EQ(Headers(window.frmResults->Model(), Qt::Vertical), QStringList({"End"}));
+
+    // Ctrl+F7 evaluates the selection of the source.
+    F& orderLines = *Active();
+    const int first = LineOf(orderLines, QStringLiteral("RUNNING_TOTAL = 0;"));
+    orderLines.memProcedure->setFocus();
+    orderLines.memProcedure->setSelection(first, 2, first, 15);
+    Key(Qt::Key_F7, Qt::ControlModifier);
+    ProcessEvents();
+    evaluate = window.findChild<TfrmDebugEvaluate*>();
+    ASSERT_NE(evaluate, nullptr);
+    EXPECT_EQ(evaluate->edExpression->Text(), QStringLiteral("RUNNING_TOTAL"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("0.00"));
+    evaluate->close();
 }
