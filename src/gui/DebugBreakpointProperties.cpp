@@ -15,13 +15,25 @@
 
 #include <limits>
 
+QDialogButtonBox* PropertiesButtons(QDialog& dialog)
+{
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, &dialog);
+    buttons->setObjectName(QStringLiteral("btnsOkCancel"));
+    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("&Help"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog,
+                     [] { TpvHelp::Instance().ShowHelp(); });
+    return buttons;
+}
+
 TfrmDebugBreakpointProperties::TfrmDebugBreakpointProperties(QWidget* parent)
     : TfrmTamrinForm(parent), edProcedure(new QLineEdit(this)), edLine(new QLineEdit(this)),
       edPasscount(new QSpinBox(this)),
       edCondition(new THistoryComboBox(QStringLiteral("Debug.BreakpointProperties"), this)),
       cbEnabled(new QCheckBox(QStringLiteral("Enabled"), this)),
-      btnsOkCancel(new QDialogButtonBox(
-          QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this))
+      btnsOkCancel(PropertiesButtons(*this))
 {
     setWindowTitle(QStringLiteral("Breakpoint Properties"));
     edProcedure->setObjectName(QStringLiteral("edProcedure"));
@@ -33,7 +45,6 @@ TfrmDebugBreakpointProperties::TfrmDebugBreakpointProperties(QWidget* parent)
     edPasscount->setGroupSeparatorShown(true);
     edCondition->setObjectName(QStringLiteral("edCondition"));
     cbEnabled->setObjectName(QStringLiteral("cbEnabled"));
-    btnsOkCancel->button(QDialogButtonBox::Help)->setText(QStringLiteral("&Help"));
 
     auto* group = new QGroupBox(QStringLiteral("Breakpoint Properties"), this);
     auto* fields = new QFormLayout(group);
@@ -42,10 +53,6 @@ TfrmDebugBreakpointProperties::TfrmDebugBreakpointProperties(QWidget* parent)
     fields->addRow(QStringLiteral("Pass count"), edPasscount);
     fields->addRow(QStringLiteral("Condition"), edCondition);
     fields->addRow(QString(), cbEnabled);
-    connect(btnsOkCancel, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(btnsOkCancel, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(btnsOkCancel, &QDialogButtonBox::helpRequested, this,
-            [] { TpvHelp::Instance().ShowHelp(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);

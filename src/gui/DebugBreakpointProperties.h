@@ -33,6 +33,10 @@ public:
     QDialogButtonBox* btnsOkCancel;
 };
 
+// The OK, Cancel and "&Help" buttons of the properties dialogs, wired to
+// dialog.
+QDialogButtonBox* PropertiesButtons(QDialog& dialog);
+
 // Opens the dialog for the session's breakpoint id; on OK gives the session
 // its pass count, condition and enabled state. True when OK was pressed.
 bool EditBreakpointProperties(TDebugSession& session, int id, QWidget* parent);

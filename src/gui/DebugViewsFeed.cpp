@@ -9,6 +9,8 @@
 #include "gui/DebugSessionFlow.h"
 #include "gui/DebugSingleProcedureFrame.h"
 #include "gui/DebugVariablesFrame.h"
+#include "gui/DebugWatchProperties.h"
+#include "gui/DebugWatchesFrame.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
 #include "session/DebugSession.h"
@@ -16,12 +18,14 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QTabWidget>
 
 TDebugViewsFeed::TDebugViewsFeed(TfrmMain& window, TDebugSessionFlow& flow)
     : QObject(&flow), FWindow(window), FFlow(flow), FSession(window.Session())
 {
     ConnectSession();
     ConnectBreakpoints();
+    ConnectWatches();
     connect(FWindow.frmMessages, &TfrmDebugMessagesFrame::lineActivated, this,
             Guarded([this](const QString& routine, int line) { GoToLine(routine, line); }));
     connect(FWindow.Action(TActionId::aDebugEvaluate), &QAction::triggered, this, Guarded([this] {
@@ -134,4 +138,98 @@ void TDebugViewsFeed::GoToLine(const QString& routine, int line)
 void TDebugViewsFeed::ShowResults(const QString& changed)
 {
     FWindow.frmResults->ShowResults(FSession.Results(), changed);
+}
+
+void TDebugViewsFeed::ConnectWatches()
+{
+    TfrmDebugWatchesFrame* view = FWindow.frmWatches;
+    QAction* addWatch = FWindow.Action(TActionId::aDebugAddWatch);
+    view->SetAddWatchAction(addWatch);
+    connect(addWatch, &QAction::triggered, this, Guarded([this] {
+                TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
+                AddWatch(frame ? frame->memProcedure->selectedText().trimmed() : QString());
+            }));
+    TDebugSession* session = &FSession;
+    connect(session, &TDebugSession::watchesChanged, this, [this] { RefreshWatches(); });
+    connect(session, &TDebugSession::stopped, this, [this] { RefreshWatches(); });
+    connect(session, &TDebugSession::wasReset, this, [this] { RefreshWatches(); });
+    connect(session, &TDebugSession::debuggingStopped, this, [this] {
+        FWatchRoutines.clear();
+        RefreshWatches();
+    });
+    connect(FWindow.pcRoutines, &QTabWidget::currentChanged, this, [this] { RefreshWatches(); });
+
+    // Each change is refused while a move runs.
+    const auto unlessRunning = [this](auto change) {
+        return Guarded([this, change](auto... args) {
+            if (!FWindow.RefuseWhileRunning())
+                change(args...);
+        });
+    };
+    connect(view, &TfrmDebugWatchesFrame::deleteRequested, this,
+            unlessRunning([this](int id) { FSession.RemoveWatch(id); }));
+    connect(view, &TfrmDebugWatchesFrame::enableRequested, this,
+            unlessRunning([this](int id, bool enabled) { FSession.EnableWatch(id, enabled); }));
+    connect(view, &TfrmDebugWatchesFrame::editRequested, this,
+            unlessRunning([this](int id) { EditWatch(id); }));
+    connect(view, &TfrmDebugWatchesFrame::deleteAllRequested, this, unlessRunning([this] {
+                const TWatchSnapshots watches = ActiveWatches();
+                for (auto watch = watches.rbegin(); watch != watches.rend(); ++watch)
+                    FSession.RemoveWatch(watch->Id);
+            }));
+    connect(view, &TfrmDebugWatchesFrame::enableAllRequested, this,
+            unlessRunning([this](bool enabled) {
+                for (const TWatchSnapshot& watch : ActiveWatches())
+                    FSession.EnableWatch(watch.Id, enabled);
+            }));
+}
+
+void TDebugViewsFeed::AddWatch(const QString& expression)
+{
+    TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
+    if (frame == nullptr || FWindow.RefuseWhileRunning())
+        return;
+    QString text = expression;
+    bool enabled = true;
+    if (!EditWatchProperties(text, enabled, &FWindow))
+        return;
+    const int id = FSession.AddWatch(text);
+    FWatchRoutines[id] = frame->RoutineName();
+    if (!enabled)
+        FSession.EnableWatch(id, false);
+    RefreshWatches();
+}
+
+void TDebugViewsFeed::EditWatch(int id)
+{
+    for (const TWatchSnapshot& watch : FSession.Watches()) {
+        if (watch.Id != id)
+            continue;
+        QString expression = watch.Expression;
+        bool enabled = watch.Enabled;
+        if (!EditWatchProperties(expression, enabled, &FWindow))
+            return;
+        FSession.ChangeWatch(id, expression);
+        FSession.EnableWatch(id, enabled);
+        return;
+    }
+}
+
+TWatchSnapshots TDebugViewsFeed::ActiveWatches() const
+{
+    TWatchSnapshots watches;
+    const TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
+    if (frame == nullptr)
+        return watches;
+    for (const TWatchSnapshot& watch : FSession.Watches()) {
+        const auto owner = FWatchRoutines.find(watch.Id);
+        if (owner != FWatchRoutines.end() && owner->second == frame->RoutineName())
+            watches.push_back(watch);
+    }
+    return watches;
+}
+
+void TDebugViewsFeed::RefreshWatches()
+{
+    FWindow.frmWatches->RefreshWatches(ActiveWatches());
 }

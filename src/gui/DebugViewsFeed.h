@@ -7,10 +7,13 @@
 // only.
 
 #include "gui/DebugEvaluate.h"
+#include "session/SessionTypes.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <map>
 
 class TDebugSession;
 class TDebugSessionFlow;
@@ -35,8 +38,17 @@ private:
     void GoToLine(const QString& routine, int line);
     void ShowResults(const QString& changed);
 
+    // Watches belong to the routine whose tab was shown when they were
+    // added; the view shows those of the tab shown.
+    void ConnectWatches();
+    void AddWatch(const QString& expression);
+    void EditWatch(int id);
+    TWatchSnapshots ActiveWatches() const;
+    void RefreshWatches();
+
     TfrmMain& FWindow;
     TDebugSessionFlow& FFlow;
     TDebugSession& FSession;
     QPointer<TfrmDebugEvaluate> FEvaluate;
+    std::map<int, QString> FWatchRoutines;
 };

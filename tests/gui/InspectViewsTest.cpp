@@ -11,6 +11,8 @@
 #include "gui/DebugLastStatementFrame.h"
 #include "gui/DebugMessagesFrame.h"
 #include "gui/DebugResultsFrame.h"
+#include "gui/DebugWatchProperties.h"
+#include "gui/DebugWatchesFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -499,4 +501,110 @@ TEST_F(InspectViewsTest, EvaluateModifyShowsValuesAndChangesAnInputBeforeTheFirs
     EXPECT_EQ(evaluate->edExpression->Text(), QStringLiteral("RUNNING_TOTAL"));
     EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("0.00"));
     evaluate->close();
+}
+
+TEST_F(InspectViewsTest, WatchesOfEachTabShowTheirValuesThroughStepsAndAreEditedFromThePopup)
+{
+    StartOrderLines();
+    TfrmMain& window = *FWindow;
+    TfrmDebugWatchesFrame& view = *window.frmWatches;
+    F& orderLines = *Active();
+    const auto texts = [&view] {
+        QStringList rows;
+        for (int row = 0; row < view.Model().rowCount(); ++row)
+            rows << view.Model().index(row, 0).data().toString();
+        return rows;
+    };
+    // Ctrl+F5 opens "Watch Properties" with the selection, or with what is
+    // typed.
+    const auto addWatch = [&](const QString& typed) {
+        const auto added = WhenModal<TfrmDebugWatchProperties>(
+            *FContext, [typed](TfrmDebugWatchProperties& dialog) {
+                EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Watch Properties"));
+                EXPECT_TRUE(dialog.cbEnabled->isChecked());
+                if (!typed.isEmpty())
+                    dialog.edExpression->setEditText(typed);
+                dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+            });
+        Key(Qt::Key_F5, Qt::ControlModifier);
+        EXPECT_TRUE(*added);
+    };
+    const int first = LineOf(orderLines, QStringLiteral("RUNNING_TOTAL = 0;"));
+    orderLines.memProcedure->setFocus();
+    orderLines.memProcedure->setSelection(first, 2, first, 15);
+    addWatch(QString());
+    orderLines.memProcedure->setCursorPosition(first, 0);
+    addWatch(QStringLiteral("ORDER_ID * 100"));
+    addWatch(QStringLiteral("NO_SUCH_NAME + 1"));
+    ASSERT_EQ(texts().size(), 3);
+    EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: <null>"));
+    EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID * 100: 100"));
+    EXPECT_TRUE(texts()[2].startsWith(QStringLiteral("NO_SUCH_NAME + 1: Invalid Expression: ")))
+        << texts()[2].toStdString();
+
+    // Through the steps the values follow.
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: 0.00"));
+    ShotPanel(view, QStringLiteral("inspect-watches"));
+
+    // Disable All keeps the values but shows them disabled; Enable All
+    // shows them again.
+    view.PreparePopup(-1);
+    view.miDisableAll->trigger();
+    ProcessEvents();
+    EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: <disabled>"));
+    EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID * 100: <disabled>"));
+    view.PreparePopup(-1);
+    view.miEnableAll->trigger();
+    ProcessEvents();
+    EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: 0.00"));
+
+    // The popup on a row: Enabled flips it, Delete removes it; a
+    // double-click edits it.
+    view.PreparePopup(1);
+    EXPECT_TRUE(view.miEnabled->isChecked());
+    view.miEnabled->trigger();
+    ProcessEvents();
+    EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID * 100: <disabled>"));
+    view.PreparePopup(2);
+    view.miDelete->trigger();
+    ProcessEvents();
+    EXPECT_EQ(texts().size(), 2);
+    const auto edited =
+        WhenModal<TfrmDebugWatchProperties>(*FContext, [](TfrmDebugWatchProperties& dialog) {
+            EXPECT_EQ(dialog.edExpression->Text(), QStringLiteral("ORDER_ID * 100"));
+            EXPECT_FALSE(dialog.cbEnabled->isChecked());
+            dialog.edExpression->setEditText(QStringLiteral("ORDER_ID - 1"));
+            dialog.cbEnabled->setChecked(true);
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+    QTreeView& tree = *view.tvWatches;
+    const QPoint at = tree.visualRect(view.Model().index(1, 0)).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
+    ProcessEvents();
+    EXPECT_TRUE(*edited);
+    EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID - 1: 0"));
+
+    // LINE_PRICE's tab has watches of its own.
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F7);
+    ASSERT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
+    EXPECT_TRUE(texts().isEmpty());
+    addWatch(QStringLiteral("QTY"));
+    EXPECT_EQ(texts(), QStringList({"QTY: 250"}));
+    window.pcRoutines->setCurrentIndex(0);
+    EXPECT_EQ(texts().size(), 2);
+
+    // Delete All empties this tab's list only.
+    view.PreparePopup(-1);
+    view.miDeleteAll->trigger();
+    ProcessEvents();
+    EXPECT_TRUE(texts().isEmpty());
+    window.pcRoutines->setCurrentIndex(1);
+    EXPECT_EQ(texts(), QStringList({"QTY: 250"}));
+    EXPECT_TRUE(ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"))
+                    .contains(QStringLiteral("Debug.WatchExpression")));
 }
