@@ -21,6 +21,7 @@ TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
       edNewValue(new THistoryComboBox(QStringLiteral("Debug.EvaluateNewValue"), this)),
       EvalButton(new QPushButton(QStringLiteral("E&valuate"), this)),
       ModifyButton(new QPushButton(QStringLiteral("&Modify"), this)),
+      btnAddWatch(new QPushButton(QStringLiteral("&Add Watch"), this)),
       HelpButton(new QPushButton(QStringLiteral("&Help"), this)),
       CloseButton(new QPushButton(QStringLiteral("&Close"), this)), FSession(session)
 {
@@ -35,6 +36,8 @@ TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
     EvalButton->setObjectName(QStringLiteral("EvalButton"));
     ModifyButton->setObjectName(QStringLiteral("ModifyButton"));
     AllowModify(false);
+    btnAddWatch->setObjectName(QStringLiteral("btnAddWatch"));
+    btnAddWatch->setEnabled(false);
 
     const auto label = [this](const QString& caption, QWidget* buddy) {
         auto* result = new QLabel(caption, this);
@@ -50,7 +53,7 @@ TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
     fields->addWidget(edNewValue);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton* button : {EvalButton, ModifyButton, HelpButton, CloseButton})
+    for (QPushButton* button : {EvalButton, ModifyButton, btnAddWatch, HelpButton, CloseButton})
         buttons->addWidget(button);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields, 1);
@@ -59,7 +62,7 @@ TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
 
     // Enter in a box acts as its button: Evaluate in the expression's box,
     // Modify in the new value's. No button takes Enter away from them.
-    for (QPushButton* button : {EvalButton, ModifyButton, HelpButton, CloseButton})
+    for (QPushButton* button : {EvalButton, ModifyButton, btnAddWatch, HelpButton, CloseButton})
         button->setAutoDefault(false);
     connect(edExpression->lineEdit(), &QLineEdit::returnPressed, EvalButton, &QPushButton::click);
     connect(edNewValue->lineEdit(), &QLineEdit::returnPressed, ModifyButton, &QPushButton::click);
@@ -70,6 +73,8 @@ TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
                 edExpression->setFocus();
             }));
     connect(ModifyButton, &QPushButton::clicked, this, Guarded([this] { Modify(); }));
+    connect(btnAddWatch, &QPushButton::clicked, this,
+            [this] { emit addWatchRequested(edExpression->Text()); });
     connect(HelpButton, &QPushButton::clicked, this, [] { TpvHelp::Instance().ShowHelp(); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -92,7 +97,10 @@ void TfrmDebugEvaluate::Evaluate()
     if (expression.isEmpty())
         return;
     edExpression->AddToHistory(expression);
+    btnAddWatch->setEnabled(false);
     const TEvaluation evaluation = FSession.Evaluate(expression);
+    // Only what evaluates is worth watching.
+    btnAddWatch->setEnabled(!evaluation.Failed);
     if (evaluation.Failed) {
         AllowModify(false);
         ResultLine->setPlainText(evaluation.Error + u'\n' + evaluation.Reason);

@@ -33,8 +33,13 @@ public:
     THistoryComboBox* edNewValue;
     QPushButton* EvalButton;
     QPushButton* ModifyButton;
+    QPushButton* btnAddWatch;
     QPushButton* HelpButton;
     QPushButton* CloseButton;
+
+signals:
+    // "&Add Watch" was pressed for an expression that evaluated.
+    void addWatchRequested(const QString& expression);
 
 private:
     void AllowModify(bool allow);

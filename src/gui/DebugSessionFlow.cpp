@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -226,6 +227,7 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
         tabs.addTab(frame, icon, routine);
     }
     frame->LoadSource(source, messages);
+    frame->pmEditor->addAction(FWindow.Action(TActionId::aDebugAddWatch));
     frame->ShowBreakpoints(FSession.Breakpoints());
     connect(frame, &TfrmDebugSingleProcedureFrame::changed, &FWindow,
             [this] { FWindow.UpdateActions(); });

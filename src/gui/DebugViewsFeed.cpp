@@ -45,6 +45,8 @@ TfrmDebugEvaluate* TDebugViewsFeed::OpenEvaluate(const QString& expression)
     if (!FEvaluate) {
         FEvaluate = new TfrmDebugEvaluate(FSession, &FWindow);
         FEvaluate->setAttribute(Qt::WA_DeleteOnClose);
+        connect(FEvaluate, &TfrmDebugEvaluate::addWatchRequested, this,
+                Guarded([this](const QString& expression) { AddWatch(expression); }));
     }
     FEvaluate->show();
     FEvaluate->raise();

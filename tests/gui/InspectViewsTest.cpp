@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "gui/HistoryComboBox.h"
@@ -607,4 +608,82 @@ TEST_F(InspectViewsTest, WatchesOfEachTabShowTheirValuesThroughStepsAndAreEdited
     EXPECT_EQ(texts(), QStringList({"QTY: 250"}));
     EXPECT_TRUE(ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"))
                     .contains(QStringLiteral("Debug.WatchExpression")));
+}
+
+TEST_F(InspectViewsTest, PausedInsideLinePriceEveryPanelIsFilledAndTheMouseShowsValues)
+{
+    StartOrderLines();
+    TfrmMain& window = *FWindow;
+    F& orderLines = *Active();
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    ClickGutter(orderLines, call);
+    // The mouse over a word of the source, as Scintilla reports it.
+    const auto hover = [](F& frame, const QString& word) {
+        const int line = LineOf(frame, word);
+        const int column = static_cast<int>(frame.memProcedure->text(line).indexOf(word));
+        const int position = frame.memProcedure->positionFromLineIndex(line, column + 1);
+        QToolTip::hideText();
+        emit frame.memProcedure->SCN_DWELLSTART(position, 10, 10);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    // The first call is traced to its end; the second is entered.
+    Press(Qt::Key_F9);
+    EXPECT_EQ(hover(orderLines, QStringLiteral("RUNNING_TOTAL")),
+              QStringLiteral("RUNNING_TOTAL = 0.00"));
+    // A word that names no variable shows nothing.
+    EXPECT_EQ(orderLines.HoverHint(QStringLiteral("BEGIN")), QString());
+    Press(Qt::Key_F7);
+    Press(Qt::Key_F8, Qt::ShiftModifier);
+    Press(Qt::Key_F8);
+    F& linePrice = *window.Flow().FrameOf(QStringLiteral("LINE_PRICE"));
+    // LINE_PRICE has returned: its values are of no running call.
+    EXPECT_EQ(hover(linePrice, QStringLiteral("QTY")), QStringLiteral("No running instance."));
+    Press(Qt::Key_F9);
+    Press(Qt::Key_F7);
+    ASSERT_EQ(Active(), &linePrice);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(hover(linePrice, QStringLiteral("QTY")), QStringLiteral("QTY = 40"));
+    EXPECT_EQ(hover(linePrice, QStringLiteral("PRICE")), QStringLiteral("PRICE = 0.05"));
+
+    // A watch from Evaluate/Modify's "Add Watch", which evaluated first.
+    const auto added =
+        WhenModal<TfrmDebugWatchProperties>(*FContext, [](TfrmDebugWatchProperties& dialog) {
+            EXPECT_EQ(dialog.edExpression->Text(), QStringLiteral("PRICE * QTY"));
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+    TfrmDebugEvaluate* evaluate = window.Action(TActionId::aDebugEvaluate)->isEnabled()
+                                      ? (window.Action(TActionId::aDebugEvaluate)->trigger(),
+                                         window.findChild<TfrmDebugEvaluate*>())
+                                      : nullptr;
+    ASSERT_NE(evaluate, nullptr);
+    EXPECT_FALSE(evaluate->btnAddWatch->isEnabled());
+    Enter(*evaluate->edExpression, QStringLiteral("PRICE *"));
+    EXPECT_FALSE(evaluate->btnAddWatch->isEnabled());
+    Enter(*evaluate->edExpression, QStringLiteral("PRICE * QTY"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("2.00"));
+    ASSERT_TRUE(evaluate->btnAddWatch->isEnabled());
+    evaluate->btnAddWatch->click();
+    ProcessEvents();
+    EXPECT_TRUE(*added);
+    evaluate->close();
+    // The source's popup offers "Add Watch" too.
+    EXPECT_TRUE(linePrice.pmEditor->actions().contains(window.Action(TActionId::aDebugAddWatch)));
+
+    // Every panel shows this stop.
+    EXPECT_EQ(Variable(QStringLiteral("QTY")).value(0), QStringLiteral("40"));
+    EXPECT_EQ(CallStack().size(), 2);
+    EXPECT_EQ(window.frmWatches->Model().index(0, 0).data().toString(),
+              QStringLiteral("PRICE * QTY: 2.00"));
+    EXPECT_EQ(window.frmBreakpoints->Model().rowCount(), 1);
+    EXPECT_GT(window.frmMessages->Model().rowCount(), 0);
+    EXPECT_TRUE(window.frmLastStatement->memLastStatement->toPlainText().contains(
+        QStringLiteral("PRODUCT"), Qt::CaseInsensitive));
+    EXPECT_TRUE(window.frmLastStatement->memLastStatement->toPlainText().contains(
+        QStringLiteral("Statement Plan:")));
+    EXPECT_EQ(window.frmResults->TabCaptions(), QStringList({"LINE_PRICE", "ORDER_LINES"}));
+    // The three panels that share a place, each in front once.
+    ShotPanel(*window.frmWatches, QStringLiteral("inspect-line-price-watches"));
+    ShotPanel(*window.frmLastStatement, QStringLiteral("inspect-line-price-last-statement"));
+    ShotPanel(*window.frmResults, QStringLiteral("inspect-line-price-results"));
 }
