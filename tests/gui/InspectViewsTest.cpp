@@ -687,3 +687,30 @@ TEST_F(InspectViewsTest, PausedInsideLinePriceEveryPanelIsFilledAndTheMouseShows
     ShotPanel(*window.frmLastStatement, QStringLiteral("inspect-line-price-last-statement"));
     ShotPanel(*window.frmResults, QStringLiteral("inspect-line-price-results"));
 }
+
+TEST_F(InspectViewsTest, AConditionThatCannotBeEvaluatedStopsAtItsBreakpointAndSaysWhy)
+{
+    StartOrderLines();
+    F& orderLines = *Active();
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    ClickGutter(orderLines, call);
+    const auto edited = WhenModal<TfrmDebugBreakpointProperties>(
+        *FContext, [](TfrmDebugBreakpointProperties& dialog) {
+            dialog.edCondition->setEditText(QStringLiteral("NO_SUCH_NAME = 1"));
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+    FWindow->frmBreakpoints->PreparePopup(0);
+    FWindow->frmBreakpoints->miProperties->trigger();
+    ASSERT_TRUE(*edited);
+    FAnswers->Clear();
+    const TStopSnapshot stop = Press(Qt::Key_F9);
+    // The run does not end silently: it stands at the breakpoint and the
+    // server's reason is shown.
+    EXPECT_NE(State(), TSessionState::Finished);
+    EXPECT_EQ(orderLines.ExecutionLine(), call);
+    ASSERT_EQ(FAnswers->Count(), 1) << FAnswers->Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(FAnswers->Texts()[0].contains(QStringLiteral("NO_SUCH_NAME")))
+        << FAnswers->Texts()[0].toStdString();
+    EXPECT_EQ(FAnswers->Asked()[0].Type, TDialogType::Error);
+    EXPECT_TRUE(stop.Failed);
+}
