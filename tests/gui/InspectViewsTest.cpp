@@ -686,6 +686,12 @@ TEST_F(InspectViewsTest, PausedInsideLinePriceEveryPanelIsFilledAndTheMouseShows
     ShotPanel(*window.frmWatches, QStringLiteral("inspect-line-price-watches"));
     ShotPanel(*window.frmLastStatement, QStringLiteral("inspect-line-price-last-statement"));
     ShotPanel(*window.frmResults, QStringLiteral("inspect-line-price-results"));
+
+    // The messages' popup clears them.
+    TfrmDebugMessagesFrame& messages = *window.frmMessages;
+    ASSERT_EQ(messages.pmMessages->actions().value(0)->text(), QStringLiteral("Clear Messages"));
+    messages.pmMessages->actions().value(0)->trigger();
+    EXPECT_EQ(messages.Model().rowCount(), 0);
 }
 
 TEST_F(InspectViewsTest, AConditionThatCannotBeEvaluatedStopsAtItsBreakpointAndSaysWhy)
