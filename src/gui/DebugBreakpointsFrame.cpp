@@ -1,10 +1,176 @@
 #include "gui/DebugBreakpointsFrame.h"
 
+#include <QHeaderView>
+#include <QMenu>
+#include <QPalette>
 #include <QTreeView>
 
-TfrmDebugBreakpointsFrame::TfrmDebugBreakpointsFrame(QWidget* parent)
-    : TfrmTamrinDockableFrame(parent), tvBreakpoints(FillWith<QTreeView>("tvBreakpoints"))
+QString BreakpointPassesText(const TBreakpointSnapshot& breakpoint)
 {
+    if (breakpoint.PassCount > 0)
+        return QStringLiteral("%1 of %2").arg(breakpoint.Hits).arg(breakpoint.PassCount);
+    return QString::number(breakpoint.Hits);
+}
+
+void TBreakpointsModel::SetBreakpoints(const TBreakpointSnapshots& breakpoints)
+{
+    beginResetModel();
+    FBreakpoints = breakpoints;
+    endResetModel();
+}
+
+int TBreakpointsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(FBreakpoints.size());
+}
+
+int TBreakpointsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 5;
+}
+
+QVariant TBreakpointsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(FBreakpoints.size()))
+        return QVariant();
+    const TBreakpointSnapshot& breakpoint = FBreakpoints[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::CheckStateRole:
+        if (index.column() == LineColumn)
+            return breakpoint.Enabled ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::DecorationRole:
+        if (index.column() == LineColumn)
+            return ImageListIcon(breakpoint.Enabled ? TImageIndex::BreakpointEnabled
+                                                    : TImageIndex::BreakpointDisabled);
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (!breakpoint.Enabled)
+            return QPalette().brush(QPalette::Disabled, QPalette::Text);
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        if (index.column() == LineColumn)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        switch (index.column()) {
+        case LineColumn:
+            return QString::number(breakpoint.Line + 1);
+        case RoutineColumn:
+            return breakpoint.Routine;
+        case StatementColumn:
+            return breakpoint.Statement.trimmed();
+        case ConditionColumn:
+            return breakpoint.Condition.trimmed();
+        case PassesColumn:
+            return BreakpointPassesText(breakpoint);
+        }
+    }
+    return QVariant();
+}
+
+bool TBreakpointsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != LineColumn || !index.isValid())
+        return false;
+    // The snapshot changes when the session reports the change.
+    emit enableRequested(FBreakpoints[static_cast<std::size_t>(index.row())].Id,
+                         value.value<Qt::CheckState>() == Qt::Checked);
+    return false;
+}
+
+Qt::ItemFlags TBreakpointsModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() == LineColumn)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+QVariant TBreakpointsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case LineColumn:
+        return QStringLiteral("Line");
+    case RoutineColumn:
+        return QStringLiteral("Routine");
+    case StatementColumn:
+        return QStringLiteral("Statement");
+    case ConditionColumn:
+        return QStringLiteral("Condition");
+    case PassesColumn:
+        return QStringLiteral("Passes");
+    }
+    return QVariant();
+}
+
+TfrmDebugBreakpointsFrame::TfrmDebugBreakpointsFrame(QWidget* parent)
+    : TfrmTamrinDockableFrame(parent), tvBreakpoints(FillWith<QTreeView>("tvBreakpoints")),
+      pmBreakpoint(new QMenu(this)), FModel(new TBreakpointsModel(this))
+{
+    tvBreakpoints->setModel(FModel);
     tvBreakpoints->setRootIsDecorated(false);
     tvBreakpoints->setUniformRowHeights(true);
+    tvBreakpoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView& header = *tvBreakpoints->header();
+    header.resizeSection(TBreakpointsModel::LineColumn, 70);
+    header.resizeSection(TBreakpointsModel::RoutineColumn, 100);
+    header.resizeSection(TBreakpointsModel::StatementColumn, 150);
+    header.resizeSection(TBreakpointsModel::ConditionColumn, 100);
+    connect(FModel, &TBreakpointsModel::enableRequested, this,
+            &TfrmDebugBreakpointsFrame::enableRequested);
+
+    pmBreakpoint->setObjectName(QStringLiteral("pmBreakpoint"));
+    const auto current = [this] {
+        return FModel->Breakpoints()[static_cast<std::size_t>(FPopupRow)];
+    };
+    miDelete = pmBreakpoint->addAction(QStringLiteral("Delete"), this,
+                                       [this, current] { emit deleteRequested(current().Id); });
+    miEnabled = pmBreakpoint->addAction(QStringLiteral("Enabled"), this, [this, current] {
+        emit enableRequested(current().Id, !current().Enabled);
+    });
+    miEnabled->setCheckable(true);
+    miProperties = pmBreakpoint->addAction(QStringLiteral("Properties"), this, [this, current] {
+        emit propertiesRequested(current().Id);
+    });
+    pmBreakpoint->addSeparator();
+    miDeleteAll = pmBreakpoint->addAction(QStringLiteral("Delete All"), this,
+                                          &TfrmDebugBreakpointsFrame::deleteAllRequested);
+    miDisableAll = pmBreakpoint->addAction(QStringLiteral("Disable All"), this,
+                                           [this] { emit enableAllRequested(false); });
+    miEnableAll = pmBreakpoint->addAction(QStringLiteral("Enable All"), this,
+                                          [this] { emit enableAllRequested(true); });
+    tvBreakpoints->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvBreakpoints, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
+        PreparePopup(tvBreakpoints->indexAt(at).row());
+        pmBreakpoint->popup(tvBreakpoints->viewport()->mapToGlobal(at));
+    });
+    connect(tvBreakpoints, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        const TBreakpointSnapshot& breakpoint =
+            FModel->Breakpoints()[static_cast<std::size_t>(index.row())];
+        emit lineActivated(breakpoint.Routine, breakpoint.Line);
+    });
+}
+
+void TfrmDebugBreakpointsFrame::PreparePopup(int row)
+{
+    FPopupRow = row;
+    const bool onRow = row >= 0 && row < FModel->rowCount();
+    for (QAction* action : {miDelete, miEnabled, miProperties})
+        action->setVisible(onRow);
+    if (onRow)
+        miEnabled->setChecked(FModel->Breakpoints()[static_cast<std::size_t>(row)].Enabled);
+    const bool any = FModel->rowCount() > 0;
+    for (QAction* action : {miDeleteAll, miDisableAll, miEnableAll})
+        action->setEnabled(any);
+}
+
+void TfrmDebugBreakpointsFrame::RefreshBreakpoints(const TBreakpointSnapshots& breakpoints)
+{
+    FModel->SetBreakpoints(breakpoints);
 }

@@ -1,11 +1,57 @@
 #pragma once
 
-// Every breakpoint of the debugging: line, routine, statement, condition and passes.
-// A dock panel of the main window; its content comes with the debugging.
+// Every breakpoint of the debugging: line, routine, statement, condition and
+// passes, with a check box that enables it. A dock panel of the main window;
+// it shows the session's last breakpoint snapshot and asks the window for
+// every change.
 
 #include "gui/TamrinDockableFrame.h"
+#include "session/SessionTypes.h"
 
+#include <QAbstractTableModel>
+
+class QAction;
+class QMenu;
 class QTreeView;
+
+// The breakpoints as rows: "Line" (1-based), "Routine", "Statement",
+// "Condition", "Passes" ("n of m" with a pass count, else n). The first
+// column is checkable; a tick asks to enable, a cleared one to disable.
+class TBreakpointsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum TColumn
+    {
+        LineColumn = 0,
+        RoutineColumn = 1,
+        StatementColumn = 2,
+        ConditionColumn = 3,
+        PassesColumn = 4,
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void SetBreakpoints(const TBreakpointSnapshots& breakpoints);
+    const TBreakpointSnapshots& Breakpoints() const { return FBreakpoints; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    void enableRequested(int id, bool enabled);
+
+private:
+    TBreakpointSnapshots FBreakpoints;
+};
+
+// "n of m" with a pass count, else the passes so far.
+QString BreakpointPassesText(const TBreakpointSnapshot& breakpoint);
 
 class TfrmDebugBreakpointsFrame : public TfrmTamrinDockableFrame
 {
@@ -18,5 +64,30 @@ public:
     TImageIndex ImageIndex() const override { return TImageIndex::Breakpoints; }
     QString Caption() const override { return QStringLiteral("Breakpoints"); }
 
+    void RefreshBreakpoints(const TBreakpointSnapshots& breakpoints);
+    TBreakpointsModel& Model() { return *FModel; }
+    // The popup as it is shown for row (-1: no row under the mouse).
+    void PreparePopup(int row);
+
     QTreeView* tvBreakpoints;
+    QMenu* pmBreakpoint;
+    QAction* miDelete;
+    QAction* miEnabled;
+    QAction* miProperties;
+    QAction* miDeleteAll;
+    QAction* miDisableAll;
+    QAction* miEnableAll;
+
+signals:
+    void enableRequested(int id, bool enabled);
+    void deleteRequested(int id);
+    void propertiesRequested(int id);
+    void deleteAllRequested();
+    void enableAllRequested(bool enabled);
+    // A row was double-clicked: go to its line.
+    void lineActivated(const QString& routine, int line);
+
+private:
+    TBreakpointsModel* FModel;
+    int FPopupRow = -1;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 // The last statement sent to the server, as sent, with its plan.
-// A dock panel of the main window; its content comes with the debugging.
+// A dock panel of the main window; it shows what the session last reported.
 
 #include "gui/TamrinDockableFrame.h"
+#include "session/SessionTypes.h"
 
 class QPlainTextEdit;
 
@@ -18,5 +19,13 @@ public:
     TImageIndex ImageIndex() const override { return TImageIndex::LastStatement; }
     QString Caption() const override { return QStringLiteral("Last Statement"); }
 
+    // "Statement:" with the text, then "Statement Plan:" with the plan when
+    // there is one; each heading underlined with "-".
+    void ShowLastStatement(const TLastStatement& statement);
+    void ClearLastStatement();
+
     QPlainTextEdit* memLastStatement;
 };
+
+// The text the view shows for statement.
+QString LastStatementText(const TLastStatement& statement);

@@ -3,6 +3,7 @@
 #include "gui/DebugCallStackFrame.h"
 #include "gui/DebugSingleProcedureFrame.h"
 #include "gui/DebugVariablesFrame.h"
+#include "gui/DebugViewsFeed.h"
 #include "gui/EditProcedureParamValues.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -64,6 +66,7 @@ TDebugSessionFlow::TDebugSessionFlow(TfrmMain& window)
 {
     ConnectActions();
     ConnectSession();
+    new TDebugViewsFeed(window, *this);
     connect(FWindow.pcRoutines, &QTabWidget::currentChanged, this, [this] {
         // The frame shown takes the breakpoints as they stand.
         if (TfrmDebugSingleProcedureFrame* frame = ActiveFrame())
@@ -228,6 +231,7 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
         tabs.addTab(frame, icon, routine);
     }
     frame->LoadSource(source, messages);
+    frame->pmEditor->addAction(FWindow.Action(TActionId::aDebugAddWatch));
     frame->ShowBreakpoints(FSession.Breakpoints());
     connect(frame, &TfrmDebugSingleProcedureFrame::changed, &FWindow,
             [this] { FWindow.UpdateActions(); });

@@ -43,6 +43,8 @@ public:
     TfrmDebugSingleProcedureFrame* FrameOf(const QString& routine) const;
     // The routines of the tabs, in tab order.
     QStringList TabRoutines() const;
+    // Shows frame's tab.
+    void ActivateFrame(TfrmDebugSingleProcedureFrame* frame);
 
 private:
     void ConnectActions();
@@ -54,7 +56,6 @@ private:
                                                   const TRoutineSource& source,
                                                   const TSessionMessages& messages, bool first,
                                                   bool trigger);
-    void ActivateFrame(TfrmDebugSingleProcedureFrame* frame);
     void CloseRoutineTabs();
 
     // The handlers of the actions.

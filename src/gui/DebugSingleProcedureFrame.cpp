@@ -1,5 +1,6 @@
 #include "gui/DebugSingleProcedureFrame.h"
 
+#include "gui/DebugBreakpointProperties.h"
 #include "gui/ImageList.h"
 #include "gui/MessageDialog.h"
 #include "gui/SQLKeywords.h"
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSplitter>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -63,7 +65,8 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
       pmGutter(new QMenu(this)),
       miToggleBreakpoint(pmGutter->addAction(QStringLiteral("Toggle Breakpoint"))),
       miEnableBreakpoint(pmGutter->addAction(QStringLiteral("Enable Breakpoint"))),
-      FSession(session), FRoutine(routine)
+      miBreakpointProperties(pmGutter->addAction(QStringLiteral("Breakpoint Properties"))),
+      pmEditor(new QMenu(this)), FSession(session), FRoutine(routine)
 {
     setObjectName(QStringLiteral("TfrmDebugSingleProcedureFrame") +
                   NamePart(QStringLiteral("_") + routine));
@@ -122,6 +125,18 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitterSyntaxCheck);
 
+    // The value of a variable under the mouse, while this routine runs.
+    memProcedure->SendScintilla(QsciScintilla::SCI_SETMOUSEDWELLTIME, HoverDelay);
+    connect(memProcedure, &QsciScintilla::SCN_DWELLSTART, this,
+            Guarded([this](int position, int x, int y) { ShowHoverHint(position, QPoint(x, y)); }));
+    connect(memProcedure, &QsciScintilla::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
+    pmEditor->setObjectName(QStringLiteral("pmEditor"));
+    memProcedure->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memProcedure, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!pmEditor->actions().isEmpty())
+            pmEditor->popup(memProcedure->mapToGlobal(at));
+    });
+
     connect(memProcedure, &QsciScintilla::marginClicked, this,
             Guarded([this](int margin, int line, Qt::KeyboardModifiers modifiers) {
                 MarginClicked(margin, line, modifiers);
@@ -129,6 +144,12 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
     pmGutter->setObjectName(QStringLiteral("pmGutter"));
     miToggleBreakpoint->setObjectName(QStringLiteral("miToggleBreakpoint"));
     miEnableBreakpoint->setObjectName(QStringLiteral("miEnableBreakpoint"));
+    miBreakpointProperties->setObjectName(QStringLiteral("miBreakpointProperties"));
+    connect(miBreakpointProperties, &QAction::triggered, this, Guarded([this] {
+                const TBreakpointSnapshot breakpoint = BreakpointAt(FGutterLine);
+                if (breakpoint.Id != 0 && EditBreakpointProperties(FSession, breakpoint.Id, this))
+                    emit changed();
+            }));
     connect(memProcedure, &QsciScintilla::marginRightClicked, this,
             Guarded([this](int, int line) { MarginRightClicked(line); }));
     connect(miToggleBreakpoint, &QAction::triggered, this, Guarded([this] {
@@ -297,6 +318,7 @@ void TfrmDebugSingleProcedureFrame::MarginRightClicked(int line)
     FGutterLine = line;
     const TBreakpointSnapshot breakpoint = BreakpointAt(line);
     miEnableBreakpoint->setEnabled(breakpoint.Id != 0);
+    miBreakpointProperties->setEnabled(breakpoint.Id != 0);
     miEnableBreakpoint->setText(QStringLiteral("%1 Breakpoint")
                                     .arg(breakpoint.Id != 0 && breakpoint.Enabled
                                              ? QStringLiteral("Disable")
@@ -316,4 +338,38 @@ void TfrmDebugSingleProcedureFrame::MessageActivated(QTreeWidgetItem* item)
         return;
     GoToLine(line, 0);
     memProcedure->setFocus();
+}
+
+QString TfrmDebugSingleProcedureFrame::HoverHint(const QString& word) const
+{
+    if (word.isEmpty() || FSession.State() == TSessionState::Running)
+        return QString();
+    const TFrameSnapshots frames = FSession.CallStack();
+    for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+        if (frames[frame].Routine != FRoutine)
+            continue;
+        // As written, then as the parser keeps undelimited names.
+        for (const TVariableSnapshot& variable : FSession.Variables(static_cast<int>(frame)))
+            if (variable.Value.Name == word || variable.Value.Name == word.toUpper())
+                return QStringLiteral("%1 = %2").arg(word, variable.Value.Text);
+        return QString();
+    }
+    return QStringLiteral("No running instance.");
+}
+
+void TfrmDebugSingleProcedureFrame::ShowHoverHint(int position, const QPoint& at)
+{
+    if (position < 0)
+        return;
+    const auto where = static_cast<unsigned long>(position);
+    const auto start = static_cast<int>(
+        memProcedure->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION, where, true));
+    const auto end = static_cast<int>(
+        memProcedure->SendScintilla(QsciScintilla::SCI_WORDENDPOSITION, where, true));
+    const QString word = memProcedure->text(start, end);
+    const QString hint = HoverHint(word);
+    if (hint.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(memProcedure->viewport()->mapToGlobal(at), hint, memProcedure);
 }

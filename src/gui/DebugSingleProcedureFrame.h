@@ -76,6 +76,14 @@ public:
     QMenu* pmGutter;
     QAction* miToggleBreakpoint;
     QAction* miEnableBreakpoint;
+    QAction* miBreakpointProperties;
+    // The popup of the text; its owner puts the actions in.
+    QMenu* pmEditor;
+
+    // What the mouse over word shows: "WORD = value" for a variable of this
+    // routine's innermost running call, "No running instance." when it has
+    // none, else nothing.
+    QString HoverHint(const QString& word) const;
 
 signals:
     // The breakpoints of the routine changed through the gutter.
@@ -84,12 +92,15 @@ signals:
 private:
     void MarginClicked(int margin, int line, Qt::KeyboardModifiers modifiers);
     void MarginRightClicked(int line);
+    void ShowHoverHint(int position, const QPoint& at);
     // The breakpoint of this routine on line, from the session's last
     // snapshot; Id 0 when there is none.
     TBreakpointSnapshot BreakpointAt(int line) const;
     void MessageActivated(QTreeWidgetItem* item);
     void ClearMarker(TMarker marker);
     void GoToLine(int line, int column);
+
+    static constexpr int HoverDelay = 500; // milliseconds
 
     TDebugSession& FSession;
     QString FRoutine;

@@ -1,11 +1,39 @@
 #pragma once
 
-// The watches of the active routine with their values.
-// A dock panel of the main window; its content comes with the debugging.
+// The watches of the routine whose tab is shown, each as "expression:
+// value", or "<disabled>" for one that is off. A dock panel of the main
+// window; it shows the session's watch snapshots and asks the window for
+// every change.
 
 #include "gui/TamrinDockableFrame.h"
+#include "session/SessionTypes.h"
 
+#include <QAbstractListModel>
+
+class QAction;
+class QMenu;
 class QTreeView;
+
+class TWatchesModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void SetWatches(const TWatchSnapshots& watches);
+    const TWatchSnapshots& Watches() const { return FWatches; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    TWatchSnapshots FWatches;
+};
+
+// "expression: value", or "expression: <disabled>".
+QString WatchText(const TWatchSnapshot& watch);
 
 class TfrmDebugWatchesFrame : public TfrmTamrinDockableFrame
 {
@@ -18,5 +46,31 @@ public:
     TImageIndex ImageIndex() const override { return TImageIndex::Watches; }
     QString Caption() const override { return QStringLiteral("Watches"); }
 
+    void RefreshWatches(const TWatchSnapshots& watches);
+    TWatchesModel& Model() { return *FModel; }
+    // The popup as it is shown for row (-1: no row under the mouse), with
+    // the window's "Add Watch" action among its items.
+    void PreparePopup(int row);
+    void SetAddWatchAction(QAction* action);
+
     QTreeView* tvWatches;
+    QMenu* pmWatches;
+    QAction* miDelete;
+    QAction* miEnabled;
+    QAction* miEdit;
+    QAction* miDeleteAll;
+    QAction* miDisableAll;
+    QAction* miEnableAll;
+
+signals:
+    void deleteRequested(int id);
+    void enableRequested(int id, bool enabled);
+    void editRequested(int id);
+    void deleteAllRequested();
+    void enableAllRequested(bool enabled);
+
+private:
+    TWatchesModel* FModel;
+    QAction* FAddSeparator;
+    int FPopupRow = -1;
 };

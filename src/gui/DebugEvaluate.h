@@ -1,0 +1,48 @@
+#pragma once
+
+// "Evaluate/Modify": a tool window that shows the value of an expression in
+// the current call (a variable's own value, anything else as the server
+// evaluates it with the variables' values) and sets a variable to a new
+// value, converted as an assignment converts it; before the first step that
+// is the value the routine starts with. Both boxes remember their entries.
+// Every evaluation goes through the session, which refuses while a move
+// runs.
+
+#include "gui/TamrinForm.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class TDebugSession;
+class THistoryComboBox;
+
+class TfrmDebugEvaluate : public TfrmTamrinForm
+{
+    Q_OBJECT
+
+public:
+    TfrmDebugEvaluate(TDebugSession& session, QWidget* parent = nullptr);
+
+    // Puts expression into its box and evaluates it.
+    void EvaluateText(const QString& expression);
+    // The handlers of "E&valuate" and "&Modify".
+    void Evaluate();
+    void Modify();
+
+    THistoryComboBox* edExpression;
+    QPlainTextEdit* ResultLine;
+    THistoryComboBox* edNewValue;
+    QPushButton* EvalButton;
+    QPushButton* ModifyButton;
+    QPushButton* btnAddWatch;
+    QPushButton* HelpButton;
+    QPushButton* CloseButton;
+
+signals:
+    // "&Add Watch" was pressed for an expression that evaluated.
+    void addWatchRequested(const QString& expression);
+
+private:
+    void AllowModify(bool allow);
+
+    TDebugSession& FSession;
+};

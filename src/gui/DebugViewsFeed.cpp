@@ -1,0 +1,237 @@
+#include "gui/DebugViewsFeed.h"
+
+#include "gui/DebugBreakpointProperties.h"
+#include "gui/DebugBreakpointsFrame.h"
+#include "gui/DebugEvaluate.h"
+#include "gui/DebugLastStatementFrame.h"
+#include "gui/DebugMessagesFrame.h"
+#include "gui/DebugResultsFrame.h"
+#include "gui/DebugSessionFlow.h"
+#include "gui/DebugSingleProcedureFrame.h"
+#include "gui/DebugVariablesFrame.h"
+#include "gui/DebugWatchProperties.h"
+#include "gui/DebugWatchesFrame.h"
+#include "gui/MainWindow.h"
+#include "gui/MessageDialog.h"
+#include "session/DebugSession.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QTabWidget>
+
+TDebugViewsFeed::TDebugViewsFeed(TfrmMain& window, TDebugSessionFlow& flow)
+    : QObject(&flow), FWindow(window), FFlow(flow), FSession(window.Session())
+{
+    ConnectSession();
+    ConnectBreakpoints();
+    ConnectWatches();
+    connect(FWindow.frmMessages, &TfrmDebugMessagesFrame::lineActivated, this,
+            Guarded([this](const QString& routine, int line) { GoToLine(routine, line); }));
+    connect(FWindow.Action(TActionId::aDebugEvaluate), &QAction::triggered, this, Guarded([this] {
+                // The selection of the source is evaluated at once.
+                TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
+                OpenEvaluate(frame ? frame->memProcedure->selectedText().trimmed() : QString());
+            }));
+    connect(FWindow.frmVariables, &TfrmDebugVariablesFrame::variableActivated, this,
+            Guarded([this](const QString& name) {
+                if (!FWindow.RefuseWhileRunning())
+                    OpenEvaluate(name);
+            }));
+}
+
+TfrmDebugEvaluate* TDebugViewsFeed::OpenEvaluate(const QString& expression)
+{
+    if (!FEvaluate) {
+        FEvaluate = new TfrmDebugEvaluate(FSession, &FWindow);
+        FEvaluate->setAttribute(Qt::WA_DeleteOnClose);
+        connect(FEvaluate, &TfrmDebugEvaluate::addWatchRequested, this,
+                Guarded([this](const QString& expression) { AddWatch(expression); }));
+    }
+    FEvaluate->show();
+    FEvaluate->raise();
+    FEvaluate->activateWindow();
+    if (!expression.isEmpty())
+        FEvaluate->EvaluateText(expression);
+    return FEvaluate;
+}
+
+void TDebugViewsFeed::ConnectSession()
+{
+    TDebugSession* session = &FSession;
+    connect(session, &TDebugSession::messageAdded, FWindow.frmMessages,
+            &TfrmDebugMessagesFrame::AddMessage);
+    connect(session, &TDebugSession::statementExecuted, FWindow.frmLastStatement,
+            &TfrmDebugLastStatementFrame::ShowLastStatement);
+    connect(session, &TDebugSession::breakpointsChanged, FWindow.frmBreakpoints,
+            &TfrmDebugBreakpointsFrame::RefreshBreakpoints);
+    // The passes counted so far come with every stop.
+    connect(session, &TDebugSession::stopped, FWindow.frmBreakpoints,
+            [this](const TStopSnapshot& stop) {
+                FWindow.frmBreakpoints->RefreshBreakpoints(stop.Breakpoints);
+            });
+    connect(session, &TDebugSession::wasReset, FWindow.frmBreakpoints,
+            [this] { FWindow.frmBreakpoints->RefreshBreakpoints(FSession.Breakpoints()); });
+    connect(session, &TDebugSession::variablesChanged, FWindow.frmVariables,
+            &TfrmDebugVariablesFrame::ShowVariables);
+    connect(session, &TDebugSession::rowReturned, this,
+            [this](const QString& routine) { ShowResults(routine); });
+    connect(session, &TDebugSession::routineFinished, this,
+            [this](const QString& routine) { ShowResults(routine); });
+    // A new debugging starts with empty views; Reset keeps the results.
+    connect(session, &TDebugSession::prepared, this, [this] {
+        FWindow.frmMessages->ClearMessages();
+        FWindow.frmLastStatement->ClearLastStatement();
+        FWindow.frmResults->ClearResults();
+    });
+    connect(session, &TDebugSession::wasReset, FWindow.frmLastStatement,
+            &TfrmDebugLastStatementFrame::ClearLastStatement);
+    connect(session, &TDebugSession::debuggingStopped, this, [this] {
+        FWindow.frmMessages->ClearMessages();
+        FWindow.frmLastStatement->ClearLastStatement();
+        FWindow.frmResults->ClearResults();
+    });
+}
+
+void TDebugViewsFeed::ConnectBreakpoints()
+{
+    TfrmDebugBreakpointsFrame* view = FWindow.frmBreakpoints;
+    // Each change is refused while a move runs, as every edit of the
+    // debugger is.
+    connect(view, &TfrmDebugBreakpointsFrame::enableRequested, this,
+            Guarded([this](int id, bool enabled) {
+                if (!FWindow.RefuseWhileRunning())
+                    FSession.EnableBreakpoint(id, enabled);
+            }));
+    connect(view, &TfrmDebugBreakpointsFrame::deleteRequested, this, Guarded([this](int id) {
+                if (!FWindow.RefuseWhileRunning())
+                    FSession.RemoveBreakpoint(id);
+            }));
+    connect(view, &TfrmDebugBreakpointsFrame::propertiesRequested, this, Guarded([this](int id) {
+                if (!FWindow.RefuseWhileRunning())
+                    EditBreakpointProperties(FSession, id, &FWindow);
+            }));
+    connect(view, &TfrmDebugBreakpointsFrame::deleteAllRequested, this, Guarded([this] {
+                if (!FWindow.RefuseWhileRunning())
+                    FSession.RemoveAllBreakpoints();
+            }));
+    connect(view, &TfrmDebugBreakpointsFrame::enableAllRequested, this,
+            Guarded([this](bool enabled) {
+                if (FWindow.RefuseWhileRunning())
+                    return;
+                for (const TBreakpointSnapshot& breakpoint : FSession.Breakpoints())
+                    FSession.EnableBreakpoint(breakpoint.Id, enabled);
+            }));
+    connect(view, &TfrmDebugBreakpointsFrame::lineActivated, this,
+            Guarded([this](const QString& routine, int line) { GoToLine(routine, line); }));
+}
+
+void TDebugViewsFeed::GoToLine(const QString& routine, int line)
+{
+    TfrmDebugSingleProcedureFrame* frame =
+        routine.isEmpty() ? FFlow.ActiveFrame() : FFlow.FrameOf(routine);
+    if (frame == nullptr)
+        return;
+    FFlow.ActivateFrame(frame);
+    frame->ShowLine(line);
+    frame->memProcedure->setFocus();
+}
+
+void TDebugViewsFeed::ShowResults(const QString& changed)
+{
+    FWindow.frmResults->ShowResults(FSession.Results(), changed);
+}
+
+void TDebugViewsFeed::ConnectWatches()
+{
+    TfrmDebugWatchesFrame* view = FWindow.frmWatches;
+    QAction* addWatch = FWindow.Action(TActionId::aDebugAddWatch);
+    view->SetAddWatchAction(addWatch);
+    connect(addWatch, &QAction::triggered, this, Guarded([this] {
+                TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
+                AddWatch(frame ? frame->memProcedure->selectedText().trimmed() : QString());
+            }));
+    TDebugSession* session = &FSession;
+    connect(session, &TDebugSession::watchesChanged, this, [this] { RefreshWatches(); });
+    connect(session, &TDebugSession::stopped, this, [this] { RefreshWatches(); });
+    connect(session, &TDebugSession::wasReset, this, [this] { RefreshWatches(); });
+    connect(session, &TDebugSession::debuggingStopped, this, [this] {
+        FWatchRoutines.clear();
+        RefreshWatches();
+    });
+    connect(FWindow.pcRoutines, &QTabWidget::currentChanged, this, [this] { RefreshWatches(); });
+
+    // Each change is refused while a move runs.
+    const auto unlessRunning = [this](auto change) {
+        return Guarded([this, change](auto... args) {
+            if (!FWindow.RefuseWhileRunning())
+                change(args...);
+        });
+    };
+    connect(view, &TfrmDebugWatchesFrame::deleteRequested, this,
+            unlessRunning([this](int id) { FSession.RemoveWatch(id); }));
+    connect(view, &TfrmDebugWatchesFrame::enableRequested, this,
+            unlessRunning([this](int id, bool enabled) { FSession.EnableWatch(id, enabled); }));
+    connect(view, &TfrmDebugWatchesFrame::editRequested, this,
+            unlessRunning([this](int id) { EditWatch(id); }));
+    connect(view, &TfrmDebugWatchesFrame::deleteAllRequested, this, unlessRunning([this] {
+                const TWatchSnapshots watches = ActiveWatches();
+                for (auto watch = watches.rbegin(); watch != watches.rend(); ++watch)
+                    FSession.RemoveWatch(watch->Id);
+            }));
+    connect(view, &TfrmDebugWatchesFrame::enableAllRequested, this,
+            unlessRunning([this](bool enabled) {
+                for (const TWatchSnapshot& watch : ActiveWatches())
+                    FSession.EnableWatch(watch.Id, enabled);
+            }));
+}
+
+void TDebugViewsFeed::AddWatch(const QString& expression)
+{
+    TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
+    if (frame == nullptr || FWindow.RefuseWhileRunning())
+        return;
+    QString text = expression;
+    bool enabled = true;
+    if (!EditWatchProperties(text, enabled, &FWindow))
+        return;
+    const int id = FSession.AddWatch(text);
+    FWatchRoutines[id] = frame->RoutineName();
+    if (!enabled)
+        FSession.EnableWatch(id, false);
+    RefreshWatches();
+}
+
+void TDebugViewsFeed::EditWatch(int id)
+{
+    for (const TWatchSnapshot& watch : FSession.Watches()) {
+        if (watch.Id != id)
+            continue;
+        QString expression = watch.Expression;
+        bool enabled = watch.Enabled;
+        if (!EditWatchProperties(expression, enabled, &FWindow))
+            return;
+        FSession.ChangeWatch(id, expression);
+        FSession.EnableWatch(id, enabled);
+        return;
+    }
+}
+
+TWatchSnapshots TDebugViewsFeed::ActiveWatches() const
+{
+    TWatchSnapshots watches;
+    const TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
+    if (frame == nullptr)
+        return watches;
+    for (const TWatchSnapshot& watch : FSession.Watches()) {
+        const auto owner = FWatchRoutines.find(watch.Id);
+        if (owner != FWatchRoutines.end() && owner->second == frame->RoutineName())
+            watches.push_back(watch);
+    }
+    return watches;
+}
+
+void TDebugViewsFeed::RefreshWatches()
+{
+    FWindow.frmWatches->RefreshWatches(ActiveWatches());
+}

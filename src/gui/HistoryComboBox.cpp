@@ -1,0 +1,46 @@
+#include "gui/HistoryComboBox.h"
+
+#include "gui/GlobalComps.h"
+
+namespace {
+
+QString HistoryKey(const QString& historyId)
+{
+    return QStringLiteral("MRU/") + historyId;
+}
+
+} // namespace
+
+THistoryComboBox::THistoryComboBox(const QString& historyId, QWidget* parent)
+    : QComboBox(parent), FHistoryId(historyId)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    addItems(OpenMiscSettings()->value(HistoryKey(FHistoryId)).toStringList());
+    setCurrentIndex(-1);
+    setEditText(QString());
+}
+
+QStringList THistoryComboBox::History() const
+{
+    QStringList entries;
+    for (int index = 0; index < count(); ++index)
+        entries << itemText(index);
+    return entries;
+}
+
+void THistoryComboBox::AddToHistory(const QString& text)
+{
+    const QString entry = text.trimmed();
+    if (entry.isEmpty())
+        return;
+    QStringList entries = History();
+    entries.removeAll(entry);
+    entries.prepend(entry);
+    while (entries.size() > MaxEntries)
+        entries.removeLast();
+    clear();
+    addItems(entries);
+    setCurrentIndex(0);
+    OpenMiscSettings()->setValue(HistoryKey(FHistoryId), entries);
+}

@@ -1,0 +1,722 @@
+// The views a user inspects a debugging with, filled by a debugging of the
+// demo's ORDER_LINES in the window: messages, breakpoints with their check
+// boxes, popup and passes, the last statement with its plan, and the
+// results of each routine in a tab of its own.
+
+#include "DebugFlowFixture.h"
+
+#include "gui/DebugBreakpointProperties.h"
+#include "gui/DebugBreakpointsFrame.h"
+#include "gui/DebugEvaluate.h"
+#include "gui/DebugLastStatementFrame.h"
+#include "gui/DebugMessagesFrame.h"
+#include "gui/DebugResultsFrame.h"
+#include "gui/DebugWatchProperties.h"
+#include "gui/DebugWatchesFrame.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolTip>
+#include <QTreeView>
+
+#include "gui/HistoryComboBox.h"
+
+namespace {
+
+class InspectViewsTest : public DebugFlowTest
+{
+protected:
+    // The texts of a view's rows, one string per row, cells joined by "|".
+    static QStringList Rows(const QAbstractItemModel& model)
+    {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model.columnCount(); ++column)
+                cells << model.index(row, column).data().toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    static QStringList Headers(const QAbstractItemModel& model, Qt::Orientation orientation)
+    {
+        QStringList headers;
+        const int count = orientation == Qt::Horizontal ? model.columnCount() : model.rowCount();
+        for (int section = 0; section < count; ++section)
+            headers << model.headerData(section, orientation, Qt::DisplayRole).toString();
+        return headers;
+    }
+
+    static void DoubleClickRow(QTreeView& view, int row)
+    {
+        const QPoint at = view.visualRect(view.model()->index(row, 1)).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+        ProcessEvents();
+    }
+
+    // The message rows of a category.
+    QStringList MessagesOf(const QString& category) const
+    {
+        QStringList rows;
+        for (const QString& row : Rows(FWindow->frmMessages->Model()))
+            if (row.section(u'|', 1, 1) == category)
+                rows << row;
+        return rows;
+    }
+
+    // The window with view's panel brought to the front.
+    void ShotPanel(TfrmTamrinDockableFrame& view, const QString& name)
+    {
+        TfrmMain::PanelOf(&view)->raise();
+        ProcessEvents();
+        Shot(*FWindow, name);
+    }
+
+    void StartOrderLines()
+    {
+        ConnectDemo();
+        // Room for every panel to show its rows.
+        FWindow->resize(1400, 900);
+        DebugProcedure(QStringLiteral("ORDER_LINES"), [](TfrmEditProcedureParamValues& dialog) {
+            Type(dialog, 0, QStringLiteral("1"));
+        });
+        ASSERT_EQ(State(), TSessionState::Paused);
+    }
+};
+
+} // namespace
+
+TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResults)
+{
+    StartOrderLines();
+    TfrmMain& window = *FWindow;
+    F& orderLines = *Active();
+    TfrmDebugBreakpointsFrame& breakpoints = *window.frmBreakpoints;
+    TfrmDebugMessagesFrame& messages = *window.frmMessages;
+    TfrmDebugResultsFrame& results = *window.frmResults;
+    QPlainTextEdit& last = *window.frmLastStatement->memLastStatement;
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    const int suspend = LineOf(orderLines, QStringLiteral("SUSPEND;"));
+
+    // Nothing returned yet.
+    EXPECT_TRUE(results.TabCaptions().isEmpty());
+    EXPECT_TRUE(results.lblNoResults->isVisibleTo(&results));
+    EXPECT_EQ(results.lblNoResults->text(), QStringLiteral("<no results to display>"));
+
+    // Two breakpoints from the gutter; the view lists them by line.
+    ClickGutter(orderLines, call);
+    ClickGutter(orderLines, suspend);
+    EXPECT_EQ(Headers(breakpoints.Model(), Qt::Horizontal),
+              QStringList({"Line", "Routine", "Statement", "Condition", "Passes"}));
+    ASSERT_EQ(breakpoints.Model().rowCount(), 2);
+    EXPECT_EQ(Rows(breakpoints.Model()),
+              QStringList({QStringLiteral("%1|ORDER_LINES|EXECUTE PROCEDURE||0").arg(call + 1),
+                           QStringLiteral("%1|ORDER_LINES|SUSPEND;||0").arg(suspend + 1)}));
+
+    // Space on the second row clears its check box: the breakpoint is off
+    // in the session and in the gutter.
+    QTreeView& tree = *breakpoints.tvBreakpoints;
+    tree.setFocus();
+    tree.setCurrentIndex(breakpoints.Model().index(1, 0));
+    QTest::keyClick(&tree, Qt::Key_Space);
+    ProcessEvents();
+    EXPECT_FALSE(window.Session().Breakpoints()[1].Enabled);
+    EXPECT_EQ(breakpoints.Model().index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(orderLines.MarkedLines(F::DisabledBreakpointMark), QList<int>({suspend}));
+
+    // F9 stops at the call: the FOR SELECT was the last statement, sent
+    // with its plan. Without a pass count no passes are counted.
+    TStopSnapshot stop = Press(Qt::Key_F9);
+    EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+    EXPECT_EQ(orderLines.ExecutionLine(), call);
+    const QStringList lastLines = last.toPlainText().split(u'\n');
+    ASSERT_GE(lastLines.size(), 6) << last.toPlainText().toStdString();
+    EXPECT_EQ(lastLines[0], QStringLiteral("Statement:"));
+    EXPECT_EQ(lastLines[1], QStringLiteral("----------"));
+    EXPECT_TRUE(last.toPlainText().contains(QStringLiteral("ORDER_LINE L JOIN PRODUCT P"),
+                                            Qt::CaseInsensitive))
+        << last.toPlainText().toStdString();
+    EXPECT_TRUE(lastLines.contains(QStringLiteral("Statement Plan:")));
+    EXPECT_TRUE(lastLines.contains(QStringLiteral("---------------")));
+    EXPECT_TRUE(last.toPlainText().contains(QStringLiteral("PLAN")));
+    EXPECT_EQ(breakpoints.Model().index(0, TBreakpointsModel::PassesColumn).data().toString(),
+              QStringLiteral("0"));
+    ShotPanel(*window.frmLastStatement, QStringLiteral("inspect-last-statement"));
+
+    // Into LINE_PRICE and out again: its output value at its end is its
+    // result, in a tab of its own, on the row headed "End".
+    Press(Qt::Key_F7);
+    Press(Qt::Key_F8, Qt::ShiftModifier);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(results.TabCaptions(), QStringList({"LINE_PRICE"}));
+    EXPECT_EQ(Headers(results.Model(), Qt::Horizontal), QStringList({"AMOUNT"}));
+    EXPECT_EQ(Headers(results.Model(), Qt::Vertical), QStringList({"End"}));
+    EXPECT_EQ(Rows(results.Model()), QStringList({"28.50"}));
+    EXPECT_TRUE(results.gridResultGridTable->isVisibleTo(&results));
+
+    // The disabled breakpoint on SUSPEND is passed; the one on the call
+    // stops with the second row: ORDER_LINES has returned one row.
+    stop = Press(Qt::Key_F9);
+    EXPECT_EQ(orderLines.ExecutionLine(), call);
+    EXPECT_EQ(results.TabCaptions(), QStringList({"LINE_PRICE", "ORDER_LINES"}));
+    EXPECT_EQ(results.tabProcedures->currentIndex(), 1);
+    EXPECT_EQ(Headers(results.Model(), Qt::Horizontal),
+              QStringList({"PRODUCT", "QTY", "AMOUNT", "RUNNING_TOTAL"}));
+    EXPECT_EQ(Rows(results.Model()), QStringList({"'Wood screw 4x40'|250|28.50|28.50"}));
+    EXPECT_EQ(Headers(results.Model(), Qt::Vertical), QStringList({"1"}));
+
+    // The messages: the conditions evaluated and the SUSPEND, each on its
+    // line.
+    EXPECT_EQ(Headers(messages.Model(), Qt::Horizontal), QStringList({"Line", "Type", "Message"}));
+    const QStringList suspends = MessagesOf(QStringLiteral("Suspend"));
+    ASSERT_EQ(suspends.size(), 1) << Rows(messages.Model()).join(u'\n').toStdString();
+    EXPECT_TRUE(suspends[0].startsWith(QString::number(suspend + 1) + u'|'));
+    EXPECT_TRUE(
+        MessagesOf(QStringLiteral("Message"))
+            .contains(QStringLiteral("%1|Message|Branching to IF.")
+                          .arg(LineOf(*FWindow->Flow().FrameOf(QStringLiteral("LINE_PRICE")),
+                                      QStringLiteral("IF (QTY")) +
+                               1)))
+        << Rows(messages.Model()).join(u'\n').toStdString();
+    ShotPanel(messages, QStringLiteral("inspect-messages"));
+    ShotPanel(breakpoints, QStringLiteral("inspect-breakpoints"));
+
+    // A double-click on the SUSPEND message goes to its line; one on the
+    // first breakpoint to the call.
+    const int suspendRow = [&] {
+        const TSessionMessages& all = messages.Model().Messages();
+        for (std::size_t row = 0; row < all.size(); ++row)
+            if (all[row].Category == QStringLiteral("Suspend"))
+                return static_cast<int>(row);
+        return -1;
+    }();
+    PutCaret(orderLines, 0);
+    DoubleClickRow(*messages.tvMessages, suspendRow);
+    EXPECT_EQ(orderLines.CaretLine(), suspend);
+    EXPECT_TRUE(orderLines.MarkedLines(F::HighlightLine).contains(suspend));
+    DoubleClickRow(tree, 0);
+    EXPECT_EQ(orderLines.CaretLine(), call);
+    EXPECT_TRUE(orderLines.memProcedure->hasFocus());
+
+    // Run to the end: the final values of ORDER_LINES come apart from its
+    // rows.
+    ClickGutter(orderLines, call);
+    Press(Qt::Key_F9);
+    ASSERT_EQ(State(), TSessionState::Finished);
+    EXPECT_EQ(MessagesOf(QStringLiteral("Loop")),
+              QStringList({QStringLiteral("%1|Loop|Loop executed 3 times.")
+                               .arg(LineOf(orderLines, QStringLiteral("FOR SELECT")) + 1)}));
+    EXPECT_EQ(MessagesOf(QStringLiteral("Suspend")).size(), 3);
+    results.tabProcedures->setCurrentIndex(1);
+    EXPECT_EQ(Headers(results.Model(), Qt::Vertical), QStringList({"1", "2", "3", "End"}));
+    EXPECT_EQ(Rows(results.Model()).last(), Rows(results.Model())[2]);
+    EXPECT_TRUE(Rows(results.Model())[2].endsWith(QStringLiteral("|45.30")));
+    // The other tab shows LINE_PRICE's last end.
+    results.tabProcedures->setCurrentIndex(0);
+    EXPECT_EQ(Headers(results.Model(), Qt::Vertical), QStringList({"End"}));
+    results.tabProcedures->setCurrentIndex(1);
+    ShotPanel(results, QStringLiteral("inspect-results"));
+
+    // Reset keeps the results; Stop clears every view.
+    FAnswers->Answer(TModalResult::Yes);
+    window.Action(TActionId::aDebugReset)->trigger();
+    ASSERT_EQ(State(), TSessionState::Idle);
+    EXPECT_EQ(results.TabCaptions(), QStringList({"LINE_PRICE", "ORDER_LINES"}));
+    EXPECT_EQ(results.Model().rowCount(), 4);
+    FAnswers->Answer(TModalResult::Yes);
+    window.Action(TActionId::aDebugStop)->trigger();
+    ProcessEvents();
+    EXPECT_EQ(State(), TSessionState::NotDebugging);
+    EXPECT_TRUE(results.TabCaptions().isEmpty());
+    EXPECT_EQ(results.Model().rowCount(), 0);
+    EXPECT_EQ(messages.Model().rowCount(), 0);
+    EXPECT_EQ(breakpoints.Model().rowCount(), 0);
+    EXPECT_TRUE(last.toPlainText().isEmpty());
+}
+
+TEST_F(InspectViewsTest, TheBreakpointsPopupDeletesDisablesAndEnablesAll)
+{
+    StartOrderLines();
+    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    F& orderLines = *Active();
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    const int suspend = LineOf(orderLines, QStringLiteral("SUSPEND;"));
+    const int total = LineOf(orderLines, QStringLiteral("RUNNING_TOTAL = RUNNING_TOTAL"));
+    for (const int line : {call, total, suspend})
+        ClickGutter(orderLines, line);
+    ASSERT_EQ(view.Model().rowCount(), 3);
+
+    // Without a row under the mouse only the commands for all are offered.
+    view.PreparePopup(-1);
+    EXPECT_FALSE(view.miDelete->isVisible());
+    EXPECT_FALSE(view.miProperties->isVisible());
+    EXPECT_TRUE(view.miDisableAll->isEnabled());
+
+    struct Case
+    {
+        QAction* action;
+        int row;
+        QList<int> enabled;
+        QList<int> disabled;
+    };
+    const std::vector<Case> cases = {
+        {view.miDisableAll, -1, {}, {call, total, suspend}},
+        {view.miEnableAll, -1, {call, total, suspend}, {}},
+        {view.miEnabled, 1, {call, suspend}, {total}},
+        {view.miDelete, 0, {suspend}, {total}},
+        {view.miDeleteAll, -1, {}, {}},
+    };
+    for (const Case& step : cases) {
+        view.PreparePopup(step.row);
+        if (step.action == view.miEnabled)
+            EXPECT_TRUE(view.miEnabled->isChecked());
+        step.action->trigger();
+        ProcessEvents();
+        EXPECT_EQ(orderLines.MarkedLines(F::BreakpointMark), step.enabled)
+            << step.action->text().toStdString();
+        EXPECT_EQ(orderLines.MarkedLines(F::DisabledBreakpointMark), step.disabled)
+            << step.action->text().toStdString();
+        EXPECT_EQ(view.Model().rowCount(), step.enabled.size() + step.disabled.size());
+    }
+    view.PreparePopup(-1);
+    EXPECT_FALSE(view.miDeleteAll->isEnabled());
+}
+
+TEST(ResultsModelTest, RowsLackingANameShowUndefinedAndTheEndRowComesLast)
+{
+    const auto value = [](const QString& name, const QString& text) {
+        TSessionValue result;
+        result.Name = name;
+        result.Text = text;
+        return result;
+    };
+    TRoutineResults results;
+    results.Routine = QStringLiteral("R");
+    results.Rows = {{value("A", "1")}, {value("B", "x"), value("A", "2")}};
+    TProcedureResultsModel model;
+    model.SetResults(results);
+    EXPECT_EQ(model.FinalRow(), -1);
+    ASSERT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("[undefined]"));
+    EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("x"));
+    results.Final = {value("C", "9")};
+    results.HasFinal = true;
+    model.SetResults(results);
+    EXPECT_EQ(model.FinalRow(), 2);
+    EXPECT_EQ(model.headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("End"));
+    EXPECT_EQ(model.index(2, 2).data().toString(), QStringLiteral("9"));
+    EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("[undefined]"));
+}
+
+TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay)
+{
+    StartOrderLines();
+    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    F& orderLines = *Active();
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    ClickGutter(orderLines, call);
+
+    // The gutter's popup opens the dialog on a breakpoint's line only.
+    ClickGutter(orderLines, call - 1, Qt::RightButton);
+    EXPECT_FALSE(orderLines.miBreakpointProperties->isEnabled());
+    orderLines.pmGutter->hide();
+
+    // Passes count towards the pass count and start again at the stop.
+    struct Case
+    {
+        bool fromGutter;
+        int passCount;
+        QString condition;
+        QString stopsAt;      // PRODUCT_ID where the run stops; empty: it runs to the end
+        QString passesAtStop; // as the view shows them there
+        QString passesAtEnd;
+    };
+    const std::vector<Case> cases = {
+        {true, 2, QString(), "2", "0 of 2", "1 of 2"},
+        {false, 0, "QTY = 40", "2", "0", "0"},
+        {false, 0, "QTY > 1000", QString(), QString(), "0"},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.condition.toStdString());
+        QString shownLine;
+        const auto edited = WhenModal<TfrmDebugBreakpointProperties>(
+            *FContext, [&](TfrmDebugBreakpointProperties& dialog) {
+                EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Breakpoint Properties"));
+                EXPECT_EQ(dialog.edProcedure->text(), QStringLiteral("ORDER_LINES"));
+                shownLine = dialog.edLine->text();
+                dialog.edPasscount->setValue(step.passCount);
+                dialog.edCondition->setEditText(step.condition);
+                if (step.fromGutter)
+                    Shot(dialog, QStringLiteral("inspect-breakpoint-properties"));
+                dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+            });
+        if (step.fromGutter) {
+            ClickGutter(orderLines, call, Qt::RightButton);
+            ASSERT_TRUE(orderLines.miBreakpointProperties->isEnabled());
+            orderLines.miBreakpointProperties->trigger();
+            orderLines.pmGutter->hide();
+        } else {
+            view.PreparePopup(0);
+            view.miProperties->trigger();
+        }
+        ASSERT_TRUE(*edited);
+        // The line as the editor numbers it.
+        EXPECT_EQ(shownLine, QString::number(call + 1));
+        EXPECT_EQ(view.Model().index(0, TBreakpointsModel::ConditionColumn).data().toString(),
+                  step.condition);
+
+        const QModelIndex passes = view.Model().index(0, TBreakpointsModel::PassesColumn);
+        if (!step.stopsAt.isEmpty()) {
+            const TStopSnapshot stop = Press(Qt::Key_F9);
+            EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+            EXPECT_EQ(Variable(QStringLiteral("PRODUCT_ID")).value(0), step.stopsAt);
+            EXPECT_EQ(passes.data().toString(), step.passesAtStop);
+            if (step.fromGutter)
+                ShotPanel(view, QStringLiteral("inspect-breakpoint-passes"));
+        }
+        EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::End);
+        EXPECT_EQ(passes.data().toString(), step.passesAtEnd);
+        // Reset, and the next F9 starts again.
+        FAnswers->Answer(TModalResult::Yes);
+        FWindow->Action(TActionId::aDebugReset)->trigger();
+        ASSERT_EQ(State(), TSessionState::Idle);
+        EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::Start);
+    }
+
+    // The conditions typed are the box's history, latest first, kept in
+    // "MiscSettings.ini".
+    TfrmDebugBreakpointProperties dialog;
+    EXPECT_EQ(dialog.edCondition->History(), QStringList({"QTY > 1000", "QTY = 40"}));
+    const QString settings = ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"));
+    EXPECT_TRUE(settings.contains(QStringLiteral("[MRU]"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral("Debug.BreakpointProperties")));
+}
+
+namespace {
+
+// Types text into a history box and presses Enter, as a user does.
+void Enter(THistoryComboBox& box, const QString& text)
+{
+    box.setFocus();
+    box.lineEdit()->selectAll();
+    QTest::keyClicks(box.lineEdit(), text);
+    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(InspectViewsTest, EvaluateModifyShowsValuesAndChangesAnInputBeforeTheFirstStep)
+{
+    StartOrderLines();
+    TfrmMain& window = *FWindow;
+    TfrmDebugVariablesFrame& variables = *window.frmVariables;
+
+    // A double-click on ORDER_ID in the variables view evaluates it at once.
+    QTreeView& tree = *variables.tvParameters;
+    const QModelIndex orderId =
+        tree.model()->match(tree.model()->index(0, 0), Qt::DisplayRole, "ORDER_ID").value(0);
+    ASSERT_TRUE(orderId.isValid());
+    const QPoint at = tree.visualRect(orderId).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
+    ProcessEvents();
+    auto* evaluate = window.findChild<TfrmDebugEvaluate*>();
+    ASSERT_NE(evaluate, nullptr);
+    ASSERT_TRUE(evaluate->isVisible());
+    EXPECT_EQ(evaluate->windowTitle(), QStringLiteral("Evaluate/Modify"));
+    EXPECT_EQ(evaluate->edExpression->Text(), QStringLiteral("ORDER_ID"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("1"));
+    EXPECT_TRUE(evaluate->ModifyButton->isEnabled());
+
+    // A value that does not convert is refused with the server's reason;
+    // the input keeps its value.
+    Enter(*evaluate->edNewValue, QStringLiteral("'many'"));
+    EXPECT_TRUE(evaluate->ResultLine->toPlainText().startsWith(
+        QStringLiteral("Invalid Expression: 'many'")))
+        << evaluate->ResultLine->toPlainText().toStdString();
+    EXPECT_GT(evaluate->ResultLine->toPlainText().size(),
+              QStringLiteral("Invalid Expression: 'many'").size());
+    EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("1"));
+
+    // Enter in the new-value box modifies: the routine starts with it.
+    Enter(*evaluate->edNewValue, QStringLiteral("1 + 1"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("2"));
+    EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("2"));
+    Shot(*evaluate, QStringLiteral("inspect-evaluate-modify"));
+
+    // Evaluations of a variable, an expression, a string, a text that
+    // reads NULL and an invalid text.
+    struct Case
+    {
+        QString expression;
+        QString result; // the start of the result
+        bool modify;
+    };
+    const std::vector<Case> cases = {
+        {"ORDER_ID", "2", true},
+        {"ORDER_ID * 10 + 1", "21", false},
+        {"'Ham' || 'mer'", "'Hammer'", false},
+        {"'NULL'", "NULL", false},
+        {"ORDER_ID +", "Invalid Expression: ORDER_ID +\n", false},
+    };
+    for (const Case& step : cases) {
+        Enter(*evaluate->edExpression, step.expression);
+        const QString result = evaluate->ResultLine->toPlainText();
+        EXPECT_TRUE(result.startsWith(step.result)) << result.toStdString();
+        EXPECT_EQ(result == step.result, !result.startsWith(QStringLiteral("Invalid")));
+        EXPECT_EQ(evaluate->ModifyButton->isEnabled(), step.modify) << result.toStdString();
+        EXPECT_EQ(evaluate->edNewValue->isEnabled(), step.modify);
+    }
+    // The expressions are the box's history, latest first.
+    EXPECT_EQ(evaluate->edExpression->History().mid(0, 2), QStringList({"ORDER_ID +", "'NULL'"}));
+    EXPECT_TRUE(ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"))
+                    .contains(QStringLiteral("Debug.EvaluateExpression")));
+    evaluate->CloseButton->click();
+    ProcessEvents();
+    EXPECT_EQ(window.findChild<TfrmDebugEvaluate*>(), nullptr);
+
+    // Order 2 has no lines: the run returns no row, only its values at the
+    // end.
+    EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::End);
+    EXPECT_EQ(window.frmResults->TabCaptions(), QStringList({"ORDER_LINES"}));
+    EXPECT_EQ(Headers(window.frmResults->Model(), Qt::Vertical), QStringList({"End"}));
+
+    // Ctrl+F7 evaluates the selection of the source.
+    F& orderLines = *Active();
+    const int first = LineOf(orderLines, QStringLiteral("RUNNING_TOTAL = 0;"));
+    orderLines.memProcedure->setFocus();
+    orderLines.memProcedure->setSelection(first, 2, first, 15);
+    Key(Qt::Key_F7, Qt::ControlModifier);
+    ProcessEvents();
+    evaluate = window.findChild<TfrmDebugEvaluate*>();
+    ASSERT_NE(evaluate, nullptr);
+    EXPECT_EQ(evaluate->edExpression->Text(), QStringLiteral("RUNNING_TOTAL"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("0.00"));
+    evaluate->close();
+}
+
+TEST_F(InspectViewsTest, WatchesOfEachTabShowTheirValuesThroughStepsAndAreEditedFromThePopup)
+{
+    StartOrderLines();
+    TfrmMain& window = *FWindow;
+    TfrmDebugWatchesFrame& view = *window.frmWatches;
+    F& orderLines = *Active();
+    const auto texts = [&view] {
+        QStringList rows;
+        for (int row = 0; row < view.Model().rowCount(); ++row)
+            rows << view.Model().index(row, 0).data().toString();
+        return rows;
+    };
+    // Ctrl+F5 opens "Watch Properties" with the selection, or with what is
+    // typed.
+    const auto addWatch = [&](const QString& typed) {
+        const auto added = WhenModal<TfrmDebugWatchProperties>(
+            *FContext, [typed](TfrmDebugWatchProperties& dialog) {
+                EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Watch Properties"));
+                EXPECT_TRUE(dialog.cbEnabled->isChecked());
+                if (!typed.isEmpty())
+                    dialog.edExpression->setEditText(typed);
+                dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+            });
+        Key(Qt::Key_F5, Qt::ControlModifier);
+        EXPECT_TRUE(*added);
+    };
+    const int first = LineOf(orderLines, QStringLiteral("RUNNING_TOTAL = 0;"));
+    orderLines.memProcedure->setFocus();
+    orderLines.memProcedure->setSelection(first, 2, first, 15);
+    addWatch(QString());
+    orderLines.memProcedure->setCursorPosition(first, 0);
+    addWatch(QStringLiteral("ORDER_ID * 100"));
+    addWatch(QStringLiteral("NO_SUCH_NAME + 1"));
+    ASSERT_EQ(texts().size(), 3);
+    EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: <null>"));
+    EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID * 100: 100"));
+    EXPECT_TRUE(texts()[2].startsWith(QStringLiteral("NO_SUCH_NAME + 1: Invalid Expression: ")))
+        << texts()[2].toStdString();
+
+    // Through the steps the values follow.
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: 0.00"));
+    ShotPanel(view, QStringLiteral("inspect-watches"));
+
+    // Disable All keeps the values but shows them disabled; Enable All
+    // shows them again.
+    view.PreparePopup(-1);
+    view.miDisableAll->trigger();
+    ProcessEvents();
+    EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: <disabled>"));
+    EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID * 100: <disabled>"));
+    view.PreparePopup(-1);
+    view.miEnableAll->trigger();
+    ProcessEvents();
+    EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: 0.00"));
+
+    // The popup on a row: Enabled flips it, Delete removes it; a
+    // double-click edits it.
+    view.PreparePopup(1);
+    EXPECT_TRUE(view.miEnabled->isChecked());
+    view.miEnabled->trigger();
+    ProcessEvents();
+    EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID * 100: <disabled>"));
+    view.PreparePopup(2);
+    view.miDelete->trigger();
+    ProcessEvents();
+    EXPECT_EQ(texts().size(), 2);
+    const auto edited =
+        WhenModal<TfrmDebugWatchProperties>(*FContext, [](TfrmDebugWatchProperties& dialog) {
+            EXPECT_EQ(dialog.edExpression->Text(), QStringLiteral("ORDER_ID * 100"));
+            EXPECT_FALSE(dialog.cbEnabled->isChecked());
+            dialog.edExpression->setEditText(QStringLiteral("ORDER_ID - 1"));
+            dialog.cbEnabled->setChecked(true);
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+    QTreeView& tree = *view.tvWatches;
+    const QPoint at = tree.visualRect(view.Model().index(1, 0)).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
+    ProcessEvents();
+    EXPECT_TRUE(*edited);
+    EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID - 1: 0"));
+
+    // LINE_PRICE's tab has watches of its own.
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F7);
+    ASSERT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
+    EXPECT_TRUE(texts().isEmpty());
+    addWatch(QStringLiteral("QTY"));
+    EXPECT_EQ(texts(), QStringList({"QTY: 250"}));
+    window.pcRoutines->setCurrentIndex(0);
+    EXPECT_EQ(texts().size(), 2);
+
+    // Delete All empties this tab's list only.
+    view.PreparePopup(-1);
+    view.miDeleteAll->trigger();
+    ProcessEvents();
+    EXPECT_TRUE(texts().isEmpty());
+    window.pcRoutines->setCurrentIndex(1);
+    EXPECT_EQ(texts(), QStringList({"QTY: 250"}));
+    EXPECT_TRUE(ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"))
+                    .contains(QStringLiteral("Debug.WatchExpression")));
+}
+
+TEST_F(InspectViewsTest, PausedInsideLinePriceEveryPanelIsFilledAndTheMouseShowsValues)
+{
+    StartOrderLines();
+    TfrmMain& window = *FWindow;
+    F& orderLines = *Active();
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    ClickGutter(orderLines, call);
+    // The mouse over a word of the source, as Scintilla reports it.
+    const auto hover = [](F& frame, const QString& word) {
+        const int line = LineOf(frame, word);
+        const int column = static_cast<int>(frame.memProcedure->text(line).indexOf(word));
+        const int position = frame.memProcedure->positionFromLineIndex(line, column + 1);
+        QToolTip::hideText();
+        emit frame.memProcedure->SCN_DWELLSTART(position, 10, 10);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    // The first call is traced to its end; the second is entered.
+    Press(Qt::Key_F9);
+    EXPECT_EQ(hover(orderLines, QStringLiteral("RUNNING_TOTAL")),
+              QStringLiteral("RUNNING_TOTAL = 0.00"));
+    // A word that names no variable shows nothing.
+    EXPECT_EQ(orderLines.HoverHint(QStringLiteral("BEGIN")), QString());
+    Press(Qt::Key_F7);
+    Press(Qt::Key_F8, Qt::ShiftModifier);
+    Press(Qt::Key_F8);
+    F& linePrice = *window.Flow().FrameOf(QStringLiteral("LINE_PRICE"));
+    // LINE_PRICE has returned: its values are of no running call.
+    EXPECT_EQ(hover(linePrice, QStringLiteral("QTY")), QStringLiteral("No running instance."));
+    Press(Qt::Key_F9);
+    Press(Qt::Key_F7);
+    ASSERT_EQ(Active(), &linePrice);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(hover(linePrice, QStringLiteral("QTY")), QStringLiteral("QTY = 40"));
+    EXPECT_EQ(hover(linePrice, QStringLiteral("PRICE")), QStringLiteral("PRICE = 0.05"));
+
+    // A watch from Evaluate/Modify's "Add Watch", which evaluated first.
+    const auto added =
+        WhenModal<TfrmDebugWatchProperties>(*FContext, [](TfrmDebugWatchProperties& dialog) {
+            EXPECT_EQ(dialog.edExpression->Text(), QStringLiteral("PRICE * QTY"));
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+    TfrmDebugEvaluate* evaluate = window.Action(TActionId::aDebugEvaluate)->isEnabled()
+                                      ? (window.Action(TActionId::aDebugEvaluate)->trigger(),
+                                         window.findChild<TfrmDebugEvaluate*>())
+                                      : nullptr;
+    ASSERT_NE(evaluate, nullptr);
+    EXPECT_FALSE(evaluate->btnAddWatch->isEnabled());
+    Enter(*evaluate->edExpression, QStringLiteral("PRICE *"));
+    EXPECT_FALSE(evaluate->btnAddWatch->isEnabled());
+    Enter(*evaluate->edExpression, QStringLiteral("PRICE * QTY"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("2.00"));
+    ASSERT_TRUE(evaluate->btnAddWatch->isEnabled());
+    evaluate->btnAddWatch->click();
+    ProcessEvents();
+    EXPECT_TRUE(*added);
+    evaluate->close();
+    // The source's popup offers "Add Watch" too.
+    EXPECT_TRUE(linePrice.pmEditor->actions().contains(window.Action(TActionId::aDebugAddWatch)));
+
+    // Every panel shows this stop.
+    EXPECT_EQ(Variable(QStringLiteral("QTY")).value(0), QStringLiteral("40"));
+    EXPECT_EQ(CallStack().size(), 2);
+    EXPECT_EQ(window.frmWatches->Model().index(0, 0).data().toString(),
+              QStringLiteral("PRICE * QTY: 2.00"));
+    EXPECT_EQ(window.frmBreakpoints->Model().rowCount(), 1);
+    EXPECT_GT(window.frmMessages->Model().rowCount(), 0);
+    EXPECT_TRUE(window.frmLastStatement->memLastStatement->toPlainText().contains(
+        QStringLiteral("PRODUCT"), Qt::CaseInsensitive));
+    EXPECT_TRUE(window.frmLastStatement->memLastStatement->toPlainText().contains(
+        QStringLiteral("Statement Plan:")));
+    EXPECT_EQ(window.frmResults->TabCaptions(), QStringList({"LINE_PRICE", "ORDER_LINES"}));
+    // The three panels that share a place, each in front once.
+    ShotPanel(*window.frmWatches, QStringLiteral("inspect-line-price-watches"));
+    ShotPanel(*window.frmLastStatement, QStringLiteral("inspect-line-price-last-statement"));
+    ShotPanel(*window.frmResults, QStringLiteral("inspect-line-price-results"));
+
+    // The messages' popup clears them.
+    TfrmDebugMessagesFrame& messages = *window.frmMessages;
+    ASSERT_EQ(messages.pmMessages->actions().value(0)->text(), QStringLiteral("Clear Messages"));
+    messages.pmMessages->actions().value(0)->trigger();
+    EXPECT_EQ(messages.Model().rowCount(), 0);
+}
+
+TEST_F(InspectViewsTest, AConditionThatCannotBeEvaluatedStopsAtItsBreakpointAndSaysWhy)
+{
+    StartOrderLines();
+    F& orderLines = *Active();
+    const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
+    ClickGutter(orderLines, call);
+    const auto edited = WhenModal<TfrmDebugBreakpointProperties>(
+        *FContext, [](TfrmDebugBreakpointProperties& dialog) {
+            dialog.edCondition->setEditText(QStringLiteral("NO_SUCH_NAME = 1"));
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+    FWindow->frmBreakpoints->PreparePopup(0);
+    FWindow->frmBreakpoints->miProperties->trigger();
+    ASSERT_TRUE(*edited);
+    FAnswers->Clear();
+    const TStopSnapshot stop = Press(Qt::Key_F9);
+    // The run does not end silently: it stands at the breakpoint and the
+    // server's reason is shown.
+    EXPECT_NE(State(), TSessionState::Finished);
+    EXPECT_EQ(orderLines.ExecutionLine(), call);
+    ASSERT_EQ(FAnswers->Count(), 1) << FAnswers->Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(FAnswers->Texts()[0].contains(QStringLiteral("NO_SUCH_NAME")))
+        << FAnswers->Texts()[0].toStdString();
+    EXPECT_EQ(FAnswers->Asked()[0].Type, TDialogType::Error);
+    EXPECT_TRUE(stop.Failed);
+}
