@@ -74,6 +74,8 @@ TfrmDebugStartTrigger::TfrmDebugStartTrigger(const IDBW_Trigger& trigger,
     setObjectName(QStringLiteral("frmDebugStartTrigger"));
     setWindowTitle(QStringLiteral("Debug Trigger Details"));
     setMinimumSize(MinimumWidth, MinimumHeight);
+    // Both grids side by side with room for their values.
+    resize(2 * MinimumWidth - 280, MinimumHeight + 40);
     cbFireTiming->setObjectName(QStringLiteral("cbFireTiming"));
     cbFireOperation->setObjectName(QStringLiteral("cbFireOperation"));
 
@@ -178,6 +180,7 @@ QGroupBox* TfrmDebugStartTrigger::CreateGrid(const QString& caption, QTableWidge
         grid->setItem(row, NullColumn, NullItem());
     }
     grid->resizeColumnToContents(NameColumn);
+    grid->resizeColumnToContents(TypeColumn);
     QTableWidget* target = grid;
     connect(grid, &QTableWidget::itemChanged, this, Guarded([this, target](QTableWidgetItem* item) {
                 if (item->column() == ValueColumn)
