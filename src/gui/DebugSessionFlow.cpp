@@ -1,7 +1,10 @@
 #include "gui/DebugSessionFlow.h"
 
+#include "app/DBRegistration.h"
+#include "gui/BrowseRowValues.h"
 #include "gui/DebugCallStackFrame.h"
 #include "gui/DebugSingleProcedureFrame.h"
+#include "gui/DebugStartTrigger.h"
 #include "gui/DebugVariablesFrame.h"
 #include "gui/DebugViewsFeed.h"
 #include "gui/EditProcedureParamValues.h"
@@ -183,7 +186,9 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
                                                triggerObject->GetRelationName() + u'.' +
                                                    node.Object->GetName());
         }
-        if (!trigger)
+        if (trigger)
+            AskTriggerValues(node);
+        else
             AskInputValues();
         ShowWaitDialog(QString(), QStringLiteral("Starting debugger..."));
         FSession.Start();
@@ -205,9 +210,34 @@ void TDebugSessionFlow::AskInputValues()
             {input.Name, input.TypeText, input.DataType, FSession.DeclaredDefault(input.Name)});
     TfrmEditProcedureParamValues dialog(
         QStringLiteral("Procedure"), std::move(rows),
-        [this](const TInputTexts& texts) { FSession.SetInputs(texts, true); }, &FWindow);
+        [this](const TInputTexts& texts) { FSession.SetInputs(texts, true); },
+        &FSession.ValueHistory(), &FWindow);
     // Cancelled, the routine starts with its inputs NULL.
     dialog.exec();
+}
+
+void TDebugSessionFlow::AskTriggerValues(const DatabaseNodeData& node)
+{
+    auto* trigger = dynamic_cast<IDBW_Trigger*>(node.Object);
+    if (trigger == nullptr)
+        return;
+    TDBConnectedDatabase* database = node.Registration->Connected();
+    TfrmDebugStartTrigger dialog(
+        *trigger, TfrmDebugStartTrigger::ColumnsOf(*trigger),
+        [this](TTriggerOperation operation, const TInputTexts& texts) {
+            FSession.SetTriggerOperation(operation);
+            FSession.SetInputs(texts, false);
+        },
+        [trigger, database](QWidget* parent, TBrowsedRow& row) {
+            IDBW_Relation* relation = trigger->GetRelation();
+            return database && relation &&
+                   BrowseForRowValues(parent, *database->Connection(), *relation, row);
+        },
+        &FWindow);
+    // Cancelled, the trigger starts for the operation shown with its row
+    // NULL: INSERTING, UPDATING and DELETING still say what it fires for.
+    if (dialog.exec() != QDialog::Accepted)
+        FSession.SetTriggerOperation(dialog.Operation());
 }
 
 // --- tabs -----------------------------------------------------------------------

@@ -52,6 +52,7 @@ private:
 
     void Start(const DatabaseNodeData& node);
     void AskInputValues();
+    void AskTriggerValues(const DatabaseNodeData& node);
     TfrmDebugSingleProcedureFrame* OpenRoutineTab(const QString& routine,
                                                   const TRoutineSource& source,
                                                   const TSessionMessages& messages, bool first,

@@ -6,6 +6,11 @@
 // The dialog gives its values as the texts the session takes (SQL
 // literals, NULL, DEFAULT); on OK it hands them to a check that converts
 // them as the server converts them, and stays open when that refuses one.
+//
+// Given a value history, the pane "Parameter History" below the grid shows
+// its entries, newest first, one column per parameter name; choosing an
+// entry puts its values into the grid. The history goes to and comes from
+// ".pvh" files in the value text form of tamrin-cli (SQL literals).
 
 #include "app/InputValues.h"
 #include "gui/TamrinForm.h"
@@ -16,8 +21,14 @@
 
 class QCheckBox;
 class QDialogButtonBox;
+class QGroupBox;
+class QPushButton;
 class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
+class TParamValuesCache;
+class TParamValuesEntry;
 
 // One input parameter as the dialog shows it.
 struct TParameterRow
@@ -57,8 +68,10 @@ public:
     // Raises when the values cannot be used; the dialog then stays open.
     using TValuesCheck = std::function<void(const TInputTexts&)>;
 
+    // Without history the history pane is hidden.
     TfrmEditProcedureParamValues(const QString& objectKindName, std::vector<TParameterRow> rows,
-                                 TValuesCheck check, QWidget* parent = nullptr);
+                                 TValuesCheck check, TParamValuesCache* history = nullptr,
+                                 QWidget* parent = nullptr);
 
     int RowCount() const { return static_cast<int>(FRows.size()); }
     // The value's editor of a row, of the kind its data type asks for.
@@ -70,9 +83,19 @@ public:
     // literal (text types in quotes).
     QString InputText(int row) const;
     TInputTexts InputTexts() const;
+    // The values as the history keeps them.
+    std::vector<TParamValue> CurrentValues() const;
+
+    // The history entry a row of lvParamCache shows.
+    TParamValuesEntry* HistoryEntry(const QTreeWidgetItem* item) const;
 
     QTableWidget* grdParameters;
     QDialogButtonBox* pnlButtons;
+    QGroupBox* pnlHistory;
+    QTreeWidget* lvParamCache;
+    QPushButton* btnDeleteHistory;
+    QPushButton* btnLoadValues;
+    QPushButton* btnSaveValues;
 
 protected:
     void accept() override;
@@ -80,8 +103,19 @@ protected:
 private:
     void ValueEdited(int row);
     QString EditorText(int row) const;
+    // Puts a value text as the history keeps it into the editor of row.
+    void SetEditorValue(int row, const QString& literal);
+    int RowNamed(const QString& name) const;
+
+    QWidget* CreateHistoryPane();
+    void FillHistory();
+    void HistoryRowChosen(QTreeWidgetItem* item);
+    void DeleteHistoryEntry();
+    void LoadHistory();
+    void SaveHistory();
 
     std::vector<TParameterRow> FRows;
+    TParamValuesCache* FHistory;
     std::vector<QWidget*> FEditors;
     TValuesCheck FCheck;
 };

@@ -116,7 +116,15 @@ public:
     virtual QString GetOwner() const = 0;
     virtual int GetSystemFlag() const = 0;
     virtual bool IsView() const = 0;
+    // The columns of the primary key in key order, loaded on first use;
+    // empty when the relation has none.
+    virtual QStringList GetPrimaryKeyColumns() = 0;
 };
+
+// name as an SQL identifier: as it is when the server reads it back the same
+// without quotes (a letter, then letters, digits, "_" and "$", all upper
+// case, and no reserved word), else in double quotes, inner quotes doubled.
+QString SQLIdentifier(const QString& name);
 
 // What columns and parameters share: a typed value with a name.
 class IDBW_Parameter : public virtual IDBW_BaseInterface

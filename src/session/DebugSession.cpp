@@ -542,6 +542,22 @@ TStartValues TDebugSession::SetInputs(const TInputTexts& texts, bool fromHistory
     return StartValues();
 }
 
+void TDebugSession::SetTriggerOperation(TTriggerOperation operation)
+{
+    RequireStartValues();
+    if (!FIsTrigger)
+        Fail(TSessionFailure::Refused,
+             QStringLiteral("%1 is a procedure: it has no operation.").arg(RoutineName()));
+    try {
+        SetTriggerValues(*FDebugger, operation, {});
+    } catch (const EInputValueError& error) {
+        Fail(TSessionFailure::BadInput, error.Message());
+    }
+    FOperation = operation;
+    FFromHistory.clear();
+    FLastStop.Variables = BuildVariables(0);
+}
+
 void TDebugSession::SetInputLiteral(const QString& name, const QString& literal)
 {
     RequireStartValues();

@@ -82,6 +82,11 @@ public:
     // history. A trigger takes OLD.COLUMN and NEW.COLUMN names. Raise
     // BadInput.
     TStartValues SetInputs(const TInputTexts& texts, bool fromHistory);
+    // The operation the debugged trigger starts for (what INSERTING,
+    // UPDATING and DELETING say); its OLD and NEW values become NULL. Raises
+    // BadInput for an operation the trigger does not fire on, Refused for a
+    // procedure.
+    void SetTriggerOperation(TTriggerOperation operation);
     // One SQL literal for an input parameter, or for a trigger's OLD or NEW
     // column (context "OLD" or "NEW"), for callers that give values one by
     // one; raise BadInput.

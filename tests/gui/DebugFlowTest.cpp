@@ -11,6 +11,7 @@
 #include "gui/DebugCallStackFrame.h"
 #include "gui/DebugSessionFlow.h"
 #include "gui/DebugSingleProcedureFrame.h"
+#include "gui/DebugStartTrigger.h"
 #include "gui/DebugVariablesFrame.h"
 #include "gui/EditProcedureParamValues.h"
 #include "gui/MessageWindow.h"
@@ -643,8 +644,12 @@ TEST_F(DebugFlowTest, ATriggerIsDebuggedForTheFirstOperationItFiresOnWithItsRowV
         failure = message.AllText();
         message.btnContinue->click();
     });
+    // The trigger dialog cancelled: the values stay NULL.
+    const auto details = WhenModal<TfrmDebugStartTrigger>(
+        *FContext, [](TfrmDebugStartTrigger& dialog) { dialog.reject(); });
     FAnswers->Answer(TModalResult::Yes);
     DoubleClick(TreeIndex({"Demo", "Triggers", "ORDER_LINE.ORDER_LINE_STOCK"}));
+    EXPECT_TRUE(*details);
     Wait();
     EXPECT_EQ(failure, QString());
     EXPECT_EQ(FAnswers->Texts(), QStringList({"Do you want to debug \"ORDER_LINE_STOCK\"?"}));

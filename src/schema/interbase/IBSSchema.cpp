@@ -344,6 +344,20 @@ void TIBSSchema::LoadRelations(const QString& name)
     }
 }
 
+QStringList TIBSSchema::LoadPrimaryKeyColumns(const TIBSRelation& relation)
+{
+    const QStringList sql = {
+        QStringLiteral("select s.rdb$field_name from rdb$relation_constraints c "),
+        QStringLiteral("  join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "),
+        QStringLiteral("where c.rdb$constraint_name = ") + QuotedName(relation.PrimaryKeyName),
+        QStringLiteral("order by s.rdb$field_position"),
+    };
+    QStringList columns;
+    TFields f(Getq());
+    RunMetadataQuery(sql, [&](TDBW_Cursor&) { columns << f.Name("RDB$FIELD_NAME"); });
+    return columns;
+}
+
 void TIBSSchema::LoadColumns(TIBSRelation& relation)
 {
     const TIBVersionRecord version = VersionRecord();

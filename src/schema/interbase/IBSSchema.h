@@ -47,6 +47,8 @@ public:
 
     // Fills the columns of a relation read from the database.
     void LoadColumns(TIBSRelation& relation);
+    // The columns of relation's primary key, in key order.
+    QStringList LoadPrimaryKeyColumns(const TIBSRelation& relation);
 
 protected:
     void DoLoadObjectList(TDBW_ObjectType type) override;

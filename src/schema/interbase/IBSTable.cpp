@@ -21,8 +21,20 @@ TIBSFieldList& TIBSRelation::Columns()
     return *FColumns;
 }
 
+QStringList TIBSRelation::GetPrimaryKeyColumns()
+{
+    if (!FPrimaryKeyLoaded && !IsNew() && !PrimaryKeyName.isEmpty()) {
+        if (auto* schema = dynamic_cast<TIBSSchema*>(GetSchema()))
+            FPrimaryKeyColumns = schema->LoadPrimaryKeyColumns(*this);
+        FPrimaryKeyLoaded = true;
+    }
+    return FPrimaryKeyColumns;
+}
+
 void TIBSRelation::Unload()
 {
     FColumns = std::make_unique<TIBSFieldList>();
     FColumnsLoaded = false;
+    FPrimaryKeyColumns.clear();
+    FPrimaryKeyLoaded = false;
 }

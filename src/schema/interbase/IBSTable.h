@@ -16,6 +16,7 @@ public:
     TDBW_InterfaceList& GetTriggers() override { return FTriggers; }
     QString GetOwner() const override { return Owner; }
     int GetSystemFlag() const override { return SystemFlag; }
+    QStringList GetPrimaryKeyColumns() override;
     void Unload() override;
 
     QString Owner;
@@ -26,6 +27,8 @@ private:
     friend class TIBSSchema;
     std::unique_ptr<TIBSFieldList> FColumns;
     bool FColumnsLoaded = false;
+    QStringList FPrimaryKeyColumns;
+    bool FPrimaryKeyLoaded = false;
     TDBW_InterfaceList FTriggers;
 };
 
