@@ -57,7 +57,8 @@ TSAN_OPTIONS=ignore_noninstrumented_modules=1:detect_deadlocks=0:halt_on_error=1
 step "fuzz targets (${fuzz_seconds} s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAMRIN_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs"
+# Only the fuzz targets: the programs are built and tested above.
+cmake --build build-fuzz -j "$jobs" --target fuzz_tokenizer fuzz_xml fuzz_parser
 mkdir -p build-fuzz/artifacts
 # The routine parser is seeded with the bodies (from AS on) of the sample
 # routines and of the example database's procedures and triggers.

@@ -161,9 +161,10 @@ void TDebugViewsFeed::ConnectWatches()
     });
     connect(FWindow.pcRoutines, &QTabWidget::currentChanged, this, [this] { RefreshWatches(); });
 
-    // Each change is refused while a move runs.
+    // Each change is refused while a move runs. The return type names the
+    // call, so that the guard can tell which arguments the change takes.
     const auto unlessRunning = [this](auto change) {
-        return Guarded([this, change](auto... args) {
+        return Guarded([this, change](auto... args) -> decltype(change(args...)) {
             if (!FWindow.RefuseWhileRunning())
                 change(args...);
         });
