@@ -83,8 +83,8 @@ QString KeywordFileName(int serverKind)
 const QStringList& ReservedWords(int serverKind, TWordType wordType)
 {
     const int type = static_cast<int>(wordType);
-    if (type < 0 || type > 2)
-        throw Exception(QStringLiteral("WordType not implemented in GetReservedWordList"));
+    Assert(type >= 0 && type <= 2, "uSQLKeywords",
+           QStringLiteral("Unknown word type %1.").arg(type));
     auto found = Loaded().find(serverKind);
     if (found == Loaded().end())
         found = Loaded().emplace(serverKind, ReadWords(serverKind)).first;
