@@ -262,8 +262,10 @@ void TfrmMain::ConnectActions()
     on(A::aMenuAbout, [] { ShowAboutBox(); });
     on(A::aMenuExit, [this] { close(); });
 
-    connect(treeDatabases, &QTreeView::doubleClicked, this,
-            Guarded([this](const QModelIndex& index) { TreeDoubleClicked(index); }));
+    // Activation is a double-click, or Enter on the current node: a routine is
+    // debugged and a database connected from the keyboard alone.
+    connect(treeDatabases, &QTreeView::activated, this,
+            Guarded([this](const QModelIndex& index) { TreeNodeActivated(index); }));
     connect(treeDatabases, &QTreeView::customContextMenuRequested, this,
             Guarded([this](const QPoint& position) { TreeContextMenu(position); }));
     connect(treeDatabases->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -521,7 +523,7 @@ void TfrmMain::ConnectById(const QString& registrationId)
     }
 }
 
-void TfrmMain::TreeDoubleClicked(const QModelIndex& index)
+void TfrmMain::TreeNodeActivated(const QModelIndex& index)
 {
     const DatabaseNodeData* node = FDatabasesModel->NodeData(index);
     if (node == nullptr)

@@ -152,7 +152,7 @@ private:
 
     void RegisterDatabase();
     void EditRegistration(TDBRegistration* registration);
-    void TreeDoubleClicked(const QModelIndex& index);
+    void TreeNodeActivated(const QModelIndex& index);
     void TreeContextMenu(const QPoint& position);
     void DebugSelectedObject();
     bool QuitConfirmed();

@@ -210,7 +210,18 @@ protected:
                         {QStringLiteral("create procedure SPIN (N integer) returns (I integer) as "
                                         "begin I = 0; while (I < N) do I = I + 1; end"),
                          QStringLiteral("create procedure BROKEN returns (X integer) as "
-                                        "begin X = 1; in autonomous transaction do X = 2; end")});
+                                        "begin X = 1; in autonomous transaction do X = 2; end"),
+                         QStringLiteral("create table DAP_STOCK (ID integer not null primary key, "
+                                        "STOCK integer)"),
+                         QStringLiteral("create table DAP_LINE (ID integer, QTY integer)"),
+                         QStringLiteral("create trigger DAP_LINE_TAKES for DAP_LINE "
+                                        "before insert or update as begin "
+                                        "if (updating) then update DAP_STOCK set STOCK = STOCK + "
+                                        "OLD.QTY where ID = OLD.ID; "
+                                        "update DAP_STOCK set STOCK = STOCK - NEW.QTY "
+                                        "where ID = NEW.ID; end")});
+        FbTest::Execute(*Scratch->Connect(),
+                        {QStringLiteral("insert into DAP_STOCK values (1, 10)")});
     }
     static void TearDownTestSuite()
     {
@@ -475,6 +486,65 @@ TEST_F(DapTest, HitConditionAndBreakpointLines)
     client.Event(QStringLiteral("terminated"));
     client.Body(QStringLiteral("disconnect"));
     EXPECT_EQ(client.Finish(), 0);
+}
+
+// A trigger debugged for an update with its OLD and NEW rows: the context
+// scope shows them, and a launch that asks to commit leaves the trigger's
+// work in the database, while one that does not leaves nothing.
+TEST_F(DapTest, TriggerWithItsRowsCommittedOnlyWhenAsked)
+{
+    const QString stock = QStringLiteral("select STOCK from DAP_STOCK where ID = 1");
+    const int before = FbTest::QueryValue(*Scratch->Connect(), stock).AsInteger();
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "no commit");
+        TDapClient client(Home->path());
+        QJsonObject launch = OnServer(QString(), {});
+        launch.remove(QStringLiteral("procedure"));
+        launch.insert(QStringLiteral("trigger"), QStringLiteral("DAP_LINE_TAKES"));
+        launch.insert(QStringLiteral("operation"), QStringLiteral("update"));
+        launch.insert(QStringLiteral("old"),
+                      QJsonObject{{QStringLiteral("ID"), 1}, {QStringLiteral("QTY"), 3}});
+        launch.insert(QStringLiteral("new"),
+                      QJsonObject{{QStringLiteral("ID"), 1}, {QStringLiteral("QTY"), 5}});
+        launch.insert(QStringLiteral("stopOnEntry"), true);
+        launch.insert(QStringLiteral("commit"), commit);
+        Launch(client, launch);
+        client.Body(QStringLiteral("configurationDone"));
+        EXPECT_EQ(client.Event(QStringLiteral("stopped"))[u"body"][u"reason"].toString(),
+                  QStringLiteral("entry"))
+            << client.Transcript();
+        QJsonObject contextScope;
+        for (const QJsonValue& scope :
+             client.Body(QStringLiteral("scopes"), {{QStringLiteral("frameId"), 1}})[u"scopes"]
+                 .toArray())
+            if (scope[u"name"].toString() == QStringLiteral("Context"))
+                contextScope = scope.toObject();
+        ASSERT_FALSE(contextScope.isEmpty()) << client.Transcript();
+        const QJsonObject context = client.Body(
+            QStringLiteral("variables"),
+            {{QStringLiteral("variablesReference"), contextScope[u"variablesReference"]}});
+        EXPECT_EQ(VariableValue(context, QStringLiteral("OLD.QTY")), QStringLiteral("3"))
+            << Dump(context).toStdString();
+        EXPECT_EQ(VariableValue(context, QStringLiteral("NEW.QTY")), QStringLiteral("5"));
+        const QJsonObject operation = client.Body(
+            QStringLiteral("evaluate"),
+            {{QStringLiteral("expression"), QStringLiteral("IIF(UPDATING, 'update', 'other')")},
+             {QStringLiteral("frameId"), 1},
+             {QStringLiteral("context"), QStringLiteral("repl")}});
+        EXPECT_EQ(operation[u"result"].toString(), QStringLiteral("'update'"))
+            << Dump(operation).toStdString();
+        client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+        client.Event(QStringLiteral("terminated"));
+        client.Body(QStringLiteral("disconnect"));
+        EXPECT_EQ(client.Finish(), 0);
+        EXPECT_EQ(client.Output(QStringLiteral("console"))
+                      .contains(QStringLiteral("The debug transaction was committed.")),
+                  commit)
+            << client.Transcript();
+        // Three back, five taken: the stock is two lower once committed.
+        EXPECT_EQ(FbTest::QueryValue(*Scratch->Connect(), stock).AsInteger(),
+                  commit ? before - 2 : before);
+    }
 }
 
 // A launch that cannot be done is answered with an error and the program

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -201,7 +202,7 @@ TEST_F(MainWindowTest, ActionsFollowTheSelectedNodeAndThePopupsShowTheirCaptions
               QStringLiteral("Run (to Breakpoint) (F9)"));
 }
 
-TEST_F(MainWindowTest, DebugRoutineAndADoubleClickAskToDebugRoutinesOnly)
+TEST_F(MainWindowTest, DebugRoutineADoubleClickAndEnterAskToDebugRoutinesOnly)
 {
     RegisterDemo(QStringLiteral("Demo"));
     TfrmMain& window = OpenMainWindow();
@@ -218,8 +219,13 @@ TEST_F(MainWindowTest, DebugRoutineAndADoubleClickAskToDebugRoutinesOnly)
     DoubleClick(TreeIndex({"Demo", "Triggers", "ORDER_LINE.ORDER_LINE_STOCK"}));
     window.treeDatabases->setCurrentIndex(TreeIndex({"Demo", "Procedures", "LINE_PRICE"}));
     window.Action(TActionId::aRoutineDebug)->trigger();
+    // Enter on a routine node, from the keyboard alone.
+    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo", "Procedures", "ORDER_LINES"}));
+    window.treeDatabases->setFocus();
+    QTest::keyClick(window.treeDatabases, Qt::Key_Return);
 
-    EXPECT_EQ(asked, QStringList({"ORDER_LINES@Demo", "ORDER_LINE_STOCK@Demo", "LINE_PRICE@Demo"}));
+    EXPECT_EQ(asked, QStringList({"ORDER_LINES@Demo", "ORDER_LINE_STOCK@Demo", "LINE_PRICE@Demo",
+                                  "ORDER_LINES@Demo"}));
 }
 
 TEST_F(MainWindowTest, AFailedConnectShowsTheServersMessageInOneBoxAndTheWindowGoesOn)
