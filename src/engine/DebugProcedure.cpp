@@ -219,7 +219,7 @@ void TDebugProcedure::SetException(const QString& name, const QString& message,
     const int model = GetExceptionModel();
     if (model == 1 || model == 3)
         ReportMessage(nullptr, QStringLiteral("Warning"),
-                      QStringLiteral("An exception has occured - during actual execution all data "
+                      QStringLiteral("An exception has occurred - during actual execution all data "
                                      "changes in the current BEGIN..END block are undone."));
     if (!FPendingException.SQLCODE.isEmpty() && !FPendingException.GDSCODE.isEmpty())
         ReportMessage(

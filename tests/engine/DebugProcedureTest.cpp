@@ -105,7 +105,7 @@ TEST(DebugProcedureTest, ExceptionMessagesFollowTheModelAndTheCodes)
         QStringList Messages;
     };
     const QString warning = QStringLiteral(
-        "Warning: An exception has occured - during actual execution all data changes in the "
+        "Warning: An exception has occurred - during actual execution all data changes in the "
         "current BEGIN..END block are undone.");
     const TCase cases[] = {
         {1, "-803", "335544665", {warning, "Exception: -803/335544665: duplicate"}},
