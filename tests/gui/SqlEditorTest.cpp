@@ -9,9 +9,15 @@
 #include "gui/DebugStartTrigger.h"
 #include "gui/EditSQLSimple.h"
 
+#include "engine/interbase/IBDebugger.h"
 #include <QAction>
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QStringDecoder>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -306,6 +312,64 @@ TEST_F(SqlEditorTest, ClosingWhileAStatementRunsIsRefused)
     ASSERT_FALSE(editor.LastResult().Failed) << editor.LastResult().Error.toStdString();
     EXPECT_TRUE(Enabled(TActionId::aDebugStepOver));
     EXPECT_TRUE(editor.close());
+}
+
+// Pages keep their own texts; a file is saved and opened in the encoding
+// chosen, from and to the last used folder; New asks before clearing.
+TEST_F(SqlEditorTest, PagesAndFilesWithTheirEncoding)
+{
+    ConnectDemo();
+    RunAddLine();
+    E& editor = OpenEditor();
+    const QString first = QStringLiteral("select 'Grüße' from RDB$DATABASE");
+    editor.memSingle->setText(first);
+    editor.aPageAdd->trigger();
+    ASSERT_EQ(editor.PageCount(), 2);
+    EXPECT_EQ(editor.tcPages->tabText(1), QStringLiteral("&2 -Unnamed-"));
+    EXPECT_TRUE(editor.memSingle->text().isEmpty());
+    editor.memSingle->setText(QStringLiteral("select 2 from RDB$DATABASE"));
+    editor.tcPages->setCurrentIndex(0);
+    EXPECT_EQ(editor.memSingle->text(), first);
+
+    // Saved as UTF-16 LE in a folder of the test's; the folder is the last
+    // used one from then on.
+    const QString file = FFolder->filePath(QStringLiteral("greeting.sql"));
+    editor.cbEncoding->setCurrentText(QStringLiteral("UTF-16 LE"));
+    FFileToChoose = file;
+    editor.aSaveAs->trigger();
+    ASSERT_FALSE(FFileDialogs.empty());
+    EXPECT_TRUE(FFileDialogs.back().Save);
+    EXPECT_EQ(FFileDialogs.back().DefaultSuffix, QStringLiteral("sql"));
+    EXPECT_TRUE(FFileDialogs.back().Filter.startsWith(
+        QStringLiteral("All SQL & Script Files (*.sql *.ddl *.dml)")));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QStringDecoder utf16(QStringConverter::Utf16LE);
+    EXPECT_EQ(QString(utf16.decode(saved.readAll())), first);
+    EXPECT_EQ(GetLastUsedFolder(), FFolder->path() + u'/');
+    EXPECT_EQ(editor.tcPages->tabText(0), QStringLiteral("&1 greeting.sql"));
+
+    // New asks; No keeps the text.
+    FAnswers->Clear();
+    FAnswers->Answer(TModalResult::No);
+    editor.aNew->trigger();
+    EXPECT_EQ(FAnswers->Texts(), QStringList({"Clear current SQL?"}));
+    EXPECT_EQ(editor.memSingle->text(), first);
+    FAnswers->Answer(TModalResult::Yes);
+    editor.aNew->trigger();
+    EXPECT_TRUE(editor.memSingle->text().isEmpty());
+
+    // Opened in the same encoding, the text comes back; the dialog opens in
+    // the last used folder.
+    editor.aOpen->trigger();
+    EXPECT_EQ(FFileDialogs.back().Folder, FFolder->path() + u'/');
+    EXPECT_EQ(editor.memSingle->text(), first);
+    EXPECT_FALSE(editor.memSingle->isModified());
+
+    editor.aPageDelete->trigger();
+    EXPECT_EQ(editor.PageCount(), 1);
+    EXPECT_EQ(editor.memSingle->text(), QStringLiteral("select 2 from RDB$DATABASE"));
+    EXPECT_FALSE(editor.aPageDelete->isEnabled());
 }
 
 // "SQL Editor to browse for values": the editor opens modally on the table
