@@ -197,6 +197,8 @@ TfrmEditSQLSimple::TfrmEditSQLSimple(TMode mode, const QString& description, QWi
     lblCaret = new QLabel(status);
     lblModified = new QLabel(status);
     lblRows = new QLabel(status);
+    lblRows->setMinimumWidth(
+        lblRows->fontMetrics().horizontalAdvance(QStringLiteral("Fetched: 00000")));
     pbRunning = new QProgressBar(status);
     pbRunning->setObjectName(QStringLiteral("pbRunning"));
     pbRunning->setRange(0, 1);

@@ -124,8 +124,12 @@ TEST_F(SqlEditorTest, TheEditorSeesTheRoutinesUncommittedRowAndShowsErrorsInRed)
     EXPECT_TRUE(editor.aDatasetNext->isEnabled());
     Shot(editor, QStringLiteral("sql-editor-result"));
 
-    // Again the same text: still one entry.
-    RunSql(editor, line);
+    // Again the same text, with Ctrl+E: still one entry.
+    editor.grdData->clear();
+    editor.grdData->setRowCount(0);
+    PressIn(editor, Qt::Key_E, Qt::ControlModifier);
+    FWindow->Session().WaitForSql();
+    EXPECT_EQ(editor.grdData->rowCount(), 1);
     EXPECT_EQ(HistoryTexts(editor), QStringList({line}));
 
     RunSql(editor, QStringLiteral("selec * from ORDER_LINE"));
@@ -392,6 +396,7 @@ TEST_F(SqlEditorTest, ARowPickedInTheEditorFillsTheTriggerGrid)
                 editor.aRun->trigger();
                 ASSERT_EQ(editor.grdData->rowCount(), 3);
                 editor.grdData->setCurrentCell(1, 0);
+                Shot(editor, QStringLiteral("sql-editor-row-pick"));
                 EXPECT_EQ(GridRow(editor, 1), QStringList({"1", "2", "40"}));
                 FAnswers->Answer(TModalResult::Yes);
                 picked = editor.close();
