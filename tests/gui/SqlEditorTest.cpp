@@ -210,6 +210,30 @@ TEST_F(SqlEditorTest, AParameterisedQueryIsPreparedThenRunWithTheValueGiven)
     EXPECT_EQ(editor.lblMessage->text(), QStringLiteral("Statement unprepared!"));
 }
 
+// A BLOB parameter's value is the content of the file named.
+TEST_F(SqlEditorTest, ABlobParameterTakesTheContentOfAFile)
+{
+    ConnectDemo();
+    RunAddLine();
+    E& editor = OpenEditor();
+    const QString file = FFolder->filePath(QStringLiteral("content.bin"));
+    QFile content(file);
+    ASSERT_TRUE(content.open(QIODevice::WriteOnly));
+    content.write(QByteArray(1234, '\x07'));
+    content.close();
+    RunSql(editor, QStringLiteral("select octet_length(cast(:B as blob sub_type binary)) from "
+                                  "RDB$DATABASE"));
+    ASSERT_TRUE(editor.IsPrepared()) << editor.MessagesText().toStdString();
+    ASSERT_EQ(editor.grdParams->rowCount(), 1);
+    EXPECT_EQ(editor.grdParams->item(0, E::ParamTypeColumn)->text(), QStringLiteral("BLOB"));
+    editor.grdParams->item(0, E::ParamValueColumn)->setText(file);
+    PressIn(editor, Qt::Key_F9);
+    FWindow->Session().WaitForSql();
+    ASSERT_FALSE(editor.LastResult().Failed) << editor.LastResult().Error.toStdString();
+    ASSERT_EQ(editor.grdData->rowCount(), 1);
+    EXPECT_EQ(GridRow(editor, 0), QStringList({"1234"}));
+}
+
 // Closing the editor leaves the debug transaction alone: the routine's line
 // stays for Commit, which makes it visible to others.
 TEST_F(SqlEditorTest, ClosingTheEditorKeepsTheRoutinesWorkForCommit)
