@@ -24,24 +24,30 @@ public:
 
 } // namespace
 
-QString BrowseTableSQL(IDBW_Relation& relation)
+QStringList KeyColumnsSQL(IDBW_Relation& relation)
 {
     QStringList key;
     for (const QString& column : relation.GetPrimaryKeyColumns())
         key << SQLIdentifier(column);
+    return key;
+}
+
+QString BrowseTableSQL(IDBW_Relation& relation)
+{
+    const QStringList key = KeyColumnsSQL(relation);
     QString sql = QStringLiteral("select * from ") + SQLIdentifier(relation.GetName()) + u' ';
     if (!key.isEmpty())
         sql += QStringLiteral("order by\n  ") + key.join(QStringLiteral(", "));
     return sql;
 }
 
-TfrmBrowseRowValues::TfrmBrowseRowValues(TDBW_Connection& connection, const QString& sql,
-                                         QWidget* parent)
+TfrmBrowseRowValues::TfrmBrowseRowValues(TDBW_Connection& connection, const QString& table,
+                                         const QString& sql, QWidget* parent)
     : QDialog(parent), grdRows(new QTableWidget(this)),
       pnlButtons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setObjectName(QStringLiteral("frmBrowseRowValues"));
-    setWindowTitle(QStringLiteral("Browse For Row Values"));
+    setWindowTitle(QStringLiteral("Browse For Row Values - ") + table);
     resize(640, 400);
     grdRows->setObjectName(QStringLiteral("grdRows"));
     grdRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -118,6 +124,6 @@ bool TfrmBrowseRowValues::CurrentRow(TBrowsedRow& row) const
 bool BrowseForRowValues(QWidget* parent, TDBW_Connection& connection, IDBW_Relation& relation,
                         TBrowsedRow& row)
 {
-    TfrmBrowseRowValues browser(connection, BrowseTableSQL(relation), parent);
+    TfrmBrowseRowValues browser(connection, relation.GetName(), BrowseTableSQL(relation), parent);
     return browser.exec() == QDialog::Accepted && browser.CurrentRow(row);
 }

@@ -15,6 +15,10 @@ class QDialogButtonBox;
 class QTableWidget;
 class TDBW_Connection;
 
+// The primary key columns of relation in their SQL form; empty when it has
+// no primary key.
+QStringList KeyColumnsSQL(IDBW_Relation& relation);
+
 // "select * from TABLE", ordered by the primary key columns when there are
 // any; names in their SQL form.
 QString BrowseTableSQL(IDBW_Relation& relation);
@@ -24,8 +28,9 @@ class TfrmBrowseRowValues : public QDialog
     Q_OBJECT
 
 public:
-    // Reads every row sql returns.
-    TfrmBrowseRowValues(TDBW_Connection& connection, const QString& sql, QWidget* parent = nullptr);
+    // Reads every row sql returns; the caption names table.
+    TfrmBrowseRowValues(TDBW_Connection& connection, const QString& table, const QString& sql,
+                        QWidget* parent = nullptr);
 
     // The row under the cursor; false when there is none.
     bool CurrentRow(TBrowsedRow& row) const;

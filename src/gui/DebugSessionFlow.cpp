@@ -8,6 +8,7 @@
 #include "gui/DebugVariablesFrame.h"
 #include "gui/DebugViewsFeed.h"
 #include "gui/EditProcedureParamValues.h"
+#include "gui/EditSQLSimple.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
 #include "gui/MessageWindow.h"
@@ -100,6 +101,7 @@ void TDebugSessionFlow::ConnectActions()
     on(A::aDebugToggleBreakpoint, [this] { ToggleBreakpoint(); });
     on(A::aDebugShowExecutionPoint, [this] { ShowExecutionPoint(); });
     on(A::aOpen, [this] { OpenRoutines(); });
+    on(A::aSQLEditor, [this] { OpenSqlEditor(); });
     on(A::aCommit, [this] { FSession.Commit(); });
     on(A::aRollback, [this] { FSession.Rollback(); });
     connect(&FWindow, &TfrmMain::debugObjectRequested, this,
@@ -234,6 +236,12 @@ void TDebugSessionFlow::AskTriggerValues(const DatabaseNodeData& node)
                    BrowseForRowValues(parent, *database->Connection(), *relation, row);
         },
         &FWindow);
+    dialog.SetSqlEditorBrowser([this, trigger, database](QWidget* parent, TBrowsedRow& row) {
+        IDBW_Relation* relation = trigger->GetRelation();
+        return database && relation &&
+               TfrmEditSQLSimple::PickRow(parent, *database->Connection(), *relation,
+                                          SqlEditorDescription(), row);
+    });
     // Cancelled, the trigger starts for the operation shown with its row
     // NULL: INSERTING, UPDATING and DELETING still say what it fires for.
     if (dialog.exec() != QDialog::Accepted)
@@ -477,6 +485,7 @@ void TDebugSessionFlow::WasReset()
 
 void TDebugSessionFlow::DebuggingStopped()
 {
+    CloseSqlEditor();
     CloseRoutineTabs();
     FWindow.frmVariables->ClearVariables();
     FWindow.frmCallStack->ShowCallStack({});
@@ -486,6 +495,7 @@ void TDebugSessionFlow::DebuggingStopped()
 void TDebugSessionFlow::ConnectionLost(const QString& message)
 {
     HideWaitDialog();
+    CloseSqlEditor();
     DebuggingStopped();
     ShowMessage(ExceptionMessageText(message), TDialogType::Error);
 }
@@ -504,4 +514,39 @@ void TDebugSessionFlow::FrameActivated(const TFrameSnapshot& frame)
         return;
     ActivateFrame(source);
     source->ShowLine(frame.Line);
+}
+
+// --- the SQL editor -------------------------------------------------------------
+
+QString TDebugSessionFlow::SqlEditorDescription() const
+{
+    const TDBRegistration* registration = FWindow.DebugRegistration();
+    if (registration == nullptr)
+        return QString();
+    return registration->Alias() + QStringLiteral(" (") + FSession.DatabaseName() + u')';
+}
+
+TfrmEditSQLSimple* TDebugSessionFlow::SqlEditor() const
+{
+    return FSqlEditor;
+}
+
+void TDebugSessionFlow::OpenSqlEditor()
+{
+    FSession.CheckDebugging();
+    if (!FSqlEditor)
+        FSqlEditor = TfrmEditSQLSimple::CreateForDebugTransaction(&FWindow, FSession,
+                                                                  SqlEditorDescription());
+    FSqlEditor->show();
+    FSqlEditor->raise();
+    FSqlEditor->activateWindow();
+}
+
+void TDebugSessionFlow::CloseSqlEditor()
+{
+    if (!FSqlEditor)
+        return;
+    FSqlEditor->done(QDialog::Rejected);
+    FSqlEditor->deleteLater();
+    FSqlEditor = nullptr;
 }

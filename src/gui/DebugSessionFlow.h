@@ -14,10 +14,12 @@
 #include "session/SessionTypes.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
 class TDebugSession;
+class TfrmEditSQLSimple;
 class TfrmDebugSingleProcedureFrame;
 class TfrmMain;
 struct DatabaseNodeData;
@@ -45,6 +47,11 @@ public:
     QStringList TabRoutines() const;
     // Shows frame's tab.
     void ActivateFrame(TfrmDebugSingleProcedureFrame* frame);
+
+    // Brings the SQL editor of the debug transaction to front, or opens it.
+    void OpenSqlEditor();
+    // The open SQL editor of the debug transaction; null when there is none.
+    TfrmEditSQLSimple* SqlEditor() const;
 
 private:
     void ConnectActions();
@@ -77,12 +84,17 @@ private:
     void ConnectionLost(const QString& message);
     void BreakpointsChanged(const TBreakpointSnapshots& breakpoints);
     void FrameActivated(const TFrameSnapshot& frame);
+    // What the SQL editor's caption says of the connection.
+    QString SqlEditorDescription() const;
+    // The editor goes with the debugging it works in.
+    void CloseSqlEditor();
 
     TfrmMain& FWindow;
     TDebugSession& FSession;
     // The first tab's frame lives on the window's first page; the others
     // are pages of their own.
     TfrmDebugSingleProcedureFrame* FFirstFrame = nullptr;
+    QPointer<TfrmEditSQLSimple> FSqlEditor;
 };
 
 // The start error's text, with the reason on a line of its own.

@@ -11,7 +11,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -23,21 +25,6 @@ constexpr int MinimumHeight = 420;
 QString Quoted(const QString& text, QChar quote)
 {
     return quote + QString(text).replace(quote, QString(2, quote)) + quote;
-}
-
-QTableWidgetItem* FixedItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    return item;
-}
-
-QTableWidgetItem* NullItem()
-{
-    auto* item = new QTableWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
-    return item;
 }
 
 bool IsNull(const QTableWidget& grid, int row)
@@ -60,6 +47,29 @@ void SetRow(QTableWidget& grid, int row, const QString& value, bool null)
     grid.item(row, TfrmDebugStartTrigger::NullColumn)
         ->setCheckState(null ? Qt::Checked : Qt::Unchecked);
 }
+
+// The value editor of a grid: a number column takes only what has a
+// number's form.
+class TValueDelegate : public QStyledItemDelegate
+{
+public:
+    using TKindOf = std::function<TValueEditorKind(int row)>;
+    TValueDelegate(TKindOf kindOf, QObject* parent)
+        : QStyledItemDelegate(parent), FKindOf(std::move(kindOf))
+    {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setValidator(NumberValidator(FKindOf(index.row()), line));
+        return editor;
+    }
+
+private:
+    TKindOf FKindOf;
+};
 
 } // namespace
 
@@ -102,18 +112,21 @@ TfrmDebugStartTrigger::TfrmDebugStartTrigger(const IDBW_Trigger& trigger,
     top->addRow(QStringLiteral("Fire timing"), cbFireTiming);
     top->addRow(QStringLiteral("Fire operation"), cbFireOperation);
 
-    pnlOldValues =
-        CreateGrid(QStringLiteral("Old Values"), grdOldValues, btnCopyFromNew,
-                   QStringLiteral("Copy values from \"new values\""), btnBrowseOld, false);
-    pnlNewValues =
-        CreateGrid(QStringLiteral("New Values"), grdNewValues, btnCopyFromOld,
-                   QStringLiteral("Copy values from \"old values\""), btnBrowseNew, true);
+    pnlOldValues = CreateGrid(QStringLiteral("Old Values"), grdOldValues, btnCopyFromNew,
+                              QStringLiteral("Copy values from \"new values\""), btnBrowseOld,
+                              btnSqlEditorOld, false);
+    pnlNewValues = CreateGrid(QStringLiteral("New Values"), grdNewValues, btnCopyFromOld,
+                              QStringLiteral("Copy values from \"old values\""), btnBrowseNew,
+                              btnSqlEditorNew, true);
     grdOldValues->setObjectName(QStringLiteral("grdOldValues"));
     grdNewValues->setObjectName(QStringLiteral("grdNewValues"));
     btnCopyFromNew->setObjectName(QStringLiteral("btnCopyFromNew"));
     btnCopyFromOld->setObjectName(QStringLiteral("btnCopyFromOld"));
     btnBrowseOld->setObjectName(QStringLiteral("btnBrowseOld"));
     btnBrowseNew->setObjectName(QStringLiteral("btnBrowseNew"));
+    btnSqlEditorOld->setObjectName(QStringLiteral("btnSqlEditorOld"));
+    btnSqlEditorNew->setObjectName(QStringLiteral("btnSqlEditorNew"));
+    SetSqlEditorBrowser({});
 
     auto* grids = new QHBoxLayout;
     grids->addWidget(pnlOldValues);
@@ -136,8 +149,14 @@ TfrmDebugStartTrigger::TfrmDebugStartTrigger(const IDBW_Trigger& trigger,
             Guarded([this] { CopyValues(*grdNewValues, *grdOldValues); }));
     connect(btnCopyFromOld, &QPushButton::clicked, this,
             Guarded([this] { CopyValues(*grdOldValues, *grdNewValues); }));
-    connect(btnBrowseOld, &QPushButton::clicked, this, Guarded([this] { Browse(*grdOldValues); }));
-    connect(btnBrowseNew, &QPushButton::clicked, this, Guarded([this] { Browse(*grdNewValues); }));
+    connect(btnBrowseOld, &QPushButton::clicked, this,
+            Guarded([this] { Browse(*grdOldValues, FBrowser); }));
+    connect(btnBrowseNew, &QPushButton::clicked, this,
+            Guarded([this] { Browse(*grdNewValues, FBrowser); }));
+    connect(btnSqlEditorOld, &QPushButton::clicked, this,
+            Guarded([this] { Browse(*grdOldValues, FSqlEditorBrowser); }));
+    connect(btnSqlEditorNew, &QPushButton::clicked, this,
+            Guarded([this] { Browse(*grdNewValues, FSqlEditorBrowser); }));
     OperationChanged();
 }
 
@@ -158,7 +177,8 @@ std::vector<TTriggerColumnRow> TfrmDebugStartTrigger::ColumnsOf(const IDBW_Trigg
 
 QGroupBox* TfrmDebugStartTrigger::CreateGrid(const QString& caption, QTableWidget*& grid,
                                              QPushButton*& copy, const QString& copyCaption,
-                                             QPushButton*& browse, bool newValues)
+                                             QPushButton*& browse, QPushButton*& sqlEditor,
+                                             bool newValues)
 {
     auto* panel = new QGroupBox(caption, this);
     grid = new QTableWidget(panel);
@@ -182,6 +202,15 @@ QGroupBox* TfrmDebugStartTrigger::CreateGrid(const QString& caption, QTableWidge
     grid->resizeColumnToContents(NameColumn);
     grid->resizeColumnToContents(TypeColumn);
     QTableWidget* target = grid;
+    grid->setItemDelegateForColumn(ValueColumn,
+                                   new TValueDelegate(
+                                       [this, target](int row) {
+                                           const TTriggerColumnRow* column =
+                                               ColumnNamed(target->item(row, NameColumn)->text());
+                                           return column ? ValueEditorKindOf(column->DataType)
+                                                         : TValueEditorKind::Text;
+                                       },
+                                       grid));
     connect(grid, &QTableWidget::itemChanged, this, Guarded([this, target](QTableWidgetItem* item) {
                 if (item->column() == ValueColumn)
                     ValueChanged(*target, item->row());
@@ -189,9 +218,11 @@ QGroupBox* TfrmDebugStartTrigger::CreateGrid(const QString& caption, QTableWidge
 
     copy = new QPushButton(copyCaption, panel);
     browse = new QPushButton(QStringLiteral("Browse Table for Data"), panel);
-    for (QPushButton* button : {copy, browse})
+    sqlEditor = new QPushButton(QStringLiteral("SQL Editor to browse for values"), panel);
+    for (QPushButton* button : {copy, browse, sqlEditor})
         button->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(sqlEditor);
     buttons->addWidget(browse);
     buttons->addWidget(copy);
     buttons->addStretch();
@@ -243,12 +274,19 @@ void TfrmDebugStartTrigger::FillFromRow(QTableWidget& grid, const TBrowsedRow& r
     }
 }
 
-void TfrmDebugStartTrigger::Browse(QTableWidget& grid)
+void TfrmDebugStartTrigger::SetSqlEditorBrowser(TRowBrowser browser)
 {
-    if (!FBrowser)
+    FSqlEditorBrowser = std::move(browser);
+    btnSqlEditorOld->setEnabled(static_cast<bool>(FSqlEditorBrowser));
+    btnSqlEditorNew->setEnabled(static_cast<bool>(FSqlEditorBrowser));
+}
+
+void TfrmDebugStartTrigger::Browse(QTableWidget& grid, const TRowBrowser& browser)
+{
+    if (!browser)
         return;
     TBrowsedRow row;
-    if (FBrowser(this, row))
+    if (browser(this, row))
         FillFromRow(grid, row);
     raise();
     activateWindow();

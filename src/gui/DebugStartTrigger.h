@@ -68,6 +68,10 @@ public:
     // NEW."COLUMN", each NULL or an SQL literal of the column's type.
     TInputTexts InputTexts() const;
 
+    // What "SQL Editor to browse for values" asks for a row with; without
+    // one the buttons are disabled.
+    void SetSqlEditorBrowser(TRowBrowser browser);
+
     // Fills grid from a browsed row: every grid row whose column the row has.
     void FillFromRow(QTableWidget& grid, const TBrowsedRow& row);
     // Copies value and NULL from every row of source to the row of target
@@ -84,6 +88,8 @@ public:
     QPushButton* btnCopyFromOld; // into the new values
     QPushButton* btnBrowseOld;
     QPushButton* btnBrowseNew;
+    QPushButton* btnSqlEditorOld;
+    QPushButton* btnSqlEditorNew;
     QPushButton* btnOk;
 
 protected:
@@ -91,14 +97,16 @@ protected:
 
 private:
     QGroupBox* CreateGrid(const QString& caption, QTableWidget*& grid, QPushButton*& copy,
-                          const QString& copyCaption, QPushButton*& browse, bool newValues);
+                          const QString& copyCaption, QPushButton*& browse, QPushButton*& sqlEditor,
+                          bool newValues);
     void OperationChanged();
     void ValueChanged(QTableWidget& grid, int row);
-    void Browse(QTableWidget& grid);
+    void Browse(QTableWidget& grid, const TRowBrowser& browser);
     QString Literal(const QTableWidget& grid, int row) const;
     const TTriggerColumnRow* ColumnNamed(const QString& name) const;
 
     std::vector<TTriggerColumnRow> FColumns;
     TValuesCheck FCheck;
     TRowBrowser FBrowser;
+    TRowBrowser FSqlEditorBrowser;
 };

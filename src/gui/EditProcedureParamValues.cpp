@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -101,6 +102,36 @@ TValueEditorKind ValueEditorKindOf(std::uint8_t dataType)
     }
 }
 
+QTableWidgetItem* FixedItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    return item;
+}
+
+QTableWidgetItem* NullItem()
+{
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+    return item;
+}
+
+QValidator* NumberValidator(TValueEditorKind kind, QObject* parent)
+{
+    switch (kind) {
+    case TValueEditorKind::Integer:
+        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?\\d+")),
+                                               parent);
+    case TValueEditorKind::Number:
+        return new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?")),
+            parent);
+    default:
+        return nullptr;
+    }
+}
+
 TfrmEditProcedureParamValues::TfrmEditProcedureParamValues(const QString& objectKindName,
                                                            std::vector<TParameterRow> rows,
                                                            TValuesCheck check,
@@ -132,12 +163,8 @@ TfrmEditProcedureParamValues::TfrmEditProcedureParamValues(const QString& object
 
     for (int row = 0; row < RowCount(); ++row) {
         const TParameterRow& parameter = FRows[static_cast<std::size_t>(row)];
-        auto* name = new QTableWidgetItem(parameter.Name);
-        name->setFlags(Qt::ItemIsEnabled);
-        grdParameters->setItem(row, NameColumn, name);
-        auto* type = new QTableWidgetItem(parameter.TypeText);
-        type->setFlags(Qt::ItemIsEnabled);
-        grdParameters->setItem(row, TypeColumn, type);
+        grdParameters->setItem(row, NameColumn, FixedItem(parameter.Name));
+        grdParameters->setItem(row, TypeColumn, FixedItem(parameter.TypeText));
 
         QWidget* editor = nullptr;
         switch (ValueEditorKindOf(parameter.DataType)) {
@@ -174,10 +201,11 @@ TfrmEditProcedureParamValues::TfrmEditProcedureParamValues(const QString& object
         case TValueEditorKind::Integer:
         case TValueEditorKind::Number:
         case TValueEditorKind::Text: {
-            // Numbers are typed as text: the conversion of the session is
-            // the one judge of what the server takes, and names the
+            // Numbers are typed as text that has a number's form; the
+            // conversion of the session judges the range and names the
             // parameter when it refuses.
             auto* line = new QLineEdit;
+            line->setValidator(NumberValidator(ValueEditorKindOf(parameter.DataType), line));
             connect(line, &QLineEdit::textEdited, this, [this, row] { ValueEdited(row); });
             editor = line;
             break;

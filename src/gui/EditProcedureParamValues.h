@@ -25,7 +25,9 @@ class QGroupBox;
 class QPushButton;
 class QTableWidget;
 class QTreeWidget;
+class QTableWidgetItem;
 class QTreeWidgetItem;
+class QValidator;
 class QWidget;
 class TParamValuesCache;
 class TParamValuesEntry;
@@ -51,6 +53,16 @@ enum class TValueEditorKind
     Boolean,
 };
 TValueEditorKind ValueEditorKindOf(std::uint8_t dataType);
+
+// A grid cell that shows text and takes no typing.
+QTableWidgetItem* FixedItem(const QString& text);
+// A grid cell with a NULL box, ticked.
+QTableWidgetItem* NullItem();
+
+// What may be typed for a number: an optional sign and digits, for Number
+// with one decimal point and an exponent; "1..2" or "12a" cannot be typed.
+// Null for the kinds that are no numbers.
+QValidator* NumberValidator(TValueEditorKind kind, QObject* parent);
 
 class TfrmEditProcedureParamValues : public TfrmTamrinForm
 {

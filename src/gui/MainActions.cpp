@@ -19,9 +19,10 @@ bool Never(S)
 {
     return false;
 }
+// A statement of the SQL editor holds the debugger as a move does.
 bool DebugActions(S s)
 {
-    return s.DebugActions;
+    return s.DebugActions && !s.SqlRunning;
 }
 bool OnDatabase(S s)
 {
@@ -69,7 +70,7 @@ const std::vector<TActionSpec>& MainActionSpecs()
         {A::aOpen, "aOpen", "Open Additional Routines for Debugging", "", QKeySequence(),
          I::OpenRoutines, DebugActions},
         {A::aRoutineDebug, "aRoutineDebug", "Debug Routine", "", QKeySequence(), I::DebugRoutine,
-         [](S s) { return s.SelectedDebuggable && !s.Running; }},
+         [](S s) { return s.SelectedDebuggable && !s.Running && !s.SqlRunning; }},
         {A::aRoutineOpen, "aRoutineOpen", "Open as Additional Routine", "", QKeySequence(),
          I::OpenRoutines,
          [](S s) { return s.SelectedDebuggable && s.Debugging && s.SelectedOnDebugDatabase; }},

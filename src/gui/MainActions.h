@@ -71,6 +71,8 @@ struct TActionState
     bool Debugging = false;
     // A step or run executes.
     bool Running = false;
+    // A statement of the SQL editor runs in the debug transaction.
+    bool SqlRunning = false;
     // The debug transaction can be committed or rolled back.
     bool CanEndTransaction = false;
     // The focused control is a routine's source editor.

@@ -91,6 +91,7 @@ TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
     statusBar();
 
     connect(FSession.get(), &TDebugSession::stateChanged, this, [this] { UpdateActions(); });
+    connect(FSession.get(), &TDebugSession::sqlRunningChanged, this, [this] { UpdateActions(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
     UpdateActions();
     // The page is loaded once the window runs its events, as a page of a
@@ -626,6 +627,11 @@ void TfrmMain::StopDebugging()
 
 bool TfrmMain::RefuseWhileRunning()
 {
+    if (FSession->IsExecutingSql()) {
+        ShowMessage(QStringLiteral("A statement of the SQL editor is running: wait for it to end."),
+                    TDialogType::Warning);
+        return true;
+    }
     if (FSession->State() != TSessionState::Running)
         return false;
     ShowMessage(QStringLiteral("The debugger is running: pause it first."), TDialogType::Warning);
@@ -656,6 +662,7 @@ TActionState TfrmMain::CurrentActionState() const
     state.DebugActions = FDebugActions;
     state.Debugging = FSession->IsDebugging();
     state.Running = FSession->State() == TSessionState::Running;
+    state.SqlRunning = FSession->IsExecutingSql();
     state.CanEndTransaction = FSession->CanEndTransaction();
     state.SourceEditorFocused =
         qobject_cast<QsciScintilla*>(QApplication::focusWidget()) != nullptr;

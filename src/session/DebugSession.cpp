@@ -216,6 +216,9 @@ void TDebugSession::RequireConnected() const
 
 void TDebugSession::RequireNotRunning() const
 {
+    if (FSqlRunning.load())
+        Fail(TSessionFailure::Refused,
+             QStringLiteral("A statement of the SQL editor is running; wait for it to end."));
     if (State() == TSessionState::Running)
         Fail(TSessionFailure::Refused,
              QStringLiteral("The debugger is running; wait for it to stop or pause it."));
@@ -987,7 +990,11 @@ void TDebugSession::ConnectionLost(const QString& message)
 
 bool TDebugSession::CanEndTransaction() const
 {
-    return FDebugger && State() == TSessionState::Finished && FCanEndTransaction;
+    if (!FDebugger || !FTransaction || FSqlRunning.load())
+        return false;
+    const TSessionState state = State();
+    return (state == TSessionState::Finished || state == TSessionState::Idle) &&
+           FTransaction->GetActive();
 }
 
 void TDebugSession::Commit()
@@ -1006,7 +1013,8 @@ void TDebugSession::EndTransaction(bool commit)
     if (!CanEndTransaction())
         Fail(TSessionFailure::Refused,
              QStringLiteral("Commit and rollback are possible once the routine has finished "
-                            "without an exception (and only once)."));
+                            "without an exception, or after a reset when statements of the SQL "
+                            "editor left work; never while the routine executes."));
     FCanEndTransaction = false;
     FTransactionOpen = false;
     // The statements prepared for the debugging go with its transaction.
@@ -1022,6 +1030,43 @@ void TDebugSession::EndTransaction(bool commit)
              QStringLiteral("Cannot end the debug transaction: %1").arg(ErrorMessageText(error)));
     }
     emit transactionEnded(commit);
+}
+
+// --- SQL in the debug transaction ----------------------------------------------------
+
+void TDebugSession::ExecuteSql(const TSqlRequest& request)
+{
+    RequireDebugging();
+    if (!FConnected)
+        Fail(TSessionFailure::Refused, QStringLiteral("No database is connected."));
+    FSqlRunning.store(true);
+    emit sqlRunningChanged(true);
+    TDBW_Connection* connection = FConnected->Connection();
+    TDBW_Transaction* transaction = FTransaction.get();
+    FWorker->Post([this, connection, transaction, request] {
+        const TSqlResult result = ExecuteSqlRequest(*connection, *transaction, request);
+        Deliver([this, result] {
+            FLastSql = result;
+            FSqlRunning.store(false);
+            emit sqlRunningChanged(false);
+            emit sqlExecuted(result);
+        });
+    });
+}
+
+TSqlResult TDebugSession::WaitForSql()
+{
+    if (FSqlRunning.load()) {
+        QEventLoop loop;
+        const QMetaObject::Connection connection =
+            connect(this, &TDebugSession::sqlRunningChanged, &loop, [&loop](bool running) {
+                if (!running)
+                    loop.quit();
+            });
+        loop.exec();
+        disconnect(connection);
+    }
+    return FLastSql;
 }
 
 // --- routines -------------------------------------------------------------------------

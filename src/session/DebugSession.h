@@ -23,6 +23,7 @@
 #include "engine/Debugger.h"
 #include "engine/EvaluationCache.h"
 #include "session/SessionTypes.h"
+#include "session/SqlExecution.h"
 
 #include <QObject>
 #include <QString>
@@ -144,11 +145,26 @@ public:
     bool Stop();
 
     // --- the debug transaction ------------------------------------------------------
-    // Possible only once the routine has finished without an exception, and
-    // once; an exception has rolled back already.
+    // Possible when the transaction holds work and the routine is not
+    // executing: it has finished without an exception (an exception has
+    // rolled back already), or it was reset or not started and statements of
+    // the SQL editor left work. Never while paused inside the routine: its
+    // blocks' savepoints live in the transaction.
     bool CanEndTransaction() const;
     void Commit();
     void Rollback();
+
+    // --- SQL in the debug transaction ------------------------------------------------
+    // Runs a statement of the SQL editor in the debug transaction (started
+    // when it is not active) on the worker thread; sqlExecuted brings the
+    // result. Refused when nothing is debugged and while a move or another
+    // statement runs; while it runs every move and every command that uses
+    // the transaction is refused as while a move runs.
+    void ExecuteSql(const TSqlRequest& request);
+    bool IsExecutingSql() const { return FSqlRunning.load(); }
+    // Processes the owner's events until no statement runs; returns the last
+    // result.
+    TSqlResult WaitForSql();
 
     // --- breakpoints ----------------------------------------------------------------
     // A breakpoint on line (0-based) of routine (empty: the current routine),
@@ -250,6 +266,9 @@ signals:
     void wasReset(const QString& routine);
     void debuggingStopped(const QString& routine, bool rolledBack);
     void transactionEnded(bool committed);
+    // A statement of the SQL editor started (true) or ended (false).
+    void sqlRunningChanged(bool running);
+    void sqlExecuted(const TSqlResult& result);
     // The connection is gone: the debug transaction with it; the session is
     // disconnected.
     void connectionLost(const QString& message);
@@ -333,6 +352,8 @@ private:
     std::atomic<TSessionState> FState{TSessionState::NotDebugging};
     // The debugger while a move runs, for Pause from any thread.
     std::atomic<TIBDebugger*> FRunningDebugger{nullptr};
+    std::atomic<bool> FSqlRunning{false};
+    TSqlResult FLastSql;
     std::unique_ptr<TWorker> FWorker;
     int FWakeOwner = -1; // the event counter the worker wakes the owner with
     std::unique_ptr<QSocketNotifier> FWakeNotifier;

@@ -377,10 +377,13 @@ TEST_F(DebugFlowTest, PauseStopsALongLoopWhileTheWindowRefusesEverythingElse)
 TEST_F(DebugFlowTest, InputValuesConvertAsTheServerDoesAndARefusedOneNamesItsParameter)
 {
     TfrmMain& window = ConnectDemo();
-    // "12x" for an INTEGER is refused by name and the dialog stays open.
+    // An INTEGER takes no letter; one beyond its range is refused by name
+    // and the dialog stays open.
     int tries = 0;
     DebugProcedure(QStringLiteral("ORDER_LINES"), [&](TfrmEditProcedureParamValues& dialog) {
         Type(dialog, 0, QStringLiteral("12x"));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(dialog.ValueEditor(0))->text(), QStringLiteral("12"));
+        Type(dialog, 0, QStringLiteral("99999999999"));
         dialog.pnlButtons->button(QDialogButtonBox::Ok)->click();
         ++tries;
         EXPECT_TRUE(dialog.isVisible());
@@ -388,7 +391,8 @@ TEST_F(DebugFlowTest, InputValuesConvertAsTheServerDoesAndARefusedOneNamesItsPar
         EXPECT_EQ(FAnswers->Asked()[1].Type, TDialogType::Error);
         EXPECT_TRUE(FAnswers->Asked()[1].Text.contains(QStringLiteral("\"ORDER_ID\"")))
             << FAnswers->Asked()[1].Text.toStdString();
-        EXPECT_TRUE(FAnswers->Asked()[1].Text.contains(QStringLiteral("12x")));
+        EXPECT_TRUE(FAnswers->Asked()[1].Text.contains(QStringLiteral("99999999999")))
+            << FAnswers->Asked()[1].Text.toStdString();
         Type(dialog, 0, QStringLiteral("2"));
     });
     EXPECT_EQ(tries, 1);

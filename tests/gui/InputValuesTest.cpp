@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QValidator>
 
 namespace {
 
@@ -146,7 +147,12 @@ protected:
     {
         grid.setCurrentCell(row, TfrmDebugStartTrigger::ValueColumn);
         grid.editItem(grid.item(row, TfrmDebugStartTrigger::ValueColumn));
-        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        // The editor of this cell; one closed before may still wait to be
+        // deleted, hidden.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* line : grid.viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible())
+                editor = line;
         ASSERT_NE(editor, nullptr);
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, text);
@@ -466,7 +472,7 @@ TEST_F(InputValuesTest, ATriggerStartsWithNewValuesPickedFromABrowsedRow)
         EXPECT_EQ(GridValues(*dialog.grdNewValues),
                   QStringList({"ORDER_ID=NULL", "PRODUCT_ID=NULL", "QTY=NULL"}));
         WhenModal<TfrmBrowseRowValues>(*FContext, [&](TfrmBrowseRowValues& browser) {
-            EXPECT_EQ(browser.windowTitle(), QStringLiteral("Browse For Row Values"));
+            EXPECT_EQ(browser.windowTitle(), QStringLiteral("Browse For Row Values - ORDER_LINE"));
             for (int row = 0; row < browser.grdRows->rowCount(); ++row) {
                 QStringList cells;
                 for (int column = 0; column < browser.grdRows->columnCount(); ++column)
@@ -514,7 +520,11 @@ TEST_F(InputValuesTest, AnUpdateTriggerShowsBothGridsCopiesByColumnNameAndCancel
                   QStringList({"ID=3", "NAME=Hammer", "CATEGORY_ID=1", "PRICE=14.90", "STOCK=5"}));
         dialog.btnCopyFromOld->click();
         EXPECT_EQ(GridValues(*dialog.grdNewValues), GridValues(*dialog.grdOldValues));
-        TypeCell(*dialog.grdNewValues, 3, QStringLiteral("9.99"));
+        // A number column takes only what has a number's form: the second
+        // point and the letter are not typed.
+        TypeCell(*dialog.grdNewValues, 3, QStringLiteral("9..9x9"));
+        TypeCell(*dialog.grdNewValues, 4, QStringLiteral("1.5"));
+        EXPECT_EQ(GridValues(*dialog.grdNewValues).mid(3), QStringList({"PRICE=9.99", "STOCK=15"}));
         Shot(dialog, QStringLiteral("trigger-details-update"));
         dialog.btnOk->click();
     });
@@ -540,6 +550,46 @@ TEST_F(InputValuesTest, AnUpdateTriggerShowsBothGridsCopiesByColumnNameAndCancel
     EXPECT_EQ(FWindow->Session().StartValues().Operation, TTriggerOperation::Delete);
     EXPECT_TRUE(RowValues().contains(QStringLiteral("OLD.ID=<null>")))
         << RowValues().join(u' ').toStdString();
+}
+
+// The editors of numbers take what has a number's form, keystroke by
+// keystroke; a text takes anything.
+TEST_F(InputValuesTest, NumberEditorsRefuseWhatIsNoNumber)
+{
+    ConnectDemo();
+    DebugGreet(
+        [](TDialog& dialog) {
+            const struct
+            {
+                int Row;
+                const char* Typed;
+                const char* Kept;
+            } cases[] = {
+                {2, "-1..2x3", "-123"},
+                {2, "12e5", "125"},
+                {0, "1..2x", "1..2x"},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.Typed);
+                auto* editor = qobject_cast<QLineEdit*>(dialog.ValueEditor(c.Row));
+                ASSERT_NE(editor, nullptr);
+                editor->clear();
+                QTest::keyClicks(editor, QString::fromLatin1(c.Typed));
+                EXPECT_EQ(editor->text(), QString::fromLatin1(c.Kept));
+            }
+            QValidator* number = NumberValidator(TValueEditorKind::Number, &dialog);
+            for (const char* text : {"1.5", "-0.25", ".5", "2e10", "+3"}) {
+                QString value = QString::fromLatin1(text);
+                int position = 0;
+                EXPECT_EQ(number->validate(value, position), QValidator::Acceptable) << text;
+            }
+            for (const char* text : {"1..2", "1.2.3", "12a", "e5"}) {
+                QString value = QString::fromLatin1(text);
+                int position = 0;
+                EXPECT_EQ(number->validate(value, position), QValidator::Invalid) << text;
+            }
+        },
+        false);
 }
 
 // A table without a primary key browses unordered; a name that needs quotes

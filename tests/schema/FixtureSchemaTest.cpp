@@ -39,6 +39,8 @@ create table items (
   dflt integer default 7
 )^
 create table "Odd'Name" ("x'" integer)^
+create table "Pair Key" ("Part B" integer not null, a integer not null, note varchar(5),
+  constraint "Pair PK" primary key (a, "Part B"))^
 create view item_view as select id, name from items^
 create exception e_plain 'Plain message'^
 create exception "E'Quote" 'It''s quoted'^
@@ -327,6 +329,31 @@ TEST_P(FixtureSchema, NamesWithQuotesLoadAndReload)
     // A name that would end the literal early is only a name.
     Db->Schema->LoadSchemaObject(QStringLiteral("X' or 1=1 --"), ObjectTypes::Procedure);
     EXPECT_EQ(Db->Schema->GetObjectList(ObjectTypes::Procedure).Count(), count);
+}
+
+// The key columns in the order of the key's index, names as stored (quoted
+// names keep their case and spaces); none for a table without a key and for
+// a view.
+TEST_P(FixtureSchema, PrimaryKeyColumnsInKeyOrder)
+{
+    const struct
+    {
+        const char* Relation;
+        QStringList Key;
+    } cases[] = {
+        {"ITEMS", {QStringLiteral("ID")}},
+        {"Pair Key", {QStringLiteral("A"), QStringLiteral("Part B")}},
+        {"Odd'Name", {}},
+        {"ITEM_VIEW", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Relation);
+        auto* relation =
+            dynamic_cast<IDBW_Relation*>(Db->Schema->GetObjectList(ObjectTypes::Relation)
+                                             .FindByName(QString::fromUtf8(c.Relation)));
+        ASSERT_NE(relation, nullptr);
+        EXPECT_EQ(relation->GetPrimaryKeyColumns(), c.Key);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, FixtureSchema, ::testing::Values(TAccess::Embedded, TAccess::Tcp),

@@ -48,6 +48,12 @@ const QStringList Schema = {
                    "  I = ID;\n"
                    "  insert into T values (:ID, 'added');\n"
                    "end"),
+    QStringLiteral("create procedure ADD_ROW_THEN_MORE (ID integer) returns (I integer) as\n"
+                   "begin\n"
+                   "  insert into T values (:ID, 'added');\n"
+                   "  I = ID;\n"
+                   "  I = I + 1;\n"
+                   "end"),
     QStringLiteral("create procedure ADD_THEN_FAIL (ID integer) returns (I integer) as\n"
                    "begin\n"
                    "  I = ID;\n"
@@ -89,6 +95,11 @@ const QStringList Schema = {
     QStringLiteral("create trigger T_BI for T before insert as\n"
                    "begin\n"
                    "  NEW.TXT = upper(NEW.TXT);\n"
+                   "end"),
+    QStringLiteral("create trigger T_BUD for T before update or delete as\n"
+                   "declare variable X integer;\n"
+                   "begin\n"
+                   "  if (deleting) then X = 1; else X = 2;\n"
                    "end"),
 };
 
@@ -603,6 +614,131 @@ TEST_F(SessionTest, TriggerWithItsRowAndTheValueHistory)
     EXPECT_TRUE(Outcome([&] {
                     session.SetInputs({{QStringLiteral("N"), QStringLiteral("'x'")}}, true);
                 }).contains(QStringLiteral("N")));
+}
+
+// The operation a trigger starts for: one it fires on is taken and its row
+// becomes NULL; one it does not fire on is bad input; a procedure has none;
+// once started, the start values are fixed.
+TEST_F(SessionTest, TriggerOperationIsOneTheTriggerFiresOn)
+{
+    TDebugSession session;
+    Connect(session);
+    session.PrepareTrigger(QStringLiteral("T_BUD"), TTriggerOperation::Update);
+    session.SetInputs({{QStringLiteral("OLD.ID"), QStringLiteral("4")}}, false);
+    const auto valueOf = [&session](const QString& name) {
+        for (const TSessionValue& value : session.StartValues().Inputs)
+            if (value.Name == name)
+                return value.Value.IsEmpty() ? QStringLiteral("NULL") : value.Value.AsString();
+        return QStringLiteral("<missing>");
+    };
+    ASSERT_EQ(valueOf(QStringLiteral("OLD.ID")), QStringLiteral("4"));
+
+    const struct
+    {
+        TTriggerOperation Operation;
+        TSessionFailure Failure; // Debugger: taken
+    } cases[] = {
+        {TTriggerOperation::Delete, TSessionFailure::Debugger},
+        {TTriggerOperation::Insert, TSessionFailure::BadInput},
+        {TTriggerOperation::Update, TSessionFailure::Debugger},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Operation));
+        const TTriggerOperation before = session.StartValues().Operation;
+        try {
+            session.SetTriggerOperation(c.Operation);
+            EXPECT_EQ(c.Failure, TSessionFailure::Debugger) << "taken";
+            EXPECT_EQ(session.StartValues().Operation, c.Operation);
+            EXPECT_EQ(valueOf(QStringLiteral("OLD.ID")), QStringLiteral("NULL"));
+        } catch (const ESessionError& error) {
+            EXPECT_EQ(error.Failure(), c.Failure) << error.Message().toStdString();
+            EXPECT_EQ(session.StartValues().Operation, before);
+        }
+    }
+
+    // It runs as the operation chosen last: UPDATING, so X = 2.
+    Do(session, [&] { session.RunToEnd(true); });
+    EXPECT_TRUE(session.HasEnded());
+    session.Reset();
+    Do(session, [&] { session.Start(); });
+    try {
+        session.SetTriggerOperation(TTriggerOperation::Delete);
+        ADD_FAILURE() << "changed after the start";
+    } catch (const ESessionError& error) {
+        EXPECT_EQ(error.Failure(), TSessionFailure::Refused);
+    }
+    session.Stop();
+
+    Prepare(session, QStringLiteral("INNER_DOUBLE"), {{QStringLiteral("V"), QStringLiteral("1")}});
+    try {
+        session.SetTriggerOperation(TTriggerOperation::Insert);
+        ADD_FAILURE() << "a procedure took an operation";
+    } catch (const ESessionError& error) {
+        EXPECT_EQ(error.Failure(), TSessionFailure::Refused);
+    }
+}
+
+// Statements of the SQL editor run in the debug transaction on the worker:
+// they see the routine's uncommitted work; while one runs the debugger is
+// held; the transaction ends through the session only when the routine is
+// not inside a call.
+TEST_F(SessionTest, SqlRunsInTheDebugTransactionAndHoldsTheDebugger)
+{
+    TDebugSession session;
+    Connect(session);
+    TSqlRequest request;
+    request.SQL = QStringLiteral("select count(*) from T where ID = 601");
+    EXPECT_TRUE(Outcome([&] { session.ExecuteSql(request); }).contains("No routine"));
+
+    Prepare(session, QStringLiteral("ADD_ROW_THEN_MORE"),
+            {{QStringLiteral("ID"), QStringLiteral("601")}});
+    Do(session, [&] { session.Start(); });
+    // Past the insert, still inside the routine.
+    const int insert = LineOf(session, QString(), QStringLiteral("insert"));
+    while (session.State() == TSessionState::Paused && session.Position().Line <= insert)
+        Do(session, [&] { session.StepOver(); });
+    ASSERT_EQ(session.State(), TSessionState::Paused);
+    QList<TSqlResult> results;
+    QObject::connect(&session, &TDebugSession::sqlExecuted,
+                     [&results](const TSqlResult& result) { results << result; });
+    session.ExecuteSql(request);
+    EXPECT_TRUE(session.IsExecutingSql());
+    for (const auto& command : std::vector<std::function<void()>>{
+             [&] { session.StepOver(); }, [&] { session.Reset(); }, [&] { session.Stop(); },
+             [&] { session.Evaluate(QStringLiteral("I")); }, [&] { session.ExecuteSql(request); }})
+        EXPECT_TRUE(Outcome(command).contains(QStringLiteral("SQL editor is running")));
+    const TSqlResult seen = session.WaitForSql();
+    EXPECT_FALSE(session.IsExecutingSql());
+    ASSERT_EQ(results.size(), 1);
+    ASSERT_FALSE(seen.Failed) << seen.Error.toStdString();
+    ASSERT_EQ(seen.Rows.size(), 1u);
+    EXPECT_EQ(seen.Rows[0][0].Text, QStringLiteral("1")) << "the routine's row";
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from T where ID = 601")).AsInt64(), 0);
+    // Paused inside the routine: its savepoints are in the transaction.
+    EXPECT_FALSE(session.CanEndTransaction());
+
+    // After a reset, what the editor did can be committed.
+    session.Reset();
+    request.SQL = QStringLiteral("insert into T values (602, 'typed')");
+    session.ExecuteSql(request);
+    const TSqlResult inserted = session.WaitForSql();
+    ASSERT_FALSE(inserted.Failed) << inserted.Error.toStdString();
+    EXPECT_EQ(inserted.RowsAffected, 1);
+    EXPECT_TRUE(session.CanEndTransaction());
+    session.Commit();
+    EXPECT_FALSE(session.CanEndTransaction());
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from T where ID = 601")).AsInt64(), 0);
+    EXPECT_EQ(Query(QStringLiteral("select TXT from T where ID = 602")).AsString(),
+              QStringLiteral("TYPED"));
+
+    // A server error comes back as the result; the session goes on.
+    request.SQL = QStringLiteral("select NOPE from T");
+    session.ExecuteSql(request);
+    const TSqlResult failed = session.WaitForSql();
+    EXPECT_TRUE(failed.Failed);
+    EXPECT_TRUE(failed.Error.contains(QStringLiteral("NOPE"))) << failed.Error.toStdString();
+    Do(session, [&] { session.RunToEnd(false); });
+    EXPECT_TRUE(session.HasEnded());
 }
 
 TEST_F(SessionTest, RunToALineOfACalledRoutine)
