@@ -727,6 +727,18 @@ TEST(DebuggerTest, AddVariableReachesTheRuntimeCopiesOfTheRoutine)
     EXPECT_EQ(added->Value, Variant(QStringLiteral("abc def")));
     EXPECT_NE(FindVariableIn(debugger.OutermostRuntime->Variables(), QStringLiteral("'abc def'")),
               nullptr);
+    // A name the server cannot evaluate is added NULL, to the running call
+    // as well.
+    auto* design = dynamic_cast<TTestRoutine*>(debugger.OuterProcedure);
+    ASSERT_NE(design, nullptr);
+    design->Failures[QStringLiteral("TOTAL")] = {QStringLiteral("Column unknown TOTAL"),
+                                                 QStringLiteral("-206"),
+                                                 QStringLiteral("335544578")};
+    TDebugVariable* unknown =
+        debugger.AddVariable(debugger.OuterProcedure, QStringLiteral("TOTAL"));
+    EXPECT_EQ(unknown->Value, Variant::Null());
+    EXPECT_NE(FindVariableIn(debugger.OutermostRuntime->Variables(), QStringLiteral("TOTAL")),
+              nullptr);
     try {
         debugger.AddVariable(debugger.OuterProcedure, QStringLiteral("x"));
         ADD_FAILURE() << "added twice";
