@@ -335,6 +335,12 @@ void TfrmMain::RestoreDockLayout()
     constexpr int VariablesHeight = 200;
     constexpr int BreakpointsHeight = 120;
     resizeDocks({dockDatabases}, {FirstDatabasesWidth}, Qt::Horizontal);
+    // The column of the call stack and the breakpoints gets the larger
+    // share of the bottom: the breakpoints have five columns to show.
+    const int bottomWidth = PanelOf(frmWatches)->width() + PanelOf(frmCallStack)->width() +
+                            PanelOf(frmMessages)->width();
+    resizeDocks({PanelOf(frmWatches), PanelOf(frmCallStack), PanelOf(frmMessages)},
+                {bottomWidth * 3 / 10, bottomWidth * 4 / 10, bottomWidth * 3 / 10}, Qt::Horizontal);
     resizeDocks({PanelOf(frmWatches)}, {BottomHeight}, Qt::Vertical);
     resizeDocks({PanelOf(frmCallStack), PanelOf(frmBreakpoints)},
                 {BottomHeight - BreakpointsHeight, BreakpointsHeight}, Qt::Vertical);

@@ -15,6 +15,7 @@
 #include "gui/DebugWatchesFrame.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,6 +53,21 @@ protected:
         for (int section = 0; section < count; ++section)
             headers << model.headerData(section, orientation, Qt::DisplayRole).toString();
         return headers;
+    }
+
+    // The cells of column are in sight: inside the view, as wide as their
+    // texts.
+    static void ExpectInSight(QTreeView& view, int column)
+    {
+        const QHeaderView& header = *view.header();
+        EXPECT_LE(header.sectionViewportPosition(column) + header.sectionSize(column),
+                  view.viewport()->width())
+            << column;
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            const QString text = view.model()->index(row, column).data().toString();
+            EXPECT_GE(header.sectionSize(column), view.fontMetrics().horizontalAdvance(text))
+                << text.toStdString();
+        }
     }
 
     static void DoubleClickRow(QTreeView& view, int row)
@@ -379,6 +395,11 @@ TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay
             EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
             EXPECT_EQ(Variable(QStringLiteral("PRODUCT_ID")).value(0), step.stopsAt);
             EXPECT_EQ(passes.data().toString(), step.passesAtStop);
+            // The first layout shows condition, passes and the types whole.
+            for (const int column :
+                 {TBreakpointsModel::ConditionColumn, TBreakpointsModel::PassesColumn})
+                ExpectInSight(*view.tvBreakpoints, column);
+            ExpectInSight(*FWindow->frmVariables->tvParameters, TVariablesModel::TypeColumn);
             if (step.fromGutter)
                 ShotPanel(view, QStringLiteral("inspect-breakpoint-passes"));
         }
