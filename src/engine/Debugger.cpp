@@ -858,6 +858,11 @@ void TInterpretedDebugger::ResetExecute()
     CurrentRuntime = nullptr;
     OutermostRuntime = nullptr;
     FRuntimeRoutines.clear();
+    // The breakpoints belong to the open routines, not to the runtime copy
+    // reset above: their passes count from 0 again as well, so that the
+    // next start stops where the first did.
+    for (TBreakPointInfo* breakpoint : GetAllBreakpoints())
+        breakpoint->Hits = 0;
     TDebugger::ResetExecute();
 }
 

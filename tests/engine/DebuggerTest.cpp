@@ -335,21 +335,28 @@ TEST_P(DebuggerPassCountTest, StopsOnDueArrivals)
     ASSERT_NE(breakpoint, nullptr);
     breakpoint->PassCount = c.PassCount;
     debugger.SetBreakpointEnabled(breakpoint, !c.Disabled);
-    debugger.StartExecute();
-    QList<std::int64_t> stops;
-    for (int runs = 0; runs < 20 && !debugger.IsFinished(); ++runs) {
-        debugger.Run(RunTarget::Run);
-        if (!debugger.IsFinished()) {
-            EXPECT_EQ(debugger.CurrentLine(), 2);
-            const Variant i = debugger.RuntimeValue(QStringLiteral("I"));
-            stops << (i.IsEmpty() ? 0 : i.AsInt64());
+    const auto runToEnd = [&debugger] {
+        debugger.StartExecute();
+        QList<std::int64_t> stops;
+        for (int runs = 0; runs < 20 && !debugger.IsFinished(); ++runs) {
+            debugger.Run(RunTarget::Run);
+            if (!debugger.IsFinished()) {
+                EXPECT_EQ(debugger.CurrentLine(), 2);
+                const Variant i = debugger.RuntimeValue(QStringLiteral("I"));
+                stops << (i.IsEmpty() ? 0 : i.AsInt64());
+            }
         }
-    }
-    EXPECT_TRUE(debugger.IsFinished());
-    EXPECT_EQ(stops, c.StopsAtI);
+        EXPECT_TRUE(debugger.IsFinished());
+        return stops;
+    };
+    EXPECT_EQ(runToEnd(), c.StopsAtI);
     if (c.Disabled) {
         EXPECT_EQ(breakpoint->Hits, 9); // counted, never reset
     }
+    // After a reset the passes count from 0 again: the same stops.
+    debugger.ResetExecute();
+    EXPECT_EQ(breakpoint->Hits, 0);
+    EXPECT_EQ(runToEnd(), c.StopsAtI);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DebuggerPassCountTest,

@@ -421,6 +421,52 @@ TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay
     EXPECT_TRUE(settings.contains(QStringLiteral("Debug.BreakpointProperties")));
 }
 
+TEST_F(InspectViewsTest, APassCountStopsEveryNthArrivalAndTheViewCountsStepsToo)
+{
+    ConnectDemo();
+    DebugProcedure(QStringLiteral("SPIN"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "7"); });
+    F& spin = *Active();
+    const int body = LineOf(spin, QStringLiteral("I = I + 1;"));
+    ClickGutter(spin, body);
+    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    const auto edited = WhenModal<TfrmDebugBreakpointProperties>(
+        *FContext, [](TfrmDebugBreakpointProperties& dialog) {
+            dialog.edPasscount->setValue(3);
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+    view.PreparePopup(0);
+    view.miProperties->trigger();
+    ASSERT_TRUE(*edited);
+    const QModelIndex passes = view.Model().index(0, TBreakpointsModel::PassesColumn);
+
+    // Runs stop at the 3rd and the 6th arrival (I as it stands before the
+    // statement), counting again from 0 after each stop; the 7th arrival
+    // is counted when the routine ends.
+    for (const auto& [stopsAt, shown] :
+         std::vector<std::pair<QString, QString>>{{"2", "0 of 3"}, {"5", "0 of 3"}}) {
+        EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::Breakpoint);
+        EXPECT_EQ(Variable(QStringLiteral("I")).value(0), stopsAt);
+        EXPECT_EQ(passes.data().toString(), shown);
+    }
+    EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::End);
+    EXPECT_EQ(passes.data().toString(), QStringLiteral("1 of 3"));
+
+    // Stepping onto the line counts as well, and the view follows each step;
+    // the step that makes the count due starts it again.
+    FAnswers->Answer(TModalResult::Yes);
+    FWindow->Action(TActionId::aDebugReset)->trigger();
+    EXPECT_EQ(passes.data().toString(), QStringLiteral("0 of 3"));
+    EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::Start);
+    QStringList shown;
+    for (int arrival = 0; arrival < 4; ++arrival) {
+        for (int step = 0; step < 5 && Press(Qt::Key_F8).Position.Line != body; ++step) {
+        }
+        shown << passes.data().toString();
+    }
+    EXPECT_EQ(shown, QStringList({"1 of 3", "2 of 3", "0 of 3", "1 of 3"}));
+}
+
 namespace {
 
 // Types text into a history box and presses Enter, as a user does.
