@@ -368,6 +368,7 @@ TEST_F(FindTest, AddVariableNamesItByTheSelectionAndRefusesADuplicate)
     EXPECT_EQ(FAnswers->Count(), 0) << FAnswers->Texts().join(u'\n').toStdString();
     EXPECT_EQ(Variable(QStringLiteral("ORDER_LINE")),
               QStringList({Variable(QStringLiteral("AMOUNT")).value(0), QString()}));
+    Shot(*FWindow, QStringLiteral("inspect-add-variable"));
 
     // A step keeps it; a name the routine has is refused.
     Press(Qt::Key_F8);
