@@ -380,8 +380,19 @@ TDebugVariable* TDebugger::AddVariable(TDebugProcedure* routine, const QString& 
     TDebugVariable* variable = routine->TDebugBeginEndBlock::AddVariable();
     variable->Name = name;
     variable->Kind = DebugVariableKind::Local;
-    int status = 0;
-    routine->EvaluateExpression(name, variable->Value, 0, status);
+    // A name the server cannot evaluate (what a name the routine does not
+    // declare usually is) leaves the new variable NULL: it is added all the
+    // same, to the running calls of the routine too, rather than half added
+    // behind an error.
+    variable->Value = Variant::Null();
+    try {
+        int status = 0;
+        routine->EvaluateExpression(name, variable->Value, 0, status);
+    } catch (const EDebuggerConnectionLost&) {
+        throw;
+    } catch (const std::exception&) {
+        variable->Value = Variant::Null();
+    }
     return variable;
 }
 
@@ -847,6 +858,11 @@ void TInterpretedDebugger::ResetExecute()
     CurrentRuntime = nullptr;
     OutermostRuntime = nullptr;
     FRuntimeRoutines.clear();
+    // The breakpoints belong to the open routines, not to the runtime copy
+    // reset above: their passes count from 0 again as well, so that the
+    // next start stops where the first did.
+    for (TBreakPointInfo* breakpoint : GetAllBreakpoints())
+        breakpoint->Hits = 0;
     TDebugger::ResetExecute();
 }
 

@@ -1,5 +1,8 @@
 #include "gui/DebugBreakpointsFrame.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QHeaderView>
 #include <QMenu>
 #include <QPalette>
@@ -116,10 +119,8 @@ TfrmDebugBreakpointsFrame::TfrmDebugBreakpointsFrame(QWidget* parent)
     tvBreakpoints->setUniformRowHeights(true);
     tvBreakpoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QHeaderView& header = *tvBreakpoints->header();
-    header.resizeSection(TBreakpointsModel::LineColumn, 70);
-    header.resizeSection(TBreakpointsModel::RoutineColumn, 100);
-    header.resizeSection(TBreakpointsModel::StatementColumn, 150);
-    header.resizeSection(TBreakpointsModel::ConditionColumn, 100);
+    header.setStretchLastSection(true);
+    FitColumns();
     connect(FModel, &TBreakpointsModel::enableRequested, this,
             &TfrmDebugBreakpointsFrame::enableRequested);
 
@@ -173,4 +174,44 @@ void TfrmDebugBreakpointsFrame::PreparePopup(int row)
 void TfrmDebugBreakpointsFrame::RefreshBreakpoints(const TBreakpointSnapshots& breakpoints)
 {
     FModel->SetBreakpoints(breakpoints);
+    FitColumns();
+}
+
+void TfrmDebugBreakpointsFrame::FitColumns()
+{
+    // Every column as wide as its texts and at least its usual width. When
+    // the panel is narrower than that, the line, routine and statement
+    // columns give up their spare room, then the statement its text, so
+    // that condition and passes stay in sight.
+    using M = TBreakpointsModel;
+    constexpr int UsualWidths[] = {70, 100, 150, 100, 50};
+    constexpr int ColumnCount = static_cast<int>(std::size(UsualWidths));
+    constexpr int NarrowestStatement = 40;
+    int narrow[ColumnCount] = {};
+    int total = 0;
+    for (int column = 0; column < ColumnCount; ++column) {
+        narrow[column] = FitColumn(*tvBreakpoints, column, 0);
+        total += FitColumn(*tvBreakpoints, column, UsualWidths[column]);
+    }
+    const int room = tvBreakpoints->viewport()->width();
+    if (room <= 0 || total <= room)
+        return;
+    for (const int column : {M::ConditionColumn, M::PassesColumn})
+        narrow[column] = std::max(narrow[column], UsualWidths[column]);
+    int others = 0;
+    for (int column = 0; column < ColumnCount; ++column)
+        if (column != M::StatementColumn)
+            others += narrow[column];
+    narrow[M::StatementColumn] =
+        std::clamp(room - others, NarrowestStatement,
+                   std::max(NarrowestStatement, narrow[M::StatementColumn]));
+    QHeaderView& header = *tvBreakpoints->header();
+    for (int column = 0; column < ColumnCount; ++column)
+        header.resizeSection(column, narrow[column]);
+}
+
+void TfrmDebugBreakpointsFrame::showEvent(QShowEvent* event)
+{
+    TfrmTamrinDockableFrame::showEvent(event);
+    FitColumns();
 }

@@ -87,7 +87,11 @@ signals:
     // A row was double-clicked: go to its line.
     void lineActivated(const QString& routine, int line);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void FitColumns();
     TBreakpointsModel* FModel;
     int FPopupRow = -1;
 };

@@ -35,9 +35,9 @@ TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
     edNewValue->setObjectName(QStringLiteral("edNewValue"));
     EvalButton->setObjectName(QStringLiteral("EvalButton"));
     ModifyButton->setObjectName(QStringLiteral("ModifyButton"));
-    AllowModify(false);
     btnAddWatch->setObjectName(QStringLiteral("btnAddWatch"));
-    btnAddWatch->setEnabled(false);
+    AllowModify(false);
+    connect(&FSession, &TDebugSession::stateChanged, this, [this] { UpdateButtons(); });
 
     const auto label = [this](const QString& caption, QWidget* buddy) {
         auto* result = new QLabel(caption, this);
@@ -81,8 +81,18 @@ TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
 
 void TfrmDebugEvaluate::AllowModify(bool allow)
 {
-    edNewValue->setEnabled(allow);
-    ModifyButton->setEnabled(allow);
+    FCanModify = allow;
+    UpdateButtons();
+}
+
+void TfrmDebugEvaluate::UpdateButtons()
+{
+    // While a move runs the session takes no evaluation: the buttons wait.
+    const bool idle = FSession.State() != TSessionState::Running;
+    EvalButton->setEnabled(idle);
+    edNewValue->setEnabled(FCanModify && idle);
+    ModifyButton->setEnabled(FCanModify && idle);
+    btnAddWatch->setEnabled(FCanWatch && idle);
 }
 
 void TfrmDebugEvaluate::EvaluateText(const QString& expression)
@@ -97,10 +107,11 @@ void TfrmDebugEvaluate::Evaluate()
     if (expression.isEmpty())
         return;
     edExpression->AddToHistory(expression);
-    btnAddWatch->setEnabled(false);
+    FCanWatch = false;
+    UpdateButtons();
     const TEvaluation evaluation = FSession.Evaluate(expression);
     // Only what evaluates is worth watching.
-    btnAddWatch->setEnabled(!evaluation.Failed);
+    FCanWatch = !evaluation.Failed;
     if (evaluation.Failed) {
         AllowModify(false);
         ResultLine->setPlainText(evaluation.Error + u'\n' + evaluation.Reason);

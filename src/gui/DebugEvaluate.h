@@ -43,6 +43,9 @@ signals:
 
 private:
     void AllowModify(bool allow);
+    void UpdateButtons();
 
     TDebugSession& FSession;
+    bool FCanModify = false;
+    bool FCanWatch = false;
 };

@@ -270,6 +270,9 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
     }
     frame->LoadSource(source, messages);
     frame->pmEditor->addAction(FWindow.Action(TActionId::aDebugAddWatch));
+    // Shift+F opens the quick find only here: anywhere else it is a capital
+    // F typed.
+    frame->memProcedure->addAction(FWindow.Action(TActionId::aSearchOpenSearchBar));
     frame->ShowBreakpoints(FSession.Breakpoints());
     connect(frame, &TfrmDebugSingleProcedureFrame::changed, &FWindow,
             [this] { FWindow.UpdateActions(); });

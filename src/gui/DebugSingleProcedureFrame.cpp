@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
@@ -66,7 +67,8 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
       miToggleBreakpoint(pmGutter->addAction(QStringLiteral("Toggle Breakpoint"))),
       miEnableBreakpoint(pmGutter->addAction(QStringLiteral("Enable Breakpoint"))),
       miBreakpointProperties(pmGutter->addAction(QStringLiteral("Breakpoint Properties"))),
-      pmEditor(new QMenu(this)), FSession(session), FRoutine(routine)
+      pmEditor(new QMenu(this)), aAddVariable(new QAction(QStringLiteral("Add Variable"), this)),
+      FSession(session), FRoutine(routine)
 {
     setObjectName(QStringLiteral("TfrmDebugSingleProcedureFrame") +
                   NamePart(QStringLiteral("_") + routine));
@@ -131,10 +133,14 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
             Guarded([this](int position, int x, int y) { ShowHoverHint(position, QPoint(x, y)); }));
     connect(memProcedure, &QsciScintilla::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
     pmEditor->setObjectName(QStringLiteral("pmEditor"));
+    aAddVariable->setObjectName(QStringLiteral("aAddVariable"));
+    pmEditor->addAction(aAddVariable);
+    connect(aAddVariable, &QAction::triggered, this, Guarded([this] { AddVariable(); }));
     memProcedure->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memProcedure, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (!pmEditor->actions().isEmpty())
-            pmEditor->popup(memProcedure->mapToGlobal(at));
+        aAddVariable->setEnabled(memProcedure->hasSelectedText() &&
+                                 FSession.State() != TSessionState::Running);
+        pmEditor->popup(memProcedure->mapToGlobal(at));
     });
 
     connect(memProcedure, &QsciScintilla::marginClicked, this,
@@ -340,6 +346,17 @@ void TfrmDebugSingleProcedureFrame::MessageActivated(QTreeWidgetItem* item)
     memProcedure->setFocus();
 }
 
+void TfrmDebugSingleProcedureFrame::AddVariable()
+{
+    const QString name = memProcedure->selectedText().trimmed();
+    if (name.isEmpty())
+        return;
+    // The session refuses while a move runs, and says when the routine has
+    // the name already.
+    FSession.AddVariable(FRoutine, name);
+    emit changed();
+}
+
 QString TfrmDebugSingleProcedureFrame::HoverHint(const QString& word) const
 {
     if (word.isEmpty() || FSession.State() == TSessionState::Running)
@@ -348,6 +365,9 @@ QString TfrmDebugSingleProcedureFrame::HoverHint(const QString& word) const
     for (std::size_t frame = 0; frame < frames.size(); ++frame) {
         if (frames[frame].Routine != FRoutine)
             continue;
+        std::int64_t special = 0;
+        if (FSession.SpecialVariable(static_cast<int>(frame), word, special))
+            return QStringLiteral("%1 = %2").arg(word).arg(special);
         // As written, then as the parser keeps undelimited names.
         for (const TVariableSnapshot& variable : FSession.Variables(static_cast<int>(frame)))
             if (variable.Value.Name == word || variable.Value.Name == word.toUpper())

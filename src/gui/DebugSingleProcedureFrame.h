@@ -77,16 +77,20 @@ public:
     QAction* miToggleBreakpoint;
     QAction* miEnableBreakpoint;
     QAction* miBreakpointProperties;
-    // The popup of the text; its owner puts the actions in.
+    // The popup of the text: "Add Variable", then what its owner puts in.
     QMenu* pmEditor;
+    // Adds a variable named by the selected text to the routine.
+    QAction* aAddVariable;
 
-    // What the mouse over word shows: "WORD = value" for a variable of this
-    // routine's innermost running call, "No running instance." when it has
-    // none, else nothing.
+    // What the mouse over word shows: "WORD = value" for a special variable
+    // (SQLCODE, ROW_COUNT ...) or a variable of this routine's innermost
+    // running call, "No running instance." when it has none, else nothing.
     QString HoverHint(const QString& word) const;
+    void AddVariable();
 
 signals:
-    // The breakpoints of the routine changed through the gutter.
+    // The breakpoints of the routine changed through the gutter, or a
+    // variable was added.
     void changed();
 
 private:

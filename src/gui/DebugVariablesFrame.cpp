@@ -84,8 +84,8 @@ TfrmDebugVariablesFrame::TfrmDebugVariablesFrame(QWidget* parent)
     tvParameters->setUniformRowHeights(true);
     tvParameters->setSortingEnabled(true);
     tvParameters->sortByColumn(TVariablesModel::NameColumn, Qt::AscendingOrder);
-    tvParameters->header()->resizeSection(TVariablesModel::NameColumn, 120);
-    tvParameters->header()->resizeSection(TVariablesModel::TypeColumn, 80);
+    tvParameters->header()->resizeSection(TVariablesModel::NameColumn, NameWidth);
+    tvParameters->header()->resizeSection(TVariablesModel::TypeColumn, TypeWidth);
     tvParameters->header()->resizeSection(TVariablesModel::ValueColumn, 220);
     connect(tvParameters, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         const QModelIndex source = FSorted->mapToSource(index);
@@ -98,4 +98,7 @@ TfrmDebugVariablesFrame::TfrmDebugVariablesFrame(QWidget* parent)
 void TfrmDebugVariablesFrame::ShowVariables(const TVariableSnapshots& variables)
 {
     FModel->SetVariables(variables);
+    // Names and types in full; the value takes the rest.
+    FitColumn(*tvParameters, TVariablesModel::NameColumn, NameWidth);
+    FitColumn(*tvParameters, TVariablesModel::TypeColumn, TypeWidth);
 }

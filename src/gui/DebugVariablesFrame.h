@@ -64,6 +64,9 @@ signals:
     void variableActivated(const QString& name);
 
 private:
+    static constexpr int NameWidth = 120;
+    static constexpr int TypeWidth = 80;
+
     TVariablesModel* FModel;
     QSortFilterProxyModel* FSorted;
 };

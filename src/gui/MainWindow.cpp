@@ -10,6 +10,7 @@
 #include "gui/DebugMessagesFrame.h"
 #include "gui/DebugResultsFrame.h"
 #include "gui/DebugSessionFlow.h"
+#include "gui/DebugSingleProcedureFrame.h"
 #include "gui/DebugVariablesFrame.h"
 #include "gui/DebugWatchesFrame.h"
 #include "gui/GlobalComps.h"
@@ -18,6 +19,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/RegisterDatabase.h"
 #include "gui/TamrinDockableFrame.h"
+#include "gui/TextFindDialog.h"
 #include "gui/WaitDialog.h"
 #include "gui/WelcomeFrame.h"
 #include "schema/DBW_DBObjects.h"
@@ -31,6 +33,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -158,7 +161,18 @@ void TfrmMain::CreateRoutineTabs()
     layout->addWidget(FWelcome);
     layout->addWidget(lblNothingToDebugYet);
     pcRoutines->addTab(tsRoutine, ImageListIcon(TImageIndex::Welcome), QStringLiteral("Welcome"));
-    setCentralWidget(pcRoutines);
+    // The quick-find bar lies under the routine tabs.
+    auto* routineArea = new QWidget(this);
+    routineArea->setObjectName(QStringLiteral("pnlRoutines"));
+    auto* areaLayout = new QVBoxLayout(routineArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(0);
+    areaLayout->addWidget(pcRoutines, 1);
+    pnlFindText = new TQuickFindBar(routineArea);
+    pnlFindText->hide();
+    areaLayout->addWidget(pnlFindText);
+    setCentralWidget(routineArea);
+    dlgSyntaxMemoFind = new TEditorFind(this);
 
     // Queued: the page must finish what it is doing before the window acts.
     connect(
@@ -262,6 +276,7 @@ void TfrmMain::ConnectActions()
     on(A::aMenuHelp, [] { TpvHelp::Instance().ShowHelp(QString(), ContentsHelpTopic); });
     on(A::aMenuAbout, [] { ShowAboutBox(); });
     on(A::aMenuExit, [this] { close(); });
+    ConnectSearch();
 
     // Activation is a double-click, or Enter on the current node: a routine is
     // debugged and a database connected from the keyboard alone.
@@ -277,6 +292,43 @@ void TfrmMain::ConnectActions()
         if (node && node->Kind == NodeKind::Object && FDatabasesModel->rowCount(index) > 0)
             treeDatabases->expandRecursively(index);
     });
+}
+
+void TfrmMain::ConnectSearch()
+{
+    using A = TActionId;
+    // Find and Find Next search the source editor that has the focus (the
+    // actions are enabled only then).
+    const auto focusedEditor = [] {
+        return qobject_cast<QsciScintilla*>(QApplication::focusWidget());
+    };
+    connect(Action(A::aSearchFind), &QAction::triggered, this, Guarded([this, focusedEditor] {
+                if (QsciScintilla* editor = focusedEditor()) {
+                    dlgSyntaxMemoFind->SetEditor(editor);
+                    dlgSyntaxMemoFind->Execute(this);
+                }
+            }));
+    connect(Action(A::aSearchFindNext), &QAction::triggered, this, Guarded([this, focusedEditor] {
+                if (QsciScintilla* editor = focusedEditor()) {
+                    dlgSyntaxMemoFind->SetEditor(editor);
+                    dlgSyntaxMemoFind->FindNext(this);
+                }
+            }));
+    connect(Action(A::aSearchOpenSearchBar), &QAction::triggered, this, Guarded([this] {
+                if (FFlow == nullptr || FFlow->ActiveFrame() == nullptr)
+                    return;
+                pnlFindText->show();
+                pnlFindText->edFindText->setFocus();
+                pnlFindText->edFindText->selectAll();
+            }));
+    // The quick find searches the routine of the tab shown.
+    connect(pnlFindText, &TQuickFindBar::findRequested, this,
+            Guarded([this](TEditorFind::TQuickStep step) {
+                TfrmDebugSingleProcedureFrame* frame = FFlow ? FFlow->ActiveFrame() : nullptr;
+                if (frame && dlgSyntaxMemoFind->PrepareQuickFind(frame->memProcedure,
+                                                                 pnlFindText->edFindText->text()))
+                    pnlFindText->ShowFound(dlgSyntaxMemoFind->QuickFind(step));
+            }));
 }
 
 // --- dock layout ----------------------------------------------------------------
@@ -338,6 +390,12 @@ void TfrmMain::RestoreDockLayout()
     constexpr int VariablesHeight = 200;
     constexpr int BreakpointsHeight = 120;
     resizeDocks({dockDatabases}, {FirstDatabasesWidth}, Qt::Horizontal);
+    // The column of the call stack and the breakpoints gets the larger
+    // share of the bottom: the breakpoints have five columns to show.
+    const int bottomWidth = PanelOf(frmWatches)->width() + PanelOf(frmCallStack)->width() +
+                            PanelOf(frmMessages)->width();
+    resizeDocks({PanelOf(frmWatches), PanelOf(frmCallStack), PanelOf(frmMessages)},
+                {bottomWidth * 3 / 10, bottomWidth * 4 / 10, bottomWidth * 3 / 10}, Qt::Horizontal);
     resizeDocks({PanelOf(frmWatches)}, {BottomHeight}, Qt::Vertical);
     resizeDocks({PanelOf(frmCallStack), PanelOf(frmBreakpoints)},
                 {BottomHeight - BreakpointsHeight, BreakpointsHeight}, Qt::Vertical);

@@ -28,6 +28,8 @@ class TDBRegistration;
 class TDBRegistrationManager;
 class TDebugSession;
 class TDebugSessionFlow;
+class TEditorFind;
+class TQuickFindBar;
 class TfrmDebugBreakpointsFrame;
 class TfrmDebugCallStackFrame;
 class TfrmDebugLastStatementFrame;
@@ -114,6 +116,11 @@ public:
     QToolBar* tbTransaction;
     QToolBar* tbSearch;
 
+    // The quick-find bar under the routine tabs, hidden until asked for.
+    TQuickFindBar* pnlFindText;
+    // What Find, Find Next and the quick find last looked for.
+    TEditorFind* dlgSyntaxMemoFind;
+
     TfrmDebugVariablesFrame* frmVariables;
     TfrmDebugWatchesFrame* frmWatches;
     TfrmDebugLastStatementFrame* frmLastStatement;
@@ -141,6 +148,7 @@ private:
     void CreateRoutineTabs();
     void CreateDebugViews();
     void ConnectActions();
+    void ConnectSearch();
     void RestoreDockLayout();
     void SaveDockLayout() const;
 

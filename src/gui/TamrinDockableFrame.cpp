@@ -1,11 +1,15 @@
 #include "gui/TamrinDockableFrame.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,4 +114,13 @@ void TfrmTamrinDockableFrame::SetContent(QWidget* control)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(control);
+}
+
+int TfrmTamrinDockableFrame::FitColumn(QTreeView& view, int column, int minimum)
+{
+    view.resizeColumnToContents(column);
+    QHeaderView& header = *view.header();
+    const int width = std::max(minimum, header.sectionSize(column));
+    header.resizeSection(column, width);
+    return width;
 }

@@ -12,6 +12,7 @@
 #include <QDockWidget>
 
 class QMainWindow;
+class QTreeView;
 
 // Where a panel goes: into a dock area of the window, or next to a panel.
 struct TDockTarget
@@ -55,6 +56,10 @@ protected:
         SetContent(control);
         return control;
     }
+
+    // Widens or narrows column of view to what its header and rows need,
+    // never below minimum; returns the width.
+    static int FitColumn(QTreeView& view, int column, int minimum);
 
 private:
     void SetContent(QWidget* control);

@@ -1436,6 +1436,39 @@ TVariableSnapshots TDebugSession::Variables(int frame) const
     return BuildVariables(frame);
 }
 
+TVariableSnapshot TDebugSession::AddVariable(const QString& routineName, const QString& name)
+{
+    RequireDebugging();
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        Fail(TSessionFailure::BadInput, QStringLiteral("A variable needs a name."));
+    TDebugProcedure* routine = RoutineNamed(routineName, true);
+    TDebugVariable* variable = nullptr;
+    try {
+        variable = FDebugger->AddVariable(routine, trimmed);
+    } catch (const EDebuggerConnectionLost& error) {
+        ConnectionLost(error.Message());
+        Fail(TSessionFailure::Connection, error.Message());
+    } catch (const EDebuggerError& error) {
+        Fail(TSessionFailure::BadInput, error.Message());
+    }
+    FLastStop.Variables = BuildVariables(0);
+    emit variablesChanged(FLastStop.Variables);
+    return {VariableKindOf(*variable), SessionValueOf(*variable, variable->Name)};
+}
+
+bool TDebugSession::SpecialVariable(int frame, const QString& name, std::int64_t& value) const
+{
+    if (State() == TSessionState::Running || !FDebugger || frame < 0 ||
+        frame >= FDebugger->CallStack().Count())
+        return false;
+    const TDebugProcedure* routine = FDebugger->CallStack().Items(frame)->RuntimeRoutine;
+    if (!routine || !routine->HasSpecialVariable(name))
+        return false;
+    value = routine->GetSpecialVariable(name);
+    return true;
+}
+
 TVariableSnapshots TDebugSession::BuildVariables(int frame) const
 {
     TVariableSnapshots result;

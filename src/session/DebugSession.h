@@ -232,6 +232,17 @@ public:
     // ...").
     TSessionValue Modify(const QString& name, const QString& expression);
 
+    // Adds a local variable named name to routine (empty: the current one)
+    // and to its running calls; its value is what the server evaluates the
+    // name to, NULL when it cannot. Raises BadInput for an empty name or one
+    // the routine has already ('Variable with name "NAME" already exists in
+    // this routine.').
+    TVariableSnapshot AddVariable(const QString& routine, const QString& name);
+    // The runtime special variable (SQLCODE, GDSCODE, ROW_COUNT ...) name of
+    // a frame (0 the innermost), found as written, then in upper case; false
+    // when the frame's routine has none of that name or a move runs.
+    bool SpecialVariable(int frame, const QString& name, std::int64_t& value) const;
+
     const TSessionMessages& ParserMessages() const { return FParserMessages; }
     const TSessionMessages& Messages() const { return FMessages; }
     const TLastStatement& LastStatement() const { return FLast; }

@@ -335,21 +335,28 @@ TEST_P(DebuggerPassCountTest, StopsOnDueArrivals)
     ASSERT_NE(breakpoint, nullptr);
     breakpoint->PassCount = c.PassCount;
     debugger.SetBreakpointEnabled(breakpoint, !c.Disabled);
-    debugger.StartExecute();
-    QList<std::int64_t> stops;
-    for (int runs = 0; runs < 20 && !debugger.IsFinished(); ++runs) {
-        debugger.Run(RunTarget::Run);
-        if (!debugger.IsFinished()) {
-            EXPECT_EQ(debugger.CurrentLine(), 2);
-            const Variant i = debugger.RuntimeValue(QStringLiteral("I"));
-            stops << (i.IsEmpty() ? 0 : i.AsInt64());
+    const auto runToEnd = [&debugger] {
+        debugger.StartExecute();
+        QList<std::int64_t> stops;
+        for (int runs = 0; runs < 20 && !debugger.IsFinished(); ++runs) {
+            debugger.Run(RunTarget::Run);
+            if (!debugger.IsFinished()) {
+                EXPECT_EQ(debugger.CurrentLine(), 2);
+                const Variant i = debugger.RuntimeValue(QStringLiteral("I"));
+                stops << (i.IsEmpty() ? 0 : i.AsInt64());
+            }
         }
-    }
-    EXPECT_TRUE(debugger.IsFinished());
-    EXPECT_EQ(stops, c.StopsAtI);
+        EXPECT_TRUE(debugger.IsFinished());
+        return stops;
+    };
+    EXPECT_EQ(runToEnd(), c.StopsAtI);
     if (c.Disabled) {
         EXPECT_EQ(breakpoint->Hits, 9); // counted, never reset
     }
+    // After a reset the passes count from 0 again: the same stops.
+    debugger.ResetExecute();
+    EXPECT_EQ(breakpoint->Hits, 0);
+    EXPECT_EQ(runToEnd(), c.StopsAtI);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DebuggerPassCountTest,
@@ -726,6 +733,18 @@ TEST(DebuggerTest, AddVariableReachesTheRuntimeCopiesOfTheRoutine)
         debugger.AddVariable(debugger.OuterProcedure, QStringLiteral("'abc def'"));
     EXPECT_EQ(added->Value, Variant(QStringLiteral("abc def")));
     EXPECT_NE(FindVariableIn(debugger.OutermostRuntime->Variables(), QStringLiteral("'abc def'")),
+              nullptr);
+    // A name the server cannot evaluate is added NULL, to the running call
+    // as well.
+    auto* design = dynamic_cast<TTestRoutine*>(debugger.OuterProcedure);
+    ASSERT_NE(design, nullptr);
+    design->Failures[QStringLiteral("TOTAL")] = {QStringLiteral("Column unknown TOTAL"),
+                                                 QStringLiteral("-206"),
+                                                 QStringLiteral("335544578")};
+    TDebugVariable* unknown =
+        debugger.AddVariable(debugger.OuterProcedure, QStringLiteral("TOTAL"));
+    EXPECT_EQ(unknown->Value, Variant::Null());
+    EXPECT_NE(FindVariableIn(debugger.OutermostRuntime->Variables(), QStringLiteral("TOTAL")),
               nullptr);
     try {
         debugger.AddVariable(debugger.OuterProcedure, QStringLiteral("x"));

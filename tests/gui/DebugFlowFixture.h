@@ -65,12 +65,13 @@ const QStringList ExtraRoutines = {
 class DebugFlowTest : public GuiTest
 {
 protected:
-    // The demo database with the extra routines, connected in the window.
-    TfrmMain& ConnectDemo()
+    // The demo database with the extra routines (and a test's own),
+    // connected in the window.
+    TfrmMain& ConnectDemo(const QStringList& more = {})
     {
         TDBRegistration* demo = RegisterDemo(QStringLiteral("Demo"));
         FDatabase = demo->Properties().Database();
-        FbTest::Execute(*Attach(), ExtraRoutines);
+        FbTest::Execute(*Attach(), ExtraRoutines + more);
         TfrmMain& window = OpenMainWindow();
         DoubleClick(TreeIndex({"Demo"}));
         window.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));

@@ -15,6 +15,7 @@
 #include "gui/DebugWatchesFrame.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,6 +53,21 @@ protected:
         for (int section = 0; section < count; ++section)
             headers << model.headerData(section, orientation, Qt::DisplayRole).toString();
         return headers;
+    }
+
+    // The cells of column are in sight: inside the view, as wide as their
+    // texts.
+    static void ExpectInSight(QTreeView& view, int column)
+    {
+        const QHeaderView& header = *view.header();
+        EXPECT_LE(header.sectionViewportPosition(column) + header.sectionSize(column),
+                  view.viewport()->width())
+            << column;
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            const QString text = view.model()->index(row, column).data().toString();
+            EXPECT_GE(header.sectionSize(column), view.fontMetrics().horizontalAdvance(text))
+                << text.toStdString();
+        }
     }
 
     static void DoubleClickRow(QTreeView& view, int row)
@@ -379,6 +395,11 @@ TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay
             EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
             EXPECT_EQ(Variable(QStringLiteral("PRODUCT_ID")).value(0), step.stopsAt);
             EXPECT_EQ(passes.data().toString(), step.passesAtStop);
+            // The first layout shows condition, passes and the types whole.
+            for (const int column :
+                 {TBreakpointsModel::ConditionColumn, TBreakpointsModel::PassesColumn})
+                ExpectInSight(*view.tvBreakpoints, column);
+            ExpectInSight(*FWindow->frmVariables->tvParameters, TVariablesModel::TypeColumn);
             if (step.fromGutter)
                 ShotPanel(view, QStringLiteral("inspect-breakpoint-passes"));
         }
@@ -398,6 +419,52 @@ TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay
     const QString settings = ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"));
     EXPECT_TRUE(settings.contains(QStringLiteral("[MRU]"))) << settings.toStdString();
     EXPECT_TRUE(settings.contains(QStringLiteral("Debug.BreakpointProperties")));
+}
+
+TEST_F(InspectViewsTest, APassCountStopsEveryNthArrivalAndTheViewCountsStepsToo)
+{
+    ConnectDemo();
+    DebugProcedure(QStringLiteral("SPIN"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "7"); });
+    F& spin = *Active();
+    const int body = LineOf(spin, QStringLiteral("I = I + 1;"));
+    ClickGutter(spin, body);
+    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    const auto edited = WhenModal<TfrmDebugBreakpointProperties>(
+        *FContext, [](TfrmDebugBreakpointProperties& dialog) {
+            dialog.edPasscount->setValue(3);
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+    view.PreparePopup(0);
+    view.miProperties->trigger();
+    ASSERT_TRUE(*edited);
+    const QModelIndex passes = view.Model().index(0, TBreakpointsModel::PassesColumn);
+
+    // Runs stop at the 3rd and the 6th arrival (I as it stands before the
+    // statement), counting again from 0 after each stop; the 7th arrival
+    // is counted when the routine ends.
+    for (const auto& [stopsAt, shown] :
+         std::vector<std::pair<QString, QString>>{{"2", "0 of 3"}, {"5", "0 of 3"}}) {
+        EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::Breakpoint);
+        EXPECT_EQ(Variable(QStringLiteral("I")).value(0), stopsAt);
+        EXPECT_EQ(passes.data().toString(), shown);
+    }
+    EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::End);
+    EXPECT_EQ(passes.data().toString(), QStringLiteral("1 of 3"));
+
+    // Stepping onto the line counts as well, and the view follows each step;
+    // the step that makes the count due starts it again.
+    FAnswers->Answer(TModalResult::Yes);
+    FWindow->Action(TActionId::aDebugReset)->trigger();
+    EXPECT_EQ(passes.data().toString(), QStringLiteral("0 of 3"));
+    EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::Start);
+    QStringList shown;
+    for (int arrival = 0; arrival < 4; ++arrival) {
+        for (int step = 0; step < 5 && Press(Qt::Key_F8).Position.Line != body; ++step) {
+        }
+        shown << passes.data().toString();
+    }
+    EXPECT_EQ(shown, QStringList({"1 of 3", "2 of 3", "0 of 3", "1 of 3"}));
 }
 
 namespace {
