@@ -537,9 +537,12 @@ TfrmEditSQLSimple* TDebugSessionFlow::SqlEditor() const
 void TDebugSessionFlow::OpenSqlEditor()
 {
     FSession.CheckDebugging();
-    if (!FSqlEditor)
+    if (!FSqlEditor) {
         FSqlEditor = TfrmEditSQLSimple::CreateForDebugTransaction(&FWindow, FSession,
                                                                   SqlEditorDescription());
+        FSqlEditor->SetSearchActions(
+            {FWindow.Action(TActionId::aSearchFind), FWindow.Action(TActionId::aSearchFindNext)});
+    }
     FSqlEditor->show();
     FSqlEditor->raise();
     FSqlEditor->activateWindow();

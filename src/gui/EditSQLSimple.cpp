@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -149,7 +150,7 @@ TfrmEditSQLSimple::TfrmEditSQLSimple(TMode mode, const QString& description, QWi
 
     tbMain = new QToolBar(this);
     tbMain->setObjectName(QStringLiteral("tbMain"));
-    for (QAction* action : {aRun, aPrepare, aCommit, aRollback})
+    for (QAction* action : {aRun, aPrepare, aCommit, aRollback, aStartTransaction})
         tbMain->addAction(action);
     tbMain->addSeparator();
     for (QAction* action : {aNew, aOpen, aSave, aSaveAs})
@@ -178,7 +179,13 @@ TfrmEditSQLSimple::TfrmEditSQLSimple(TMode mode, const QString& description, QWi
 
     memSingle = new QsciScintilla(this);
     memSingle->setObjectName(QStringLiteral("memSingle"));
-    SetupEditor(InterBaseServerKind, *memSingle, false);
+    SetupEditor(InterBaseServerKind, *memSingle, false, true);
+    memSingle->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memSingle, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = CreateEditorMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(memSingle->mapToGlobal(at));
+    });
     connect(memSingle, &QsciScintilla::cursorPositionChanged, this, [this] { UpdateStatus(); });
     connect(memSingle, &QsciScintilla::modificationChanged, this, [this] { UpdateStatus(); });
 
@@ -261,18 +268,33 @@ void TfrmEditSQLSimple::CreateActions()
     };
     aRun =
         make("aRun", QStringLiteral("Run"), QStringLiteral("Run Query or Continue Prepared Query"),
-             Qt::Key_F9, [this] { Run(); });
+             Qt::Key_F9, [this] { Run(SQLToRun()); });
     aRunCtrlE = make("aRunCtrlE", QStringLiteral("Run"), QString(), Qt::CTRL | Qt::Key_E,
-                     [this] { Run(); });
+                     [this] { Run(SQLToRun()); });
+    aRunLikeAFrog = make("aRunLikeAFrog", QStringLiteral("Run At Cursor"), QString(),
+                         Qt::SHIFT | Qt::Key_F9, [this] { Run(SQLAtCaret()); });
     aPrepare = make("aPrepare", QStringLiteral("Prepare"), QStringLiteral("Prepare Query"),
                     Qt::CTRL | Qt::Key_F9, [this] { TogglePrepare(); });
     aPrepare->setCheckable(true);
+    aPrepareLikeAFrog =
+        make("aPrepareLikeAFrog", QStringLiteral("Prepare Query At Cursor"), QString(),
+             Qt::SHIFT | Qt::CTRL | Qt::Key_F9, [this] { Prepare(SQLAtCaret()); });
     aCommit = make("aCommit", QStringLiteral("Commit Transaction"),
                    QStringLiteral("Commit Active Transaction"), Qt::CTRL | Qt::ALT | Qt::Key_C,
                    [this] { EndTransaction(true); });
     aRollback = make("aRollback", QStringLiteral("Rollback Transaction"),
                      QStringLiteral("Rollback Active Transaction"), Qt::CTRL | Qt::ALT | Qt::Key_R,
                      [this] { EndTransaction(false); });
+    // The session starts the debug transaction itself, when the routine
+    // starts and when a statement of this window runs; it offers no start of
+    // its own, and this window starting the transaction behind its back
+    // would leave the debugger's prepared statements and the worker thread
+    // unaware of it. The window's own row-pick transaction only reads, and
+    // its statements start it too. So the action stays, disabled.
+    aStartTransaction = make("aStartTransaction", QStringLiteral("Start Transaction"),
+                             QStringLiteral("Start Transaction"), QKeySequence(), [] {});
+    aGotoLine = make("aGotoLine", QStringLiteral("Goto Line Number"), QString(), QKeySequence(),
+                     [this] { GotoLine(); });
     aOpen = make("aOpen", QStringLiteral("Open"), QString(), Qt::CTRL | Qt::Key_O,
                  [this] { OpenFile(); });
     aSave = make("aSave", QStringLiteral("Save"), QString(), Qt::CTRL | Qt::Key_S,
@@ -383,12 +405,22 @@ QWidget* TfrmEditSQLSimple::CreateHistoryTab()
     return tsHistory;
 }
 
+QMenu* TfrmEditSQLSimple::CreateEditorMenu()
+{
+    QMenu* menu = memSingle->createStandardContextMenu();
+    menu->setObjectName(QStringLiteral("pmEditor"));
+    menu->addSeparator();
+    menu->addActions(FSearchActions);
+    menu->addAction(aGotoLine);
+    return menu;
+}
+
 // --- state ----------------------------------------------------------------------
 
 void TfrmEditSQLSimple::UpdateActions()
 {
     const bool idle = !FRunning;
-    for (QAction* action : {aRun, aRunCtrlE, aPrepare})
+    for (QAction* action : {aRun, aRunCtrlE, aRunLikeAFrog, aPrepare, aPrepareLikeAFrog})
         action->setEnabled(idle);
     // The debug transaction ends here only when the routine is not inside a
     // call: its blocks' savepoints would be gone under it.
@@ -396,8 +428,9 @@ void TfrmEditSQLSimple::UpdateActions()
         FMode == TMode::DebugTransaction && FSession && idle && FSession->CanEndTransaction();
     aCommit->setEnabled(canEnd);
     aRollback->setEnabled(canEnd);
-    aCommit->setVisible(FMode == TMode::DebugTransaction);
-    aRollback->setVisible(FMode == TMode::DebugTransaction);
+    aStartTransaction->setEnabled(false);
+    for (QAction* action : {aCommit, aRollback, aStartTransaction})
+        action->setVisible(FMode == TMode::DebugTransaction);
     const bool rows = idle && FLast.HasResultSet && grdData->rowCount() > 0;
     for (QAction* action : {aDatasetFirst, aDatasetPrevious, aDatasetNext, aDatasetLast})
         action->setEnabled(rows);
@@ -456,11 +489,31 @@ void TfrmEditSQLSimple::StartNewStatement(const QString& sql)
         AddHistory(sql);
 }
 
-void TfrmEditSQLSimple::Run()
+QString TfrmEditSQLSimple::SQLAtCaret() const
+{
+    int line = 0;
+    int index = 0;
+    memSingle->getCursorPosition(&line, &index);
+    auto blank = [this](int at) { return memSingle->text(at).trimmed().isEmpty(); };
+    if (blank(line))
+        return QString();
+    int first = line;
+    while (first > 0 && !blank(first - 1))
+        --first;
+    int last = line;
+    while (last + 1 < memSingle->lines() && !blank(last + 1))
+        ++last;
+    QStringList block;
+    for (int at = first; at <= last; ++at)
+        block << memSingle->text(at).remove(u'\r').remove(u'\n');
+    return block.join(u'\n');
+}
+
+void TfrmEditSQLSimple::Run(const QString& text)
 {
     if (FRunning)
         return;
-    const QString sql = SQLToRun().trimmed();
+    const QString sql = text.trimmed();
     if (FPrepared && sql != FPreparedSQL)
         Unprepare();
     TSqlRequest request;
@@ -494,8 +547,15 @@ void TfrmEditSQLSimple::TogglePrepare()
         lblMessage->setText(QStringLiteral("Statement unprepared!"));
         return;
     }
+    Prepare(SQLToRun());
+}
+
+void TfrmEditSQLSimple::Prepare(const QString& text)
+{
+    if (FRunning)
+        return;
     aPrepare->setChecked(false);
-    const QString sql = SQLToRun().trimmed();
+    const QString sql = text.trimmed();
     StartNewStatement(sql);
     if (sql.isEmpty())
         return;
@@ -503,6 +563,22 @@ void TfrmEditSQLSimple::TogglePrepare()
     request.SQL = sql;
     request.PrepareOnly = true;
     Send(request);
+}
+
+void TfrmEditSQLSimple::GotoLine()
+{
+    int line = 0;
+    int index = 0;
+    memSingle->getCursorPosition(&line, &index);
+    bool ok = false;
+    const int chosen = QInputDialog::getInt(this, QStringLiteral("Goto Line Number"),
+                                            QStringLiteral("Line number:"), line + 1, 1,
+                                            std::max(memSingle->lines(), 1), 1, &ok);
+    if (!ok)
+        return;
+    memSingle->setCursorPosition(chosen - 1, 0);
+    memSingle->ensureLineVisible(chosen - 1);
+    memSingle->setFocus();
 }
 
 void TfrmEditSQLSimple::Send(const TSqlRequest& request)
@@ -745,7 +821,7 @@ void TfrmEditSQLSimple::SaveCurrentPage()
 {
     TSQLPage& page = FPages[static_cast<std::size_t>(FCurrentPage)];
     page.Text = memSingle->text();
-    memSingle->getCursorPosition(&page.CaretLine, &page.CaretIndex);
+    page.State = SaveEditorState(*memSingle);
 }
 
 void TfrmEditSQLSimple::ShowPage(int index)
@@ -753,7 +829,7 @@ void TfrmEditSQLSimple::ShowPage(int index)
     FCurrentPage = index;
     const TSQLPage& page = FPages[static_cast<std::size_t>(index)];
     memSingle->setText(page.Text);
-    memSingle->setCursorPosition(page.CaretLine, page.CaretIndex);
+    RestoreEditorState(*memSingle, page.State);
     memSingle->setModified(false);
     FShowingPage = true;
     tcPages->setCurrentIndex(index);

@@ -20,6 +20,7 @@
 
 #include "app/ParamValuesCache.h"
 #include "gui/DebugStartTrigger.h"
+#include "gui/SyntaxEditor.h"
 #include "gui/TamrinForm.h"
 #include "session/SqlExecution.h"
 
@@ -34,6 +35,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QTabBar;
 class QTabWidget;
@@ -53,8 +55,8 @@ struct TSQLPage
     QString Name = QStringLiteral("-Unnamed-");
     int Number = 1;
     QString FileName;
-    int CaretLine = 0;
-    int CaretIndex = 0;
+    // Where the editor stood when another page was shown.
+    TEditorState State;
 
     // "&N Name", or the name with %d replaced by the number.
     QString Caption() const;
@@ -104,12 +106,21 @@ public:
     bool CurrentRow(TBrowsedRow& row) const;
     int PageCount() const { return static_cast<int>(FPages.size()); }
     const TSQLPage& Page(int index) const { return FPages.at(static_cast<std::size_t>(index)); }
+    // The main window's Find and Find Next, offered in the editor's popup.
+    void SetSearchActions(const QList<QAction*>& actions) { FSearchActions = actions; }
+    // The popup of the SQL text: the editing commands, Find, Find Next and
+    // Goto Line Number; the caller owns it.
+    QMenu* CreateEditorMenu();
 
     QAction* aRun;
     QAction* aRunCtrlE;
+    QAction* aRunLikeAFrog;
     QAction* aPrepare;
+    QAction* aPrepareLikeAFrog;
     QAction* aCommit;
     QAction* aRollback;
+    QAction* aStartTransaction;
+    QAction* aGotoLine;
     QAction* aOpen;
     QAction* aSave;
     QAction* aSaveAs;
@@ -160,8 +171,12 @@ private:
 
     // The selected text, else the whole text.
     QString SQLToRun() const;
-    void Run();
+    // The lines around the caret's up to the nearest blank ones.
+    QString SQLAtCaret() const;
+    void Run(const QString& text);
     void TogglePrepare();
+    void Prepare(const QString& text);
+    void GotoLine();
     void Send(const TSqlRequest& request);
     void ResultArrived(const TSqlResult& result);
     void ShowResult(const TSqlResult& result);
@@ -204,4 +219,5 @@ private:
     int FCurrentPage = 0;
     bool FShowingPage = false;
     TParamValuesCache* FParamHistory;
+    QList<QAction*> FSearchActions;
 };

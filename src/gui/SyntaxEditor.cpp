@@ -3,9 +3,13 @@
 #include "gui/SQLKeywords.h"
 #include "tokenizer/IBTokenizer.h"
 
+#include <Qsci/qsciabstractapis.h>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -22,6 +26,81 @@ QFont EditorFont()
     font.setPointSize(10);
     return font;
 }
+
+// The keywords and functions of a server kind that begin with the word
+// typed, in the order of the lists.
+class TSQLCompletion : public QsciAbstractAPIs
+{
+public:
+    TSQLCompletion(int serverKind, QsciLexer* lexer)
+        : QsciAbstractAPIs(lexer), FKeywords(ReservedWords(serverKind, TWordType::Keywords)),
+          FFunctions(ReservedWords(serverKind, TWordType::Functions))
+    {}
+
+    void updateAutoCompletionList(const QStringList& context, QStringList& list) override
+    {
+        const QString typed = context.isEmpty() ? QString() : context.last();
+        for (const QStringList* words : {&FKeywords, &FFunctions})
+            for (const QString& word : *words)
+                if (word.startsWith(typed, Qt::CaseInsensitive) && !list.contains(word))
+                    list << word;
+    }
+
+    QStringList callTips(const QStringList&, int, QsciScintilla::CallTipsStyle,
+                         QList<int>&) override
+    {
+        return {};
+    }
+
+private:
+    const QStringList& FKeywords;
+    const QStringList& FFunctions;
+};
+
+// The keys an editable editor handles itself: smart Home, and Ctrl+Space
+// for the completion popup.
+class TEditorKeys : public QObject
+{
+public:
+    TEditorKeys(QsciScintilla& editor, bool completion)
+        : QObject(&editor), FEditor(editor), FCompletion(completion)
+    {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &FEditor || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier)
+            return SmartHome();
+        if (FCompletion && key->key() == Qt::Key_Space && key->modifiers() == Qt::ControlModifier) {
+            FEditor.autoCompleteFromAPIs();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool SmartHome()
+    {
+        int line = 0;
+        int index = 0;
+        FEditor.getCursorPosition(&line, &index);
+        if (index != 0 || FEditor.isListActive())
+            return false;
+        const QString text = FEditor.text(line);
+        qsizetype first = 0;
+        while (first < text.size() && text[first].isSpace())
+            ++first;
+        if (first == 0 || first == text.size())
+            return false;
+        FEditor.setCursorPosition(line, static_cast<int>(first));
+        return true;
+    }
+
+    QsciScintilla& FEditor;
+    bool FCompletion;
+};
 
 } // namespace
 
@@ -150,7 +229,7 @@ void TSQLLexer::styleText(int start, int end)
         setStyling(bytes.back() - bytes[static_cast<std::size_t>(styled)], Default);
 }
 
-void SetupEditor(int serverKind, QsciScintilla& editor, bool readOnly)
+void SetupEditor(int serverKind, QsciScintilla& editor, bool readOnly, bool withCompletion)
 {
     editor.setUtf8(true);
     auto* lexer = new TSQLLexer(serverKind, &editor);
@@ -166,4 +245,44 @@ void SetupEditor(int serverKind, QsciScintilla& editor, bool readOnly)
     editor.setWrapMode(QsciScintilla::WrapNone);
     editor.setEolMode(QsciScintilla::EolUnix);
     editor.setBraceMatching(QsciScintilla::NoBraceMatch);
+    // Home goes to the start of the line; smart Home is the editable
+    // editors' own.
+    QsciCommandSet& commands = *editor.standardCommands();
+    commands.find(QsciCommand::VCHome)->setKey(0);
+    commands.find(QsciCommand::Home)->setKey(Qt::Key_Home);
+    if (readOnly)
+        return;
+    editor.installEventFilter(new TEditorKeys(editor, withCompletion));
+    if (!withCompletion)
+        return;
+    new TSQLCompletion(serverKind, lexer);
+    editor.setAutoCompletionSource(QsciScintilla::AcsAPIs);
+    editor.setAutoCompletionThreshold(2);
+    editor.setAutoCompletionCaseSensitivity(false);
+    editor.setAutoCompletionUseSingle(QsciScintilla::AcusNever);
+    editor.SendScintilla(QsciScintillaBase::SCI_AUTOCSETMAXHEIGHT, 16);
+}
+
+TEditorState SaveEditorState(QsciScintilla& editor)
+{
+    TEditorState state;
+    const auto caret = static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const auto anchor = static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_GETANCHOR));
+    editor.lineIndexFromPosition(caret, &state.CaretLine, &state.CaretIndex);
+    editor.lineIndexFromPosition(anchor, &state.AnchorLine, &state.AnchorIndex);
+    state.TopLine = editor.firstVisibleLine();
+    return state;
+}
+
+void RestoreEditorState(QsciScintilla& editor, const TEditorState& state)
+{
+    if (state.CaretLine < 0)
+        return;
+    const int caret = editor.positionFromLineIndex(state.CaretLine, state.CaretIndex);
+    const int anchor = state.AnchorLine < 0
+                           ? caret
+                           : editor.positionFromLineIndex(state.AnchorLine, state.AnchorIndex);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, anchor, caret);
+    if (state.TopLine >= 0)
+        editor.setFirstVisibleLine(state.TopLine);
 }

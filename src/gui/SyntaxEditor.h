@@ -46,6 +46,25 @@ private:
     const QStringList& FFunctions;
 };
 
+// Where an editor stood: caret, the other end of the selection (the caret
+// itself when nothing is selected) and the first line shown; -1 when unset.
+struct TEditorState
+{
+    int CaretLine = -1;
+    int CaretIndex = -1;
+    int AnchorLine = -1;
+    int AnchorIndex = -1;
+    int TopLine = -1;
+};
+
 // The editor's common look and the lexer of the server kind; a read-only
-// editor shows no caret-line colour and takes no typing.
-void SetupEditor(int serverKind, QsciScintilla& editor, bool readOnly);
+// editor shows no caret-line colour and takes no typing. An editable one
+// has smart Home (in column 0 of a line with text, Home goes to its first
+// non-blank character) and, with completion, a popup of the server kind's
+// keywords and functions: it opens by itself after two letters of a word,
+// or on Ctrl+Space.
+void SetupEditor(int serverKind, QsciScintilla& editor, bool readOnly, bool withCompletion = false);
+
+TEditorState SaveEditorState(QsciScintilla& editor);
+// A state unset leaves the editor as it is.
+void RestoreEditorState(QsciScintilla& editor, const TEditorState& state);

@@ -8,14 +8,19 @@
 
 #include "gui/DebugStartTrigger.h"
 #include "gui/EditSQLSimple.h"
+#include "gui/MainActions.h"
 
 #include "engine/interbase/IBDebugger.h"
 #include <QAction>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
 #include <QStringDecoder>
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,6 +56,20 @@ protected:
         EXPECT_NE(editor, nullptr);
         ActivateEditor(*editor);
         return *editor;
+    }
+
+    // The editor beside a finished ADD_LINE, its text count lines "-- line
+    // N", N from 1.
+    E& EditorWithCommentLines(int count)
+    {
+        ConnectDemo();
+        RunAddLine();
+        E& editor = OpenEditor();
+        QStringList lines;
+        for (int line = 1; line <= count; ++line)
+            lines << QStringLiteral("-- line %1").arg(line);
+        editor.memSingle->setText(lines.join(u'\n'));
+        return editor;
     }
 
     static void ActivateEditor(E& editor)
@@ -447,3 +466,156 @@ TEST_F(SqlEditorTest, ARowPickedInTheEditorFillsTheTriggerGrid)
 }
 
 } // namespace
+
+// Shift+Ctrl+F9 prepares the statement of the lines around the caret up to
+// the blank ones; Shift+F9 runs it, as F9 runs the whole text.
+TEST_F(SqlEditorTest, TheStatementAroundTheCaretIsPreparedAndRun)
+{
+    ConnectDemo();
+    RunAddLine();
+    E& editor = OpenEditor();
+    const QString lines = QStringLiteral("select ORDER_ID, PRODUCT_ID, QTY\n"
+                                         "from ORDER_LINE\n"
+                                         "where ORDER_ID = 2");
+    editor.memSingle->setText(QStringLiteral("select 1 from RDB$DATABASE\n\n") + lines +
+                              QStringLiteral("\n  \nselect 3 from RDB$DATABASE"));
+    editor.memSingle->setCursorPosition(3, 4);
+
+    PressIn(editor, Qt::Key_F9, Qt::ShiftModifier | Qt::ControlModifier);
+    FWindow->Session().WaitForSql();
+    ProcessEvents();
+    ASSERT_FALSE(editor.LastResult().Failed) << editor.LastResult().Error.toStdString();
+    EXPECT_TRUE(editor.IsPrepared());
+    EXPECT_TRUE(editor.aPrepare->isChecked());
+    EXPECT_EQ(editor.History().last(), lines);
+    EXPECT_EQ(editor.grdData->rowCount(), 0) << "prepared only";
+
+    PressIn(editor, Qt::Key_F9, Qt::ShiftModifier);
+    FWindow->Session().WaitForSql();
+    ProcessEvents();
+    ASSERT_FALSE(editor.LastResult().Failed) << editor.LastResult().Error.toStdString();
+    ASSERT_EQ(editor.grdData->rowCount(), 1);
+    EXPECT_EQ(GridRow(editor, 0), QStringList({"2", "1", "10"}));
+    EXPECT_EQ(editor.History().count(lines), 1) << "the prepared statement ran";
+
+    // The last block, after a line of blanks.
+    editor.memSingle->setCursorPosition(6, 0);
+    PressIn(editor, Qt::Key_F9, Qt::ShiftModifier);
+    FWindow->Session().WaitForSql();
+    ProcessEvents();
+    EXPECT_EQ(editor.History().last(), QStringLiteral("select 3 from RDB$DATABASE"));
+    ASSERT_EQ(editor.grdData->rowCount(), 1);
+    EXPECT_EQ(GridRow(editor, 0), QStringList({"3"}));
+
+    // The debug transaction is started by the session, never here.
+    EXPECT_EQ(editor.aStartTransaction->toolTip(), QStringLiteral("Start Transaction"));
+    EXPECT_TRUE(editor.aCommit->isEnabled());
+    EXPECT_FALSE(editor.aStartTransaction->isEnabled());
+    editor.aCommit->trigger();
+    EXPECT_FALSE(editor.aCommit->isEnabled());
+    EXPECT_FALSE(editor.aStartTransaction->isEnabled());
+}
+
+// The editor's popup offers the main window's Find and Find Next, and Goto
+// Line Number, whose dialog moves the caret to the line given.
+TEST_F(SqlEditorTest, ThePopupOffersFindAndGotoLine)
+{
+    E& editor = EditorWithCommentLines(40);
+    editor.memSingle->setCursorPosition(0, 0);
+
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(10, 10));
+    QApplication::sendEvent(editor.memSingle, &menuKey);
+    ProcessEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no popup";
+    const QList<QAction*> offered = menu->actions();
+    EXPECT_TRUE(offered.contains(FWindow->Action(TActionId::aSearchFind)));
+    EXPECT_TRUE(offered.contains(FWindow->Action(TActionId::aSearchFindNext)));
+    ASSERT_TRUE(offered.contains(editor.aGotoLine));
+
+    std::shared_ptr<bool> asked = WhenModal<QInputDialog>(*FContext, [](QInputDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Goto Line Number"));
+        EXPECT_EQ(dialog.intMaximum(), 40);
+        auto* spin = dialog.findChild<QSpinBox*>();
+        ASSERT_NE(spin, nullptr);
+        spin->selectAll();
+        QTest::keyClicks(spin, QStringLiteral("25"));
+        QTest::keyClick(spin, Qt::Key_Return);
+    });
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                      menu->actionGeometry(editor.aGotoLine).center());
+    ProcessEvents();
+    EXPECT_TRUE(*asked) << "no line number dialog";
+    int line = 0;
+    int index = 0;
+    editor.memSingle->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 24);
+    EXPECT_EQ(index, 0);
+}
+
+// Typing a keyword's beginning offers the keyword; Ctrl+Space offers it
+// again; Home in column 0 of an indented line goes to its text.
+TEST_F(SqlEditorTest, CompletionOffersKeywordsAndHomeIsSmart)
+{
+    ConnectDemo();
+    RunAddLine();
+    E& editor = OpenEditor();
+    editor.memSingle->clear();
+    ActivateEditor(editor);
+    QTest::keyClicks(editor.memSingle, QStringLiteral("SEL"));
+    EXPECT_TRUE(editor.memSingle->isListActive()) << "no completion after two letters";
+    PressIn(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor.memSingle->isListActive());
+    PressIn(editor, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(editor.memSingle->isListActive()) << "Ctrl+Space offers nothing";
+    PressIn(editor, Qt::Key_Return);
+    EXPECT_EQ(editor.memSingle->text(), QStringLiteral("SELECT"));
+
+    editor.memSingle->setText(QStringLiteral("select *\n    from ORDERS"));
+    editor.memSingle->setCursorPosition(1, 0);
+    PressIn(editor, Qt::Key_Home);
+    int line = 0;
+    int index = 0;
+    editor.memSingle->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(index, 4) << "Home in column 0 goes to the first non-blank character";
+    editor.memSingle->setCursorPosition(1, 8);
+    PressIn(editor, Qt::Key_Home);
+    editor.memSingle->getCursorPosition(&line, &index);
+    EXPECT_EQ(index, 0) << "elsewhere Home goes to the line's start";
+}
+
+// Every page keeps where the editor stood: caret, selection and the first
+// line shown.
+TEST_F(SqlEditorTest, APageKeepsCaretSelectionAndTopLine)
+{
+    E& editor = EditorWithCommentLines(200);
+    // Selected upwards: the caret is at the selection's start.
+    editor.memSingle->setCursorPosition(120, 6);
+    ActivateEditor(editor);
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(editor.memSingle, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(editor.memSingle, Qt::Key_End, Qt::ShiftModifier);
+    editor.memSingle->setFirstVisibleLine(100);
+    const QString selected = editor.memSingle->selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+
+    editor.aPageAdd->trigger();
+    editor.memSingle->setText(QStringLiteral("select 2 from RDB$DATABASE"));
+    editor.memSingle->setCursorPosition(0, 3);
+    editor.tcPages->setCurrentIndex(0);
+
+    int line = 0;
+    int index = 0;
+    editor.memSingle->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 117);
+    EXPECT_EQ(index, 11);
+    EXPECT_EQ(editor.memSingle->selectedText(), selected);
+    EXPECT_EQ(editor.memSingle->firstVisibleLine(), 100);
+
+    editor.tcPages->setCurrentIndex(1);
+    editor.memSingle->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(index, 3);
+    EXPECT_FALSE(editor.memSingle->hasSelectedText());
+}
