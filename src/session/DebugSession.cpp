@@ -1037,6 +1037,9 @@ void TDebugSession::EndTransaction(bool commit)
 void TDebugSession::ExecuteSql(const TSqlRequest& request)
 {
     RequireDebugging();
+    // One thing at a time on the worker: a statement never waits behind a
+    // run, nor a second statement behind the first.
+    RequireNotRunning();
     if (!FConnected)
         Fail(TSessionFailure::Refused, QStringLiteral("No database is connected."));
     FSqlRunning.store(true);

@@ -9,6 +9,7 @@
 #include "../db/firebird/FbTestSupport.h"
 
 #include "gui/DebugCallStackFrame.h"
+#include "gui/DebugMessagesFrame.h"
 #include "gui/DebugSessionFlow.h"
 #include "gui/DebugSingleProcedureFrame.h"
 #include "gui/DebugStartTrigger.h"
@@ -42,6 +43,8 @@
 #include <QTimeEdit>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "DebugFlowFixture.h"
 
@@ -234,6 +237,16 @@ TEST_F(DebugFlowTest, CommitMakesTheRowsVisibleToOthersAndAnExceptionRollsBackWi
     EXPECT_FALSE(Enabled(TActionId::aCommit));
     EXPECT_FALSE(Enabled(TActionId::aRollback));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDERS where ID = 9")), 0);
+    // The Messages view says what was raised, at its line.
+    const TSessionMessages& messages = window.frmMessages->Model().Messages();
+    const auto raised =
+        std::find_if(messages.begin(), messages.end(), [](const TSessionMessage& message) {
+            return message.Category == QStringLiteral("Exception");
+        });
+    ASSERT_NE(raised, messages.end());
+    EXPECT_EQ(raised->Text, QStringLiteral("Exception E_OUT_OF_STOCK raised: Not enough stock for "
+                                           "this order line"));
+    EXPECT_EQ(raised->Line, LineOf(*Active(), QStringLiteral("exception E_OUT_OF_STOCK;")));
 }
 
 TEST_F(DebugFlowTest, ResetKeepsBreakpointsAndTabsAndStopEndsTheDebugging)

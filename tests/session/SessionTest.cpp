@@ -845,7 +845,12 @@ TEST_F(SessionTest, PausedFromAnotherThreadWhileCommandsAreRefused)
              [&] { session.StepOver(); }, [&] { session.Evaluate(QStringLiteral("I")); },
              [&] { session.Reset(); }, [&] { session.Stop(); },
              [&] { session.SetBreakpoint(QString(), 4, 0, QString()); },
-             [&] { session.AddWatch(QStringLiteral("I")); }})
+             [&] { session.AddWatch(QStringLiteral("I")); },
+             [&] {
+                 TSqlRequest request;
+                 request.SQL = QStringLiteral("select 1 from RDB$DATABASE");
+                 session.ExecuteSql(request);
+             }})
         EXPECT_TRUE(Outcome(command).contains(QStringLiteral("The debugger is running")));
     // The last snapshots stay readable.
     EXPECT_EQ(session.Position().Routine, QStringLiteral("SPIN"));
