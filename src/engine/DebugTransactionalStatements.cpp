@@ -62,6 +62,8 @@ TDebugAutonomousTransactionStatement::~TDebugAutonomousTransactionStatement()
 {
     // A transaction still running when the tree goes (a reset, a stop) is
     // rolled back by its own destructor; the routine goes with the tree.
+    // Statements of the body that ran in it are freed after it, without
+    // using it.
 }
 
 TInterpretedDebugStatement* TDebugAutonomousTransactionStatement::AddStatement(
@@ -79,16 +81,18 @@ void TDebugAutonomousTransactionStatement::Begin()
     TDBW_Transaction* outer = routine->RunningTransaction();
     Assert(outer != nullptr, DebugDMLStatementsUnit,
            QStringLiteral("No transaction assigned to the routine, cannot run a statement"));
-    std::unique_ptr<TDBW_Transaction> transaction =
-        DebugDML::RoutineConnection(routine).CreateTransaction();
+    // One transaction object serves every run of the statement: what the
+    // body's statements keep may still refer to it after it has ended.
+    if (!FTransaction)
+        FTransaction = DebugDML::RoutineConnection(routine).CreateTransaction();
     // The server gives an autonomous transaction the isolation of the one
     // it leaves.
-    transaction->SetIsolation(outer->GetIsolation());
-    transaction->SetAutoCommit(false);
-    transaction->StartTransaction();
+    FTransaction->SetIsolation(outer->GetIsolation());
+    FTransaction->SetAutoCommit(false);
+    FTransaction->StartTransaction();
+    FRunning = true;
     FOuter = routine->AutonomousTransaction;
     FUndoMark = routine->UndoMark();
-    FTransaction = std::move(transaction);
     routine->AutonomousTransaction = FTransaction.get();
     routine->ReportMessage(this, QStringLiteral("Message"),
                            QStringLiteral("Autonomous transaction started."));
@@ -96,24 +100,27 @@ void TDebugAutonomousTransactionStatement::Begin()
 
 void TDebugAutonomousTransactionStatement::End(bool commit, bool report)
 {
-    if (!FTransaction)
+    if (!FRunning)
         return;
+    FRunning = false;
     TDebugProcedure* routine = Routine();
-    std::unique_ptr<TDBW_Transaction> transaction = std::move(FTransaction);
     routine->AutonomousTransaction = FOuter;
     FOuter = nullptr;
     // The undo points made inside end with the transaction they were made in.
     routine->DropUndoPoints(FUndoMark);
     if (!commit) {
-        transaction->RollbackQuietly();
+        FTransaction->RollbackQuietly();
         if (report)
             routine->ReportMessage(this, QStringLiteral("Message"),
                                    QStringLiteral("Autonomous transaction rolled back."));
         return;
     }
-    // A commit that fails leaves the transaction to its destructor, which
-    // rolls it back.
-    transaction->Commit();
+    try {
+        FTransaction->Commit();
+    } catch (...) {
+        FTransaction->RollbackQuietly();
+        throw;
+    }
     if (report)
         routine->ReportMessage(
             this, QStringLiteral("Message"),
@@ -125,7 +132,7 @@ TInterpretedDebugStatement* TDebugAutonomousTransactionStatement::Step()
 {
     TDebugProcedure* routine = Routine();
     try {
-        if (!FTransaction && !CurrentChild) {
+        if (!FRunning && !CurrentChild) {
             Begin();
             if (StatementCount() > 0) {
                 CurrentChild = Statements(0);
@@ -148,13 +155,14 @@ TInterpretedDebugStatement* TDebugAutonomousTransactionStatement::Step()
 
 void TDebugAutonomousTransactionStatement::Reset()
 {
-    End(false, false);
+    // The body lets go of what it holds first, while the transaction runs.
     TDebugCompoundStatement::Reset();
+    End(false, false);
 }
 
 void TDebugAutonomousTransactionStatement::LeftByError()
 {
-    if (!FTransaction)
+    if (!FRunning)
         return;
     CurrentChild = nullptr;
     // For the handlers further out the error is one of this statement.
@@ -164,7 +172,7 @@ void TDebugAutonomousTransactionStatement::LeftByError()
 
 void TDebugAutonomousTransactionStatement::LeftByJump()
 {
-    if (!FTransaction)
+    if (!FRunning)
         return;
     CurrentChild = nullptr;
     try {

@@ -64,7 +64,7 @@ public:
     AddStatement(std::unique_ptr<TInterpretedDebugStatement> child) override;
 
     // Whether the statement's transaction is running.
-    bool Active() const { return FTransaction != nullptr; }
+    bool Active() const { return FRunning; }
 
 private:
     void Begin();
@@ -73,6 +73,7 @@ private:
     void End(bool commit, bool report);
 
     std::unique_ptr<TDBW_Transaction> FTransaction;
+    bool FRunning = false;
     TDBW_Transaction* FOuter = nullptr; // the routine's autonomous transaction before
     std::size_t FUndoMark = 0;
 };

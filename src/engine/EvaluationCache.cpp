@@ -148,17 +148,17 @@ void TEvaluationCache::Return(TStatementLease& lease)
     if (lease.FGeneration != FGeneration)
         return;
     // A cursor left open (a loop left early) is closed before the next use;
-    // a statement that cannot be closed any more is let go.
+    // a statement that cannot be closed any more is let go. One that ran in
+    // an autonomous transaction goes back to the debug transaction first:
+    // the other one has ended or ends before long.
     try {
+        if (FTransaction && lease.FDataset->GetTransaction() != FTransaction)
+            lease.FDataset->SetTransaction(FTransaction);
         if (lease.FDataset->GetActive())
             lease.FDataset->Close();
     } catch (const std::exception&) {
         return;
     }
-    // A statement that ran in an autonomous transaction goes back to the
-    // debug transaction: the other one ends before long.
-    if (FTransaction && lease.FDataset->GetTransaction() != FTransaction)
-        lease.FDataset->SetTransaction(FTransaction);
     auto found = FEntries.find(lease.FKey);
     if (found == FEntries.end()) {
         std::list<QString>& use = UseOrder(lease.FTransient);

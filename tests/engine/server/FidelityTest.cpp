@@ -262,17 +262,44 @@ INSTANTIATE_TEST_SUITE_P(
 // Work committed on its own survives the rollback of the run's transaction,
 // natively and debugged: an autonomous insert before an exception that ends
 // the routine, errors inside an autonomous block (its work gone, the error
-// caught by the caller's handler), EXIT and LEAVE out of one, and a call
-// made inside one.
+// caught by the caller's handler), EXIT and LEAVE out of one, a call made
+// inside one, and a row the outer transaction has changed changed again.
 TEST(AutonomousFidelity, CommittedWorkIsWhatTheServerCommits)
 {
-    for (int mode = 0; mode <= 5; ++mode) {
+    for (int mode = 0; mode <= 6; ++mode) {
         SCOPED_TRACE(mode);
         const std::string value = std::to_string(mode);
         CompareRuns(Fixtures(), TAccess::Embedded,
                     TCase{"AUTONOMOUS_WORK", {{"MODE", QString::fromStdString(value)}}}, true);
     }
     CompareRuns(Fixtures(), TAccess::Tcp, TCase{"AUTONOMOUS_WORK", {{"MODE", "3"}}}, true);
+}
+
+// The messages say what was committed on its own and what was rolled back:
+// five autonomous statements end, one of them by LEAVE; with an error in
+// the second, that one is rolled back.
+TEST(AutonomousFidelity, MessagesSayWhatWasCommitted)
+{
+    const QString committed =
+        QStringLiteral("Message: Autonomous transaction committed: its work stays in the "
+                       "database even when the debug transaction is rolled back.");
+    const QString rolledBack = QStringLiteral("Message: Autonomous transaction rolled back.");
+    const struct
+    {
+        const char* Mode;
+        int Committed;
+        int RolledBack;
+    } cases[] = {{"0", 5, 0}, {"3", 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), 3);
+        const TOutcome outcome =
+            db.Debug(QStringLiteral("AUTONOMOUS_WORK"), {{"MODE", c.Mode}}, false);
+        EXPECT_EQ(outcome.Messages.count(committed), c.Committed)
+            << outcome.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(outcome.Messages.count(rolledBack), c.RolledBack);
+    }
 }
 
 // Over TCP the client fetches rows ahead unless the cursor's select is FOR

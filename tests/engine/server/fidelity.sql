@@ -855,7 +855,8 @@ COMMIT
    a transaction of its own, committed when it ends (also by LEAVE and EXIT)
    and rolled back by an error that leaves it, which the caller's handler
    then catches; what the outer transaction did before is kept. Inside, the
-   outer transaction's uncommitted rows are not seen. */
+   outer transaction's uncommitted rows are not seen, and a row it has
+   changed cannot be changed (a deadlock). */
 CREATE PROCEDURE AUTONOMOUS_CALLEE (MODE INTEGER)
 AS
 BEGIN
@@ -874,8 +875,12 @@ BEGIN
     INSERT INTO LOG VALUES (100, 'autonomous');
   BEGIN
     INSERT INTO LOG VALUES (101, 'block before');
+    IF (MODE = 6) THEN
+      UPDATE ITEMS SET QTY = 5 WHERE ID = 2;
     IN AUTONOMOUS TRANSACTION DO
     BEGIN
+      IF (MODE = 6) THEN
+        UPDATE ITEMS SET QTY = 6 WHERE ID = 2;
       N = (SELECT COUNT(*) FROM LOG);
       SELECT COUNT(*) FROM LOG INTO :X;
       TRACE = 'inside sees ' || N || ' ' || X || ';';
@@ -896,6 +901,8 @@ BEGIN
     IN AUTONOMOUS TRANSACTION DO
     BEGIN
       INSERT INTO LOG VALUES (110 + :X, 'loop');
+      FOR SELECT ID FROM ITEMS WHERE ID <= 2 ORDER BY ID INTO :N DO
+        INSERT INTO LOG VALUES (130 + :X * 10 + :N, 'loop row');
       IF (X = 2) THEN LEAVE;
     END
   END
