@@ -395,6 +395,11 @@ void TDBW_Statement::SetSQL(const TStringList& lines)
     SQL.EndUpdate();
 }
 
+void TDBW_Statement::SetCursorName(const QString&)
+{
+    throw EDBW(QStringLiteral("Named cursors are not supported by this connection."));
+}
+
 void TDBW_Statement::Log(const QString& text)
 {
     if (LogEnabled && GetConnection())

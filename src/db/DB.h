@@ -396,6 +396,9 @@ public:
     virtual void ClearParam(int index) = 0;
     virtual QString GetParamName(int index) = 0;
     virtual QString GetPlan() = 0;
+    // Names the cursor of the prepared query, so that statements of the same
+    // connection can update or delete its current row (WHERE CURRENT OF).
+    virtual void SetCursorName(const QString& name);
     virtual QString GetStatistics() { return QString(); }
     virtual std::int64_t GetRowsAffected() = 0;
     virtual void SetOption(const QString& name, const QString& value);

@@ -197,8 +197,9 @@ struct TExceptionInfo
     bool IsPending() const { return !ExceptionName.isEmpty() || !Message.isEmpty(); }
 };
 
-// An open cursor of a FOR SELECT or FOR EXECUTE STATEMENT loop, held by the
-// block the loop is in.
+// A named cursor of the routine: one declared with DECLARE ... CURSOR FOR,
+// held by the block it is declared in, or the cursor a FOR SELECT ... AS
+// CURSOR loop names.
 struct TCursorInfo
 {
     TCursorInfo();
@@ -208,7 +209,19 @@ struct TCursorInfo
 
     QString CursorName;
     QString SQLText;
-    int FetchCount = 0;
+    // Declared SCROLL: FETCH PRIOR, FIRST, LAST, ABSOLUTE and RELATIVE.
+    bool Scrollable = false;
+    // WHERE CURRENT OF names it: it is opened on the server FOR UPDATE under
+    // ServerName (the same for every opening of this cursor object).
+    bool Positioned = false;
+    QString ServerName;
+    // Where FETCH stands: 0 before the first row, k on row k; AfterLast once
+    // a fetch went past the last row.
+    int Position = 0;
+    bool AfterLast = false;
+    // A scrollable cursor's rows read so far, and whether that is all.
+    std::vector<std::vector<Variant>> Rows;
+    bool Exhausted = false;
     std::unique_ptr<TDBW_Cursor> Cursor;
     // Or, open with a statement the debugging keeps prepared, that one.
     std::unique_ptr<TStatementLease> Lease;

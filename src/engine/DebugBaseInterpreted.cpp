@@ -18,6 +18,7 @@ TInterpretedDebugStatement* HandlerAbove(TInterpretedDebugStatement* from)
 {
     bool leftHandler = false;
     for (TInterpretedDebugStatement* node = from; node; node = node->Parent()) {
+        node->LeftByError();
         if (auto* handler = dynamic_cast<TDebugExceptionHandler*>(node)) {
             handler->Abandon();
             leftHandler = true;
@@ -228,7 +229,8 @@ void TDebugBeginEndBlock::AddHandler(TDebugExceptionHandler* handler)
     FHandlers.push_back(handler);
 }
 
-TDebugExceptionHandler* TDebugBeginEndBlock::NextAnyHandler(const TDebugExceptionHandler* after) const
+TDebugExceptionHandler*
+TDebugBeginEndBlock::NextAnyHandler(const TDebugExceptionHandler* after) const
 {
     auto next = std::find(FHandlers.begin(), FHandlers.end(), after);
     if (next == FHandlers.end())

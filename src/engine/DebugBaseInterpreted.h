@@ -38,6 +38,12 @@ public:
     // innermost block or loop with a savepoint around it.
     virtual bool HasOwnSavepoint() const { return false; }
 
+    // An error raised below the node is leaving it for the handlers further
+    // out, or for the end of the routine.
+    virtual void LeftByError() {}
+    // LEAVE, CONTINUE or EXIT is leaving the node from below it.
+    virtual void LeftByJump() {}
+
     TDebugStatement* ParentStatement() const override;
     TDebugMultiStatement* Parent() const { return FParent; }
 

@@ -6,6 +6,9 @@
 #include "engine/Debugger.h"
 #include "schema/DBW_DBDatatypeStrings.h"
 
+#include <QRegularExpression>
+
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 
@@ -79,7 +82,7 @@ std::unique_ptr<TDBW_Dataset> CreateRoutineDataset(TDebugProcedure* routine, boo
     std::unique_ptr<TDBW_Dataset> dataset = RoutineConnection(routine).CreateDataset();
     if (keepBlanks)
         dataset->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
-    dataset->SetTransaction(routine->Transaction);
+    dataset->SetTransaction(routine->RunningTransaction());
     return dataset;
 }
 
@@ -161,6 +164,41 @@ void StoreRowInVariables(TDBW_Cursor& cursor, const TDebugVariableRefs& variable
     StoreValuesInVariables(values, variables);
 }
 
+QString PositionedSelect(const QString& select)
+{
+    static const QRegularExpression forUpdate(QStringLiteral("\\bFOR\\s+UPDATE\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression withLock(QStringLiteral("\\bWITH\\s+LOCK\\s*$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString text = select.trimmed();
+    if (forUpdate.match(text).hasMatch())
+        return text;
+    const QRegularExpressionMatch lock = withLock.match(text);
+    if (lock.hasMatch())
+        return text.left(lock.capturedStart()) + QStringLiteral("FOR UPDATE ") + lock.captured();
+    return text + QStringLiteral(" FOR UPDATE");
+}
+
+const QString& ServerCursorName(TCursorInfo& cursor)
+{
+    static std::atomic<int> counter{0};
+    if (cursor.ServerName.isEmpty())
+        cursor.ServerName = QStringLiteral("TAMRIN_CURSOR_%1").arg(++counter);
+    return cursor.ServerName;
+}
+
+QString PositionedStatementText(const QString& text, TCursorInfo& cursor)
+{
+    // The parser has checked that the statement ends WHERE CURRENT OF name.
+    static const QRegularExpression currentOf(
+        QStringLiteral("\\bCURRENT\\s+OF\\s+(\"[^\"]*(\"\"[^\"]*)*\"|[^\\s;]+)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = currentOf.match(text);
+    if (!match.hasMatch())
+        return text;
+    return text.left(match.capturedStart(1)) + ServerCursorName(cursor);
+}
+
 } // namespace DebugDML
 
 using namespace DebugDML;
@@ -201,7 +239,7 @@ void TDebugDMLCommandStatement::PrepareStatement()
         FStatement = CreateRoutineDataset(routine, true);
     if (!FStatement->GetPrepared()) {
         QString sql;
-        PrepareStatementText(routine, Text(), sql);
+        PrepareStatementText(routine, SentText(), sql);
         FPreparedSQL = sql.trimmed();
         FStatement->SetSQLText(sql);
         FStatement->Prepare();
@@ -224,8 +262,18 @@ void TDebugDMLCommandStatement::Execute()
     TDebugDMLStatement::Execute();
     TDebugProcedure* routine = Routine();
     try {
-        if (TStatementLease lease = FTyped.Acquire(routine, Text(), true)) {
+        if (TStatementLease lease = FTyped.Acquire(routine, SentText(), true)) {
             FPreparedSQL = FTyped.Shown();
+            struct TForget
+            {
+                TStatementLease& Lease;
+                bool Positioned;
+                ~TForget()
+                {
+                    if (Positioned)
+                        Lease.Discard();
+                }
+            } forget{lease, CurrentOf != nullptr};
             Run(*lease, [&lease] { return lease.Plan(); });
         } else {
             RunLiteralInstead(routine, this, FTyped.State, [this] {
@@ -243,6 +291,11 @@ void TDebugDMLCommandStatement::Execute()
         throw;
     }
     FStatement.reset();
+}
+
+QString TDebugDMLCommandStatement::SentText()
+{
+    return CurrentOf ? PositionedStatementText(Text(), *CurrentOf) : Text();
 }
 
 void TDebugDMLCommandStatement::Run(TDBW_Dataset& statement, const std::function<QString()>& plan)

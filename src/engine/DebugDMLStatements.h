@@ -55,6 +55,17 @@ void StoreValuesInVariables(const std::vector<Variant>& values,
 // The cursor's current row, column i into variables[i].
 void StoreRowInVariables(TDBW_Cursor& cursor, const TDebugVariableRefs& variables);
 
+// The select of a cursor that WHERE CURRENT OF names, as it is opened on the
+// server: FOR UPDATE (when not written), so that the server sends its rows
+// one at a time and its cursor stands on the row the routine has fetched.
+QString PositionedSelect(const QString& select);
+// The name the cursor has on the server, made on first use and unique in
+// the process: runtime copies of a routine (a recursion) have their own.
+const QString& ServerCursorName(TCursorInfo& cursor);
+// A positioned update or delete (text) as it is sent: WHERE CURRENT OF names
+// the cursor's server name.
+QString PositionedStatementText(const QString& text, TCursorInfo& cursor);
+
 } // namespace DebugDML
 
 class TDebugDMLStatement : public TDebugRowCountStatement, public IDebugStatementInfo
@@ -99,8 +110,14 @@ public:
     }
 
     TDebugVariableRefs OutputVariables;
+    // UPDATE or DELETE ... WHERE CURRENT OF: the cursor named, not owned.
+    // The statement is prepared against the cursor open at each execution
+    // and never kept.
+    TCursorInfo* CurrentOf = nullptr;
 
 protected:
+    // The text sent: WHERE CURRENT OF names the cursor's server name.
+    QString SentText();
     // The literal form's statement: made on first use, freed after each
     // execution so that every execution prepares afresh with the
     // variables' current values.

@@ -87,7 +87,8 @@ TStatementLease TDynamicDebugStatementOptions::PrepareQuery(const QString& sql, 
     } else {
         Assert(routine->Transaction != nullptr, DebugDynamicStatementsUnit);
         lease = routine->EvaluationCache().Acquire(RoutineConnection(routine),
-                                                   *routine->Transaction, sql, keepBlanks, true);
+                                                   *routine->Transaction, sql, keepBlanks, true,
+                                                   routine->RunningTransaction());
         query = lease.Get();
     }
     BindParameters(*query);

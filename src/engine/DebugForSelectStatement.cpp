@@ -19,7 +19,14 @@ std::unique_ptr<TDBW_Dataset> TDebugForSelectDoStatement::CreateQuery()
 
 void TDebugForSelectDoStatement::GetSQLText(QString& text)
 {
-    text = Text();
+    text = Positioned() ? PositionedSelect(Text()) : Text();
+}
+
+void TDebugForSelectDoStatement::ReleaseLease()
+{
+    if (Positioned())
+        FLease.Discard();
+    FLease.Return();
 }
 
 void TDebugForSelectDoStatement::PrepareCursorText(const QString& text, QString& result)
@@ -48,6 +55,8 @@ bool TDebugForSelectDoStatement::OpenPrepared(const QString& text)
     if (!lease)
         return false;
     FCursorSQL = FTyped.Shown();
+    if (Positioned())
+        lease->SetCursorName(ServerCursorName(*AsCursor));
     lease->Open();
     FLease = std::move(lease);
     return true;
@@ -62,6 +71,8 @@ void TDebugForSelectDoStatement::OpenLiteral(const QString& text)
     FCursor->SetSQLText(FCursorSQL);
     FCursor->Prepare();
     BindParameters();
+    if (Positioned())
+        FCursor->SetCursorName(ServerCursorName(*AsCursor));
     FCursor->Open();
 }
 
@@ -86,7 +97,7 @@ TDBW_Dataset& TDebugForSelectDoStatement::GetCursor()
         // A cursor that failed to open is not kept: the next attempt starts
         // from the beginning.
         FCursor.reset();
-        FLease.Return();
+        ReleaseLease();
         HandleCursorError(error);
         throw;
     }
@@ -103,12 +114,16 @@ void TDebugForSelectDoStatement::Execute()
 bool TDebugForSelectDoStatement::IsLoopFinished()
 {
     TDBW_Dataset& cursor = GetCursor();
+    // Opening read the first row.
+    if (Positioned() && State > 1)
+        cursor.Next();
     Execute();
     if (!cursor.GetActive() || cursor.GetEof()) {
         OnLoopFinished();
         return true;
     }
-    cursor.Next();
+    if (!Positioned())
+        cursor.Next();
     return false;
 }
 
@@ -116,7 +131,7 @@ void TDebugForSelectDoStatement::Reset()
 {
     TDebugLoopingStatement::Reset();
     // Giving a statement back closes its cursor.
-    FLease.Return();
+    ReleaseLease();
     if (!FCursor)
         return;
     // Resetting must not fail: a cursor the server cannot close any more

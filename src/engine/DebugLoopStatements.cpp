@@ -59,8 +59,8 @@ namespace {
 void LeaveBlocksUpTo(TDebugLoopingStatement* loop, TInterpretedDebugStatement* from)
 {
     TDebugProcedure* routine = loop->Routine();
-    for (TDebugMultiStatement* node = from->Parent(); node && node != loop;
-         node = node->Parent()) {
+    for (TDebugMultiStatement* node = from->Parent(); node && node != loop; node = node->Parent()) {
+        node->LeftByJump();
         if (auto* handler = dynamic_cast<TDebugExceptionHandler*>(node)) {
             handler->Abandon();
             routine->ClearException();

@@ -23,7 +23,8 @@ public:
     void Reset() override;
     TInterpretedDebugStatement* Step() override;
     // A loop accepts its body only.
-    TInterpretedDebugStatement* AddStatement(std::unique_ptr<TInterpretedDebugStatement> child) override;
+    TInterpretedDebugStatement*
+    AddStatement(std::unique_ptr<TInterpretedDebugStatement> child) override;
 
     // Ends the loop from within its body (LEAVE, BREAK): the blocks between
     // from and the loop are left, the loop's cursor closed. Returns where
@@ -82,7 +83,10 @@ public:
     void Reset() override;
 
     TDebugVariableRefs& GetOutputVariables() override { return OutputVariables; }
-    void AddOutputVariable(TDebugVariable* variable) override { OutputVariables.push_back(variable); }
+    void AddOutputVariable(TDebugVariable* variable) override
+    {
+        OutputVariables.push_back(variable);
+    }
     void GetStatementSQL(QString& text) override { GetCursorSQL(text); }
     void GetStatementPlan(QString& text) override { text = Plan; }
 
@@ -92,9 +96,14 @@ public:
 
     TDebugVariableRefs OutputVariables;
     QString Plan;
+    // FOR SELECT ... AS CURSOR name: the routine's cursor of that name, not
+    // owned; null without AS CURSOR.
+    TCursorInfo* AsCursor = nullptr;
 
 protected:
     // Stores the current row, then moves on: finished when there was none.
+    // A cursor that WHERE CURRENT OF names moves on at the next iteration
+    // instead, so that the server's cursor stands on the row of the body.
     bool IsLoopFinished() override;
 
     // The cursor, opened on first use.
@@ -123,4 +132,7 @@ protected:
 private:
     // Opens the cursor for text with the values written in (FCursor).
     void OpenLiteral(const QString& text);
+    bool Positioned() const { return AsCursor && AsCursor->Positioned; }
+    // Lets go of the cursor's statement: a named one is freed, never kept.
+    void ReleaseLease();
 };

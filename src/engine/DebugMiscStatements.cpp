@@ -116,5 +116,7 @@ TInterpretedDebugStatement* TDebugExitStatement::Step()
     // normally, as on the server.
     if (Routine()->HasPendingException())
         Routine()->ClearException();
+    for (TDebugMultiStatement* node = Parent(); node; node = node->Parent())
+        node->LeftByJump();
     return nullptr;
 }

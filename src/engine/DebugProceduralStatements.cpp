@@ -74,10 +74,15 @@ TDBW_StoredProcedure& TDebugExecuteProcedureStatementWithSpecifiedOutputParams::
     Assert(routine->Transaction != nullptr, DebugProceduralStatementsUnit,
            QStringLiteral("No transaction assigned to the routine, cannot call a procedure"));
     const bool keep = routine->EvaluationCache().Mode != TEvaluationMode::Literal;
-    if (FCall && keep && FCallTransactionEnds == routine->Transaction->Ends && FCall->GetPrepared())
+    if (FCall && keep && FCallTransactionEnds == routine->Transaction->Ends &&
+        FCall->GetPrepared()) {
+        // Inside IN AUTONOMOUS TRANSACTION the call runs in that transaction.
+        if (FCall->GetTransaction() != routine->RunningTransaction())
+            FCall->SetTransaction(routine->RunningTransaction());
         return *FCall;
+    }
     FCall = TDBW_ConnectivityFactory::CreateStoredProcedure(&DebugDML::RoutineConnection(routine));
-    FCall->SetTransaction(routine->Transaction);
+    FCall->SetTransaction(routine->RunningTransaction());
     FCall->SetProcedureName(StoredNameOf(Name()));
     FCall->Prepare();
     FCallTransactionEnds = routine->Transaction->Ends;

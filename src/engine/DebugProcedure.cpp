@@ -103,12 +103,13 @@ TDBW_Dataset& TDebugProcedure::GetEvalQuery()
             connection != nullptr, DebugProcedureUnit,
             QStringLiteral("No connection assigned to the routine's schema, cannot get EvalQuery"));
         FEvalQuery = connection->CreateDataset();
-        FEvalQuery->SetTransaction(Transaction);
         // A character value keeps its trailing blanks, whatever the type it
         // goes to: the server assigns a CHAR result (a CASE or IIF over
         // literals of different lengths) with its blanks to a VARCHAR too.
         FEvalQuery->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
     }
+    if (FEvalQuery->GetTransaction() != RunningTransaction())
+        FEvalQuery->SetTransaction(RunningTransaction());
     return *FEvalQuery;
 }
 

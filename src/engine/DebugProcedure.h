@@ -126,7 +126,15 @@ public:
     QString ModuleName; // empty unless a module routine
     QString SchemaName; // empty for InterBase
 
-    TDBW_Transaction* Transaction = nullptr; // not owned
+    TDBW_Transaction* Transaction = nullptr; // the debug transaction, not owned
+    // The transaction of the IN AUTONOMOUS TRANSACTION statement running
+    // now (in this routine or in a caller), null when none runs; not owned.
+    TDBW_Transaction* AutonomousTransaction = nullptr;
+    // Where the routine's statements and evaluations run now.
+    TDBW_Transaction* RunningTransaction() const
+    {
+        return AutonomousTransaction ? AutonomousTransaction : Transaction;
+    }
     TDebugger* Debugger = nullptr;
     bool IsRecursive = false;
     bool TreeGenerated = false;
@@ -140,7 +148,7 @@ public:
     bool RunsUnseen = false;
 
     // The dataset expressions are evaluated through: made on first use on
-    // the source object's connection and bound to Transaction.
+    // the source object's connection and bound to the running transaction.
     TDBW_Dataset& GetEvalQuery();
 
     IDebugRoutineSource* GetSourceObject() const;
@@ -188,6 +196,10 @@ public:
     virtual void ScopeLeft(TInterpretedDebugStatement*) {}
     virtual void BlockCaughtError(TDebugBeginEndBlock*) {}
     virtual void RoutineEnded() {}
+    // The undo points made so far; when an autonomous transaction ends, those
+    // made in it since UndoMark() was taken end with it.
+    virtual std::size_t UndoMark() const { return 0; }
+    virtual void DropUndoPoints(std::size_t) {}
 
     void Reset() override;
     // Entering the routine starts a call: its local variables and outputs

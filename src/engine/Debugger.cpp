@@ -699,6 +699,8 @@ void TInterpretedDebugger::DoTraceInto()
     TCallStackItem* callerItem = CallStack().CurrentStackItem();
     TDebugProcedure* copy = AddRuntimeCopy(routine);
     copy->Caller = call->Routine();
+    // A call made inside IN AUTONOMOUS TRANSACTION runs in that transaction.
+    copy->AutonomousTransaction = call->Routine()->AutonomousTransaction;
     copy->CallingStatement = call;
     copy->RunsUnseen = FInterpretingUnseen;
 

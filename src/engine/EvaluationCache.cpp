@@ -104,7 +104,7 @@ TEvaluationCache::~TEvaluationCache() = default;
 
 TStatementLease TEvaluationCache::Acquire(TDBW_Connection& connection,
                                           TDBW_Transaction& transaction, const QString& sql,
-                                          bool keepBlanks, bool transient)
+                                          bool keepBlanks, bool transient, TDBW_Transaction* runIn)
 {
     if (FTransaction != &transaction || FTransactionEnds != transaction.Ends) {
         if (FTransaction)
@@ -127,13 +127,15 @@ TStatementLease TEvaluationCache::Acquire(TDBW_Connection& connection,
         lease.FDataset = std::move(prepared.Dataset);
         lease.FPlan = std::move(prepared.Plan);
         lease.FPlanRead = prepared.PlanRead;
+        if (runIn && lease.FDataset->GetTransaction() != runIn)
+            lease.FDataset->SetTransaction(runIn);
         ++FStatistics.Reused;
         return lease;
     }
     std::unique_ptr<TDBW_Dataset> dataset = connection.CreateDataset();
     if (keepBlanks)
         dataset->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
-    dataset->SetTransaction(&transaction);
+    dataset->SetTransaction(runIn ? runIn : &transaction);
     dataset->SetSQLText(sql);
     dataset->Prepare();
     ++FStatistics.Prepared;
@@ -146,8 +148,12 @@ void TEvaluationCache::Return(TStatementLease& lease)
     if (lease.FGeneration != FGeneration)
         return;
     // A cursor left open (a loop left early) is closed before the next use;
-    // a statement that cannot be closed any more is let go.
+    // a statement that cannot be closed any more is let go. One that ran in
+    // an autonomous transaction goes back to the debug transaction first:
+    // the other one has ended or ends before long.
     try {
+        if (FTransaction && lease.FDataset->GetTransaction() != FTransaction)
+            lease.FDataset->SetTransaction(FTransaction);
         if (lease.FDataset->GetActive())
             lease.FDataset->Close();
     } catch (const std::exception&) {
@@ -270,8 +276,9 @@ TStatementLease AcquireTyped(TDebugProcedure* routine, TTypedState& state, const
     TDBW_Connection& connection = DebugDML::RoutineConnection(routine);
     TStatementLease lease;
     try {
-        lease = routine->EvaluationCache().Acquire(connection, *routine->Transaction, sql,
-                                                   keepBlanks, transient);
+        lease =
+            routine->EvaluationCache().Acquire(connection, *routine->Transaction, sql, keepBlanks,
+                                               transient, routine->RunningTransaction());
         if (lease->GetParamCount() != static_cast<int>(values.size()))
             throw EDebuggerInternalError(
                 QStringLiteral("The statement has %1 parameters for %2 values.")

@@ -109,9 +109,12 @@ public:
     // A dataset on connection in transaction with sql prepared (TRIMCHAR
     // FALSE with keepBlanks): one of the cache's when it has one free, else
     // a new one. Raises when the server refuses sql. Whatever the cache
-    // keeps is let go first when transaction has ended since it was kept.
+    // keeps is let go first when transaction (the debug transaction) has
+    // ended since it was kept. With runIn (an autonomous transaction of the
+    // same attachment) the statement runs there until it is given back.
     TStatementLease Acquire(TDBW_Connection& connection, TDBW_Transaction& transaction,
-                            const QString& sql, bool keepBlanks, bool transient);
+                            const QString& sql, bool keepBlanks, bool transient,
+                            TDBW_Transaction* runIn = nullptr);
     // Lets go of every prepared statement: at a reset, a stop, the end of
     // the debug transaction. Leases still out free theirs when they end.
     void Release();
@@ -144,7 +147,7 @@ private:
     std::list<QString> FSourceUse;
     std::list<QString> FTransientUse;
     std::uint64_t FGeneration = 1;
-    const TDBW_Transaction* FTransaction = nullptr;
+    TDBW_Transaction* FTransaction = nullptr;
     std::uint64_t FTransactionEnds = 0;
     TStatistics FStatistics;
 };

@@ -68,9 +68,10 @@ inline const QStringList Schema = {
     QStringLiteral("create procedure ADD_THEN_FAIL (ID integer) as "
                    "begin insert into ITEMS (ID, NAME) values (:ID, 'doomed'); "
                    "exception E_NEGATIVE; end"),
-    // The debugger does not take autonomous transactions: a parser error.
+    // The debugger does not take sub-procedures: a parser error.
     QStringLiteral("create procedure BROKEN returns (X integer) as "
-                   "begin X = 1; in autonomous transaction do X = 2; end"),
+                   "declare procedure SUB returns (Y integer) as begin Y = 2; end "
+                   "begin X = 1; execute procedure SUB returning_values :X; end"),
     QStringLiteral("create procedure CALLS_BROKEN returns (X integer) as "
                    "begin execute procedure BROKEN returning_values :X; end"),
     QStringLiteral("create procedure INNER_DOUBLE (V integer) returns (R integer) as "

@@ -210,7 +210,10 @@ protected:
                         {QStringLiteral("create procedure SPIN (N integer) returns (I integer) as "
                                         "begin I = 0; while (I < N) do I = I + 1; end"),
                          QStringLiteral("create procedure BROKEN returns (X integer) as "
-                                        "begin X = 1; in autonomous transaction do X = 2; end"),
+                                        "declare procedure SUB returns (Y integer) as "
+                                        "begin Y = 2; end "
+                                        "begin X = 1; execute procedure SUB returning_values :X; "
+                                        "end"),
                          QStringLiteral("create table DAP_STOCK (ID integer not null primary key, "
                                         "STOCK integer)"),
                          QStringLiteral("create table DAP_LINE (ID integer, QTY integer)"),

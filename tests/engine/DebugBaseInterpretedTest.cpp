@@ -584,7 +584,9 @@ TEST(Blocks, ResetRestoresLocalsAndOutputsKeepsInputsAndClearsState)
         declared.back()->Value = Variant(QStringLiteral("changed"));
     }
     TCursorInfo* cursor = r->AddCursor();
-    cursor->FetchCount = 4;
+    cursor->Position = 4;
+    cursor->AfterLast = true;
+    cursor->Rows.push_back({Variant(1)});
 
     TDebugBeginEndBlock* block = tree.Block(r, QStringLiteral("BEGIN"));
     auto* counted = TInterpretedDebugStatement::Create<TDebugRowCountStatement>(
@@ -602,7 +604,9 @@ TEST(Blocks, ResetRestoresLocalsAndOutputsKeepsInputsAndClearsState)
         EXPECT_EQ(declared[i]->Value,
                   vars[i].Restored ? Variant(0) : Variant(QStringLiteral("changed")))
             << "kind " << int(vars[i].Kind);
-    EXPECT_EQ(cursor->FetchCount, 0);
+    EXPECT_EQ(cursor->Position, 0);
+    EXPECT_FALSE(cursor->AfterLast);
+    EXPECT_TRUE(cursor->Rows.empty());
     EXPECT_EQ(counted->RowCount, -1);
     EXPECT_FALSE(handler->Entered);
     for (TDebugCompoundStatement* compound :

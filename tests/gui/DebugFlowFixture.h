@@ -54,11 +54,15 @@ const QStringList ExtraRoutines = {
                    "begin\n"
                    "  R = D || '|' || T || '|' || TS || '|' || B || '|' || S;\n"
                    "end"),
-    // The debugger does not take autonomous transactions: a parser error.
+    // The debugger does not take sub-procedures: a parser error.
     QStringLiteral("create procedure BROKEN returns (X integer) as\n"
+                   "declare procedure SUB returns (Y integer) as\n"
+                   "begin\n"
+                   "  Y = 2;\n"
+                   "end\n"
                    "begin\n"
                    "  X = 1;\n"
-                   "  in autonomous transaction do X = 2;\n"
+                   "  execute procedure SUB returning_values :X;\n"
                    "end"),
 };
 

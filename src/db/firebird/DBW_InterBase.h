@@ -192,6 +192,11 @@ public:
     void ClearParam(int index) override { SetParamValue(index, Variant::Null()); }
     QString GetParamName(int index) override { return FQuery.Statement().Param(index).Name; }
     void SetOption(const QString& name, const QString& value) override;
+    void SetCursorName(const QString& name) override
+    {
+        EnsurePrepared();
+        FQuery.Statement().SetCursorName(name);
+    }
 
     TFbStatement& NativeStatement() { return FQuery.Statement(); }
 

@@ -34,6 +34,7 @@
     X(isc_dsql_execute2)                                                                           \
     X(isc_dsql_execute_immediate)                                                                  \
     X(isc_dsql_fetch)                                                                              \
+    X(isc_dsql_set_cursor_name)                                                                    \
     X(isc_dsql_free_statement)                                                                     \
     X(isc_dsql_sql_info)                                                                           \
     X(isc_open_blob2)                                                                              \

@@ -430,6 +430,17 @@ void TFbStatement::Open()
     FFetched = 0;
 }
 
+void TFbStatement::SetCursorName(const QString& name)
+{
+    CheckPrepared();
+    const QByteArray text = name.toUtf8();
+    isc_stmt_handle handle = FHandle;
+    TFbTrace::Call("isc_dsql_set_cursor_name", [&name] { return name; });
+    TFbStatus status;
+    Api().isc_dsql_set_cursor_name(status.Get(), &handle, text.constData(), 0);
+    FAttachment->Check(status);
+}
+
 bool TFbStatement::Fetch()
 {
     if (!FCursorOpen)

@@ -111,6 +111,10 @@ public:
     // Moves to the next row of the cursor; false after the last.
     bool Fetch();
     void Close();
+    // Names the cursor of a prepared query for positioned updates and
+    // deletes (WHERE CURRENT OF name) of the same attachment; the name lasts
+    // as long as the prepared statement.
+    void SetCursorName(const QString& name);
     bool CursorOpen() const { return FCursorOpen; }
     // Whether a row can be read: after a Fetch that returned true, or after
     // executing a statement with output values.

@@ -395,15 +395,15 @@ private:
             if (Is(FIndex, u"DECLARE")) {
                 // VARIABLE may be left out (Firebird).
                 FIndex += Is(FIndex + 1, u"VARIABLE") ? 2 : 1;
-                if (Is(FIndex + 1, u"CURSOR")) {
+                if (Is(FIndex + 1, u"CURSOR") ||
+                    (Is(FIndex + 1, u"SCROLL") && Is(FIndex + 2, u"CURSOR")) ||
+                    (Is(FIndex + 1, u"NO") && Is(FIndex + 2, u"SCROLL") &&
+                     Is(FIndex + 3, u"CURSOR"))) {
                     ParseCursorDeclaration();
-                } else if (Is(FIndex + 1, u"SCROLL") || Is(FIndex, u"PROCEDURE") ||
-                           Is(FIndex, u"FUNCTION")) {
+                } else if (Is(FIndex, u"PROCEDURE") || Is(FIndex, u"FUNCTION")) {
                     AddMessage(LevelError, InfoAt(FIndex),
                                QStringLiteral("%1 declarations are not supported by the debugger.")
-                                   .arg(Is(FIndex + 1, u"SCROLL")
-                                            ? QStringLiteral("Scrollable cursor")
-                                            : TokenTextAt(FIndex).toUpper()));
+                                   .arg(TokenTextAt(FIndex).toUpper()));
                     SkipDeclaration();
                 } else {
                     ParseVariableDeclaration();
@@ -663,13 +663,14 @@ private:
         Create<TDebugAssignmentStatement>(nameIndex, text, &variable);
     }
 
-    // DECLARE name CURSOR FOR (select);
+    // DECLARE name [SCROLL | NO SCROLL] CURSOR FOR (select);
     void ParseCursorDeclaration()
     {
         const QString name = DequoteText(TokenTextAt(FIndex));
         if (FCursors.contains(name.toUpper()) || FindVariable(TokenTextAt(FIndex)))
             AddMessage(LevelError, InfoAt(FIndex), DebugMessages::IdentifierRedeclared(name));
-        FIndex += 2;
+        const bool scrollable = Is(FIndex + 1, u"SCROLL");
+        FIndex += scrollable ? 3 : Is(FIndex + 1, u"NO") ? 4 : 2;
         if (!Is(FIndex, u"FOR")) {
             Expected(QStringLiteral("\"FOR\""), FIndex);
             SkipDeclaration();
@@ -689,6 +690,7 @@ private:
         TCursorInfo* cursor = FRoutine.AddCursor();
         cursor->CursorName = name;
         cursor->SQLText = text;
+        cursor->Scrollable = scrollable;
         FCursors.insert(name.toUpper(), cursor);
     }
 
@@ -698,15 +700,29 @@ private:
         const int keyword = FIndex;
         const QString command = TokenTextAt(keyword).toUpper();
         ++FIndex;
-        if (command == QLatin1String("FETCH") &&
-            IsAny(FIndex, {QStringLiteral("NEXT"), QStringLiteral("PRIOR"), QStringLiteral("FIRST"),
-                           QStringLiteral("LAST"), QStringLiteral("ABSOLUTE"),
-                           QStringLiteral("RELATIVE")})) {
-            AddMessage(LevelError, InfoAt(FIndex),
-                       QStringLiteral("Scrollable cursors are not supported by the debugger."));
-            SkipPastSemicolon();
-            return;
-        }
+        // FETCH NEXT | PRIOR | FIRST | LAST | ABSOLUTE n | RELATIVE n FROM name
+        TFetchDirection direction = TFetchDirection::Next;
+        QString offset;
+        int directionAt = -1;
+        static const std::pair<const char16_t*, TFetchDirection> directions[] = {
+            {u"NEXT", TFetchDirection::Next},         {u"PRIOR", TFetchDirection::Prior},
+            {u"FIRST", TFetchDirection::First},       {u"LAST", TFetchDirection::Last},
+            {u"ABSOLUTE", TFetchDirection::Absolute}, {u"RELATIVE", TFetchDirection::Relative}};
+        if (command == QLatin1String("FETCH") && !Is(FIndex + 1, u"INTO"))
+            for (const auto& [word, kind] : directions)
+                if (Is(FIndex, word)) {
+                    directionAt = FIndex;
+                    direction = kind;
+                    ++FIndex;
+                    if (kind == TFetchDirection::Absolute || kind == TFetchDirection::Relative)
+                        ParseExpression({QStringLiteral("FROM"), QStringLiteral(";")}, offset,
+                                        false, true);
+                    if (Is(FIndex, u"FROM"))
+                        ++FIndex;
+                    else
+                        Expected(QStringLiteral("\"FROM\""), FIndex);
+                    break;
+                }
         const QString name = DequoteText(TokenTextAt(FIndex));
         TCursorInfo* cursor = FCursors.value(name.toUpper());
         if (!cursor) {
@@ -722,7 +738,21 @@ private:
         } else if (command == QLatin1String("CLOSE")) {
             Create<TDebugCloseCursorStatement>(keyword, text, cursor);
         } else {
-            auto* statement = Create<TDebugFetchCursorStatement>(keyword, text, cursor);
+            if (direction != TFetchDirection::Next && !cursor->Scrollable)
+                AddMessage(LevelError, InfoAt(directionAt),
+                           QStringLiteral("FETCH %1 needs a cursor declared SCROLL.")
+                               .arg(TokenTextAt(directionAt).toUpper()));
+            auto* statement = Create<TDebugFetchCursorStatement>(
+                keyword,
+                directionAt < 0
+                    ? text
+                    : QStringLiteral("FETCH %1 FROM %2")
+                          .arg(TokenTextAt(directionAt).toUpper() +
+                                   (offset.isEmpty() ? QString() : u' ' + offset.trimmed()),
+                               cursor->CursorName),
+                cursor);
+            statement->Direction = direction;
+            statement->Offset = offset.trimmed();
             ParseIntoTargets(statement);
         }
         ExpectSemicolon();
@@ -879,10 +909,7 @@ private:
             // WITH: a select with common table expressions.
             ParseSelect();
         } else if (Is(FIndex, u"IN") && Is(FIndex + 1, u"AUTONOMOUS")) {
-            AddMessage(LevelError, InfoAt(FIndex),
-                       QStringLiteral("IN AUTONOMOUS TRANSACTION is not supported by the "
-                                      "debugger."));
-            SkipPastSemicolon();
+            ParseAutonomousTransaction();
         } else {
             AddMessage(LevelError, InfoAt(FIndex), UnknownCommand(TokenTextAt(FIndex)));
             SkipPastSemicolon();
@@ -1371,16 +1398,70 @@ private:
         QString condition;
         // A missing "(" is not a message here: it ends the parse.
         ParseExpression({QStringLiteral("DO"), QStringLiteral(";")}, condition, true, true);
-        auto* loop = Create<TDebugWhileDoStatement>(keyword, u'?' + condition);
-        FCurrent = loop;
+        ParseDoBody(Create<TDebugWhileDoStatement>(keyword, u'?' + condition));
+    }
+
+    // DO and the one statement that is construct's body.
+    void ParseDoBody(TDebugMultiStatement* construct)
+    {
+        FCurrent = construct;
         if (Is(FIndex, u"DO")) {
             ++FIndex;
-            ParseBody(loop);
+            ParseBody(construct);
         } else {
             Expected(QStringLiteral("\"DO\""), FIndex);
-            if (FCurrent == loop)
-                FCurrent = loop->Parent();
+            if (FCurrent == construct)
+                FCurrent = construct->Parent();
         }
+    }
+
+    // IN AUTONOMOUS TRANSACTION DO statement
+    void ParseAutonomousTransaction()
+    {
+        const int keyword = FIndex;
+        FIndex += 2;
+        if (Is(FIndex, u"TRANSACTION"))
+            ++FIndex;
+        else
+            Expected(QStringLiteral("\"TRANSACTION\""), FIndex);
+        ParseDoBody(Create<TDebugAutonomousTransactionStatement>(
+            keyword, QStringLiteral("IN AUTONOMOUS TRANSACTION")));
+    }
+
+    // The cursor WHERE CURRENT OF names in the statement ending before end
+    // (null when it names none), marked as positioned; an error when it
+    // names no cursor the debugger can position on.
+    TCursorInfo* PositionedCursor(int keyword, int end)
+    {
+        int at = -1;
+        for (int i = keyword; i + 1 < end; ++i)
+            if (Is(i, u"CURRENT") && Is(i + 1, u"OF"))
+                at = i;
+        if (at < 0)
+            return nullptr;
+        const int nameAt = at + 2;
+        if (nameAt + 1 != end || !IsName(nameAt)) {
+            AddMessage(LevelError, InfoAt(at),
+                       QStringLiteral("WHERE CURRENT OF must end the statement with a cursor "
+                                      "name."));
+            return nullptr;
+        }
+        const QString key = DequoteText(TokenTextAt(nameAt)).toUpper();
+        TCursorInfo* cursor = FLoopCursors.value(key, FCursors.value(key));
+        if (!cursor) {
+            AddMessage(
+                LevelError, InfoAt(nameAt),
+                QStringLiteral("Cursor %1 is not declared.").arg(DequoteText(TokenTextAt(nameAt))));
+            return nullptr;
+        }
+        if (cursor->Scrollable) {
+            AddMessage(LevelError, InfoAt(at),
+                       QStringLiteral("WHERE CURRENT OF a scrollable cursor is not supported by "
+                                      "the debugger."));
+            return nullptr;
+        }
+        cursor->Positioned = true;
+        return cursor;
     }
 
     template <class T> void ParseDML()
@@ -1388,14 +1469,18 @@ private:
         const int keyword = FIndex;
         QString text;
         ParseExpression({QStringLiteral(";"), QStringLiteral("RETURNING")}, text, false, false);
+        if (!Is(FIndex, u"RETURNING")) {
+            TCursorInfo* cursor = PositionedCursor(keyword, FIndex);
+            T* statement = Create<T>(keyword, text);
+            if constexpr (std::is_base_of_v<TDebugDMLCommandStatement, T>)
+                statement->CurrentOf = cursor;
+            return;
+        }
         for (int i = keyword; i + 1 < FIndex; ++i)
             if (Is(i, u"CURRENT") && Is(i + 1, u"OF"))
                 AddMessage(LevelError, InfoAt(i),
-                           QStringLiteral("WHERE CURRENT OF is not supported by the debugger."));
-        if (!Is(FIndex, u"RETURNING")) {
-            Create<T>(keyword, text);
-            return;
-        }
+                           QStringLiteral("WHERE CURRENT OF with RETURNING is not supported by the "
+                                          "debugger."));
         // INSERT/UPDATE/DELETE ... RETURNING ... INTO :variables runs as a
         // singleton select: the server answers with the row.
         QString returning;
@@ -1449,10 +1534,16 @@ private:
             Expected(QStringLiteral("\"INTO\""), FIndex);
         }
         if (loop && Is(FIndex, u"AS") && Is(FIndex + 1, u"CURSOR")) {
-            AddMessage(
-                LevelError, InfoAt(FIndex),
-                QStringLiteral("FOR SELECT ... AS CURSOR is not supported by the debugger."));
-            FIndex += IsName(FIndex + 2) ? 3 : 2;
+            if (IsName(FIndex + 2)) {
+                TCursorInfo* cursor = FRoutine.AddCursor();
+                cursor->CursorName = DequoteText(TokenTextAt(FIndex + 2));
+                cursor->SQLText = text;
+                loop->AsCursor = cursor;
+                FIndex += 3;
+            } else {
+                Expected(QStringLiteral("Cursor name"), FIndex + 2);
+                FIndex += 2;
+            }
         }
         if (loop) {
             if (!Is(FIndex, u"DO")) {
@@ -1460,7 +1551,17 @@ private:
                 return;
             }
             ++FIndex;
+            // The body names the loop's cursor; it hides a declared cursor
+            // or an outer loop's of the same name.
+            const QString key = loop->AsCursor ? loop->AsCursor->CursorName.toUpper() : QString();
+            TCursorInfo* hidden = key.isEmpty() ? nullptr : FLoopCursors.value(key);
+            if (!key.isEmpty())
+                FLoopCursors.insert(key, loop->AsCursor);
             ParseBody(loop);
+            if (hidden)
+                FLoopCursors.insert(key, hidden);
+            else if (!key.isEmpty())
+                FLoopCursors.remove(key);
         }
     }
 
@@ -1480,6 +1581,8 @@ private:
     bool FAborting = false;
     QString FPendingLabel;                 // the label the next loop takes
     QHash<QString, TCursorInfo*> FCursors; // declared cursors by upper-case name
+    // The cursors of the FOR SELECT ... AS CURSOR loops being parsed.
+    QHash<QString, TCursorInfo*> FLoopCursors;
 };
 
 } // namespace

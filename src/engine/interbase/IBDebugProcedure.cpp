@@ -162,8 +162,9 @@ template <class TBase> bool TIBDebugRoutineOf<TBase>::Savepoint(const QString& c
             if (!connection || !this->Transaction)
                 return false;
             FUndoStatement = connection->CreateStatement();
-            FUndoStatement->SetTransaction(this->Transaction);
         }
+        if (FUndoStatement->GetTransaction() != this->RunningTransaction())
+            FUndoStatement->SetTransaction(this->RunningTransaction());
         FUndoStatement->SQL.Clear();
         FUndoStatement->SQL.Add(command);
         FUndoStatement->Execute();

@@ -51,6 +51,12 @@ public:
     void ScopeLeft(TInterpretedDebugStatement* scope) override;
     void BlockCaughtError(TDebugBeginEndBlock* block) override;
     void RoutineEnded() override;
+    std::size_t UndoMark() const override { return FSavepoints.size(); }
+    void DropUndoPoints(std::size_t mark) override
+    {
+        if (mark < FSavepoints.size())
+            FSavepoints.resize(mark);
+    }
 
 protected:
     void ReadErrorInfo(const std::exception& error, QString& sqlcode, QString& gdscode,

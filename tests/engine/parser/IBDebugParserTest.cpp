@@ -151,6 +151,8 @@ QString KindOf(const TInterpretedDebugStatement* node)
         return QStringLiteral("LEAVE");
     if (dynamic_cast<const TDebugCursorStatement*>(node))
         return QStringLiteral("CURSOR");
+    if (dynamic_cast<const TDebugAutonomousTransactionStatement*>(node))
+        return QStringLiteral("AUTONOMOUS");
     if (dynamic_cast<const TDebugPostEventStatement*>(node))
         return QStringLiteral("EVENT");
     if (dynamic_cast<const TDebugCreateSavepointStatement*>(node))
@@ -355,15 +357,43 @@ const TCase Cases[] = {
      "WHILE [?(:A > 0 )]\n  BLOCK [BEGIN..END BLOCK]\n    SET [:A - 1]\n    IF [?(:A = 2 )]\n"
      "      LEAVE [CONTINUE]\nLEAVE [CONTINUE]",
      {"CONTINUE is allowed only inside a loop."}},
-    {"Autonomous transactions are refused",
+    {"Autonomous transaction around one statement",
      "BEGIN IN AUTONOMOUS TRANSACTION DO R = 1; R = 2; END",
-     "SET [2]",
-     {"IN AUTONOMOUS TRANSACTION is not supported by the debugger."}},
-    {"Positioned updates are refused",
+     "AUTONOMOUS [IN AUTONOMOUS TRANSACTION]\n  SET [1]\nSET [2]",
+     {}},
+    {"Autonomous transaction around a block, in a loop",
+     "BEGIN WHILE (A > 0) DO IN AUTONOMOUS TRANSACTION DO BEGIN A = A - 1; END R = 2; END",
+     "WHILE [?(:A > 0 )]\n  AUTONOMOUS [IN AUTONOMOUS TRANSACTION]\n    BLOCK [BEGIN..END "
+     "BLOCK]\n      SET [:A - 1]\nSET [2]",
+     {}},
+    {"Autonomous transaction without DO",
+     "BEGIN IN AUTONOMOUS TRANSACTION R = 1; END",
+     "AUTONOMOUS [IN AUTONOMOUS TRANSACTION]\nSET [1]",
+     {R"("DO" expected but "R" found.)"}},
+    {"Positioned update in FOR SELECT ... AS CURSOR",
      "BEGIN FOR SELECT X FROM T INTO :R AS CURSOR C DO UPDATE T SET X = 1 WHERE CURRENT OF C; END",
      "FOR-SELECT [SELECT X FROM T]\n  UPDATE [UPDATE T SET X = 1 WHERE CURRENT OF C]",
-     {"FOR SELECT ... AS CURSOR is not supported by the debugger.",
-      "WHERE CURRENT OF is not supported by the debugger."}},
+     {}},
+    {"Positioned delete through a declared cursor",
+     "DECLARE C1 CURSOR FOR (SELECT X FROM T);\n"
+     "BEGIN OPEN C1; FETCH C1 INTO :R; DELETE FROM T WHERE CURRENT OF C1; CLOSE C1; END",
+     "CURSOR [OPEN C1]\nCURSOR [FETCH C1]\nDELETE [DELETE FROM T WHERE CURRENT OF C1]\n"
+     "CURSOR [CLOSE C1]",
+     {}},
+    {"WHERE CURRENT OF an unknown cursor",
+     "BEGIN FOR SELECT X FROM T INTO :R AS CURSOR C DO DELETE FROM T WHERE CURRENT OF D; END",
+     "FOR-SELECT [SELECT X FROM T]\n  DELETE [DELETE FROM T WHERE CURRENT OF D]",
+     {"Cursor D is not declared."}},
+    {"A loop's cursor is not known after the loop",
+     "BEGIN FOR SELECT X FROM T INTO :R AS CURSOR C DO R = 1; DELETE FROM T WHERE CURRENT OF C; "
+     "END",
+     "FOR-SELECT [SELECT X FROM T]\n  SET [1]\nDELETE [DELETE FROM T WHERE CURRENT OF C]",
+     {"Cursor C is not declared."}},
+    {"WHERE CURRENT OF with RETURNING",
+     "DECLARE C1 CURSOR FOR (SELECT X FROM T);\n"
+     "BEGIN DELETE FROM T WHERE CURRENT OF C1 RETURNING X INTO :R; END",
+     "SELECT [DELETE FROM T WHERE CURRENT OF C1 RETURNING X]",
+     {"WHERE CURRENT OF with RETURNING is not supported by the debugger."}},
     {"LEAVE a labelled loop",
      "BEGIN L1: WHILE (A > 0) DO FOR SELECT X FROM T INTO :R DO LEAVE L1; END",
      "WHILE [?(:A > 0 )]\n  FOR-SELECT [SELECT X FROM T]\n    LEAVE [LEAVE]",
@@ -375,11 +405,25 @@ const TCase Cases[] = {
      {}},
     {"Undeclared cursor", "BEGIN OPEN C9; END", "", {"Cursor C9 is not declared."}},
     {"Scrollable cursor",
-     "DECLARE C1 SCROLL CURSOR FOR (SELECT X FROM T);\nBEGIN FETCH PRIOR FROM C1 INTO :R; END",
-     "",
-     {"Scrollable cursor declarations are not supported by the debugger.",
-      "Scrollable cursors are not supported by the debugger."}},
-    {"LEAVE outside a loop", "BEGIN LEAVE; END", "LEAVE [LEAVE]",
+     "DECLARE C1 SCROLL CURSOR FOR (SELECT X FROM T);\n"
+     "BEGIN FETCH PRIOR FROM C1 INTO :R; FETCH ABSOLUTE A + 1 FROM C1 INTO :R; "
+     "FETCH RELATIVE -2 FROM C1 INTO :R; FETCH NEXT FROM C1 INTO :R; FETCH C1 INTO :R; END",
+     "CURSOR [FETCH PRIOR FROM C1]\nCURSOR [FETCH ABSOLUTE :A + 1 FROM C1]\n"
+     "CURSOR [FETCH RELATIVE -2 FROM C1]\nCURSOR [FETCH NEXT FROM C1]\nCURSOR [FETCH C1]",
+     {}},
+    {"Scrolling needs a scrollable cursor",
+     "DECLARE C1 NO SCROLL CURSOR FOR (SELECT X FROM T);\n"
+     "BEGIN FETCH NEXT FROM C1 INTO :R; FETCH LAST FROM C1 INTO :R; END",
+     "CURSOR [FETCH NEXT FROM C1]\nCURSOR [FETCH LAST FROM C1]",
+     {"FETCH LAST needs a cursor declared SCROLL."}},
+    {"WHERE CURRENT OF a scrollable cursor",
+     "DECLARE C1 SCROLL CURSOR FOR (SELECT X FROM T);\n"
+     "BEGIN FETCH LAST FROM C1 INTO :R; DELETE FROM T WHERE CURRENT OF C1; END",
+     "CURSOR [FETCH LAST FROM C1]\nDELETE [DELETE FROM T WHERE CURRENT OF C1]",
+     {"WHERE CURRENT OF a scrollable cursor is not supported by the debugger."}},
+    {"LEAVE outside a loop",
+     "BEGIN LEAVE; END",
+     "LEAVE [LEAVE]",
      {"LEAVE is allowed only inside a loop."}},
     {"LEAVE with an unknown label",
      "BEGIN WHILE (A > 0) DO LEAVE L9; END",
@@ -389,10 +433,7 @@ const TCase Cases[] = {
      "BEGIN EXCEPTION out_of_stock 'only ' || A || ' left'; END",
      "RAISE [out_of_stock]",
      {}},
-    {"Unknown statement",
-     "BEGIN RETURN 1; R = 1; END",
-     "SET [1]",
-     {"Unknown command 'RETURN'."}},
+    {"Unknown statement", "BEGIN RETURN 1; R = 1; END", "SET [1]", {"Unknown command 'RETURN'."}},
     {"EXIT", "BEGIN EXIT; END", "EXIT [EXIT]", {}},
     {"EXIT without semicolon",
      "BEGIN EXIT END",
@@ -657,7 +698,8 @@ TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
     EXPECT_EQ(errors, QStringList{R"(Domain "NO_SUCH_DOMAIN" not defined in database.)"});
     ASSERT_EQ(parse.Routine->Cursors().size(), 1u);
     EXPECT_EQ(parse.Routine->Cursors()[0]->CursorName, QStringLiteral("CU"));
-    EXPECT_EQ(parse.Routine->Cursors()[0]->SQLText, QStringLiteral("SELECT 1 FROM T WHERE X = 1 ;"));
+    EXPECT_EQ(parse.Routine->Cursors()[0]->SQLText,
+              QStringLiteral("SELECT 1 FROM T WHERE X = 1 ;"));
     QStringList types;
     for (const auto& variable : parse.Routine->Variables())
         types << variable->Name + u' ' + variable->TypeText;
@@ -700,9 +742,9 @@ TEST(IBDebugParser, DynamicStatementArguments)
     TParse parse;
     parse.Parameter(QStringLiteral("A"));
     parse.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
-    parse.Run(QStringLiteral(
-        "BEGIN EXECUTE STATEMENT ('select X from t where Y = :P') (P := A + 1, 'x', "
-        "\"Q\" := (A)) INTO :R; END"));
+    parse.Run(
+        QStringLiteral("BEGIN EXECUTE STATEMENT ('select X from t where Y = :P') (P := A + 1, 'x', "
+                       "\"Q\" := (A)) INTO :R; END"));
     EXPECT_TRUE(parse.Messages.Count() == 0) << Texts(parse.Messages).join(u'\n').toStdString();
     auto* statement = dynamic_cast<TDebugExecuteStatement*>(parse.Routine->Statements(0));
     ASSERT_NE(statement, nullptr);

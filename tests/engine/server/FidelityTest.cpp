@@ -94,6 +94,7 @@ void ExpectSameOutcome(const TOutcome& debugged, const TOutcome& native)
         << "\n"
         << debugged.Messages.join(u'\n').toStdString();
     EXPECT_EQ(TableDifferences(debugged.Tables, native.Tables), QStringList());
+    EXPECT_EQ(TableDifferences(debugged.Committed, native.Committed), QStringList());
 }
 
 // Every way of debugging: Run and Trace Into, each in every evaluation mode
@@ -114,19 +115,24 @@ template <class F> void ForEachWay(F&& debug, bool typed = false)
 
 // Runs the case natively and every way of debugging, each on its own copy of
 // the database.
-void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c)
+// With afterRollback the tables are compared once more after the run's
+// transaction has been rolled back: what was committed on its own.
+void CompareRuns(const TMasterDatabase& master, TAccess access, const TCase& c,
+                 bool afterRollback = false)
 {
     const QString name = QString::fromLatin1(c.Procedure);
     TOutcome native;
     {
         FbTest::TTempFolder folder;
         TDebugDatabase db(access, master.Copy(folder), master.Dialect());
+        db.ReadAfterRollback = afterRollback;
         native = db.RunNatively(name, c.Arguments);
     }
     ForEachWay(
         [&](bool traceInto, TEvaluationMode mode) {
             FbTest::TTempFolder folder;
             TDebugDatabase db(access, master.Copy(folder), master.Dialect());
+            db.ReadAfterRollback = afterRollback;
             ExpectSameOutcome(db.Debug(name, c.Arguments, traceInto, mode), native);
         },
         c.Typed);
@@ -243,10 +249,66 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"TYPED_TEXT", {{"S", "'ab  '"}, {"C", "NULL"}}, true},
         TCase{"TYPED_NUMBERS", {{"A", "2.35"}, {"B", "7.125"}}, true},
         TCase{"TYPED_NUMBERS", {{"A", "NULL"}, {"B", "1.5"}}, true},
-        TCase{"TYPED_NUMBERS", {{"A", "-0.01"}, {"B", "0.003"}}, true}),
+        TCase{"TYPED_NUMBERS", {{"A", "-0.01"}, {"B", "0.003"}}, true},
+        TCase{"POSITIONED", {{"MODE", "0"}}}, TCase{"POSITIONED", {{"MODE", "1"}}},
+        TCase{"SCROLLING",
+              {{"OPS", "'L0;P0;P0;P0;P0;N0;A5;P0;A-1;A0;P0;N0;R5;R-1;R-9;R0;N0;F0;R0;N0;A-3;"
+                       "N0;N0;N0;N0;D0;D0;D0;'"}}},
+        TCase{"SCROLLING", {{"OPS", "'P0;R-1;R2;L0;R1;R1;A9;R-1;A0;R1;A-9;N0;F0;A2;P0;'"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
     });
+
+// Work committed on its own survives the rollback of the run's transaction,
+// natively and debugged: an autonomous insert before an exception that ends
+// the routine, errors inside an autonomous block (its work gone, the error
+// caught by the caller's handler), EXIT and LEAVE out of one, a call made
+// inside one, and a row the outer transaction has changed changed again.
+TEST(AutonomousFidelity, CommittedWorkIsWhatTheServerCommits)
+{
+    for (int mode = 0; mode <= 6; ++mode) {
+        SCOPED_TRACE(mode);
+        const std::string value = std::to_string(mode);
+        CompareRuns(Fixtures(), TAccess::Embedded,
+                    TCase{"AUTONOMOUS_WORK", {{"MODE", QString::fromStdString(value)}}}, true);
+    }
+    CompareRuns(Fixtures(), TAccess::Tcp, TCase{"AUTONOMOUS_WORK", {{"MODE", "3"}}}, true);
+}
+
+// The messages say what was committed on its own and what was rolled back:
+// five autonomous statements end, one of them by LEAVE; with an error in
+// the second, that one is rolled back.
+TEST(AutonomousFidelity, MessagesSayWhatWasCommitted)
+{
+    const QString committed =
+        QStringLiteral("Message: Autonomous transaction committed: its work stays in the "
+                       "database even when the debug transaction is rolled back.");
+    const QString rolledBack = QStringLiteral("Message: Autonomous transaction rolled back.");
+    const struct
+    {
+        const char* Mode;
+        int Committed;
+        int RolledBack;
+    } cases[] = {{"0", 5, 0}, {"3", 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), 3);
+        const TOutcome outcome =
+            db.Debug(QStringLiteral("AUTONOMOUS_WORK"), {{"MODE", c.Mode}}, false);
+        EXPECT_EQ(outcome.Messages.count(committed), c.Committed)
+            << outcome.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(outcome.Messages.count(rolledBack), c.RolledBack);
+    }
+}
+
+// Over TCP the client fetches rows ahead unless the cursor's select is FOR
+// UPDATE: a positioned update must still reach the row the routine fetched.
+TEST(PositionedFidelityTcp, DebuggerGivesWhatTheServerGives)
+{
+    for (const char* mode : {"0", "1"})
+        CompareRuns(Fixtures(), TAccess::Tcp, TCase{"POSITIONED", {{"MODE", mode}}});
+}
 
 // Where the server's own answer cannot serve, the two ways of debugging a
 // call still give the same: a RETURNING_VALUES target that does not take

@@ -84,17 +84,17 @@ BEGIN
 END
 ^
 ALTER PROCEDURE PONG (N INTEGER) RETURNS (R INTEGER) AS
+DECLARE PROCEDURE SUB RETURNS (Y INTEGER) AS BEGIN Y = 2; END
 BEGIN
   R = 0;
-  IN AUTONOMOUS TRANSACTION DO
-    EXECUTE PROCEDURE PING (N) RETURNING_VALUES :R;
+  EXECUTE PROCEDURE PING (N) RETURNING_VALUES :R;
 END
 ^
 CREATE PROCEDURE INITIALISED RETURNS (I INTEGER) AS
+DECLARE PROCEDURE SUB RETURNS (Y INTEGER) AS BEGIN Y = 2; END
 BEGIN
   I = 5;
-  IN AUTONOMOUS TRANSACTION DO
-    I = 6;
+  EXECUTE PROCEDURE SUB RETURNING_VALUES :I;
 END
 ^
 CREATE PROCEDURE UNDO (X INTEGER) RETURNS (STATE VARCHAR(20)) AS
@@ -235,8 +235,7 @@ TEST_P(IBDebugProcedure, UserExceptionIsCaughtByName)
     for (const bool traceInto : {false, true}) {
         SCOPED_TRACE(traceInto ? "trace into" : "run");
         const TOutcome outcome = Db->Debug(QStringLiteral("CATCHER"), {{"X", "1"}}, traceInto);
-        EXPECT_EQ(outcome.Outputs,
-                  QStringList({"CAUGHT=String:E_FAIL", "CODE=Integer:-836"}));
+        EXPECT_EQ(outcome.Outputs, QStringList({"CAUGHT=String:E_FAIL", "CODE=Integer:-836"}));
         EXPECT_TRUE(outcome.Exception.isEmpty()) << outcome.Exception.toStdString();
     }
     const TOutcome quiet = Db->Debug(QStringLiteral("CATCHER"), {{"X", "0"}}, false);
@@ -253,10 +252,9 @@ TEST_P(IBDebugProcedure, UsageHintsAfterParsing)
     for (int i = 0; i < list.Count(); ++i) {
         const auto* position = static_cast<const SourcePosition*>(list.Objects(i));
         // Parameters are declared in the header, which the parser never sees.
-        messages << (position ? QStringLiteral("%1@%2: ")
-                                    .arg(position->MessageLevel)
-                                    .arg(position->Line)
-                              : QStringLiteral("header: ")) +
+        messages << (position
+                         ? QStringLiteral("%1@%2: ").arg(position->MessageLevel).arg(position->Line)
+                         : QStringLiteral("header: ")) +
                         list.Strings(i);
     }
     EXPECT_EQ(messages,
@@ -453,8 +451,8 @@ TEST_P(IBDebugProcedureConnection, LostConnectionLeavesTheDebuggerResettable)
             debugger.StepOver();
         FAIL() << "the steps went on without a connection";
     } catch (const EDebuggerConnectionLost& error) {
-        EXPECT_TRUE(error.Message().startsWith(
-            QStringLiteral("The connection to the database was lost")))
+        EXPECT_TRUE(
+            error.Message().startsWith(QStringLiteral("The connection to the database was lost")))
             << error.Message().toStdString();
     }
     EXPECT_FALSE(debugger.OutermostRuntime->HasPendingException());

@@ -50,6 +50,9 @@ struct TOutcome
     QString Exception;
     QString ExceptionMessage;
     QStringList Tables; // every row of every user table, sorted
+    // The same in a new transaction after the run's has been rolled back
+    // (when the database is asked to read it): the work committed on its own.
+    QStringList Committed;
     QStringList Messages;
     QStringList ParserErrors;
 };
@@ -203,7 +206,23 @@ public:
         }
         outcome.Tables = TableContents(*Db.Connection, *transaction);
         transaction->Rollback();
+        ReadCommitted(outcome);
         return outcome;
+    }
+
+    // Whether runs read the tables again after their transaction has been
+    // rolled back.
+    bool ReadAfterRollback = false;
+
+    void ReadCommitted(TOutcome& outcome)
+    {
+        if (!ReadAfterRollback)
+            return;
+        std::unique_ptr<TDBW_Transaction> transaction = Db.Connection->CreateTransaction();
+        transaction->SetAutoCommit(false);
+        transaction->StartTransaction();
+        outcome.Committed = TableContents(*Db.Connection, *transaction);
+        transaction->Rollback();
     }
 
     static QString RowText(TDBW_Dataset& query)
@@ -288,6 +307,7 @@ public:
         outcome.Tables = TableContents(*Db.Connection, *transaction);
         transaction->Rollback();
         debugger.ResetExecute();
+        ReadCommitted(outcome);
         return outcome;
     }
 

@@ -851,3 +851,146 @@ END
 ^
 COMMIT
 ^
+/* Work committed on its own: IN AUTONOMOUS TRANSACTION runs its statement in
+   a transaction of its own, committed when it ends (also by LEAVE and EXIT)
+   and rolled back by an error that leaves it, which the caller's handler
+   then catches; what the outer transaction did before is kept. Inside, the
+   outer transaction's uncommitted rows are not seen, and a row it has
+   changed cannot be changed (a deadlock). */
+CREATE PROCEDURE AUTONOMOUS_CALLEE (MODE INTEGER)
+AS
+BEGIN
+  INSERT INTO LOG VALUES (120, 'callee ' || :MODE);
+END
+^
+CREATE PROCEDURE AUTONOMOUS_WORK (MODE INTEGER)
+RETURNS (R INTEGER, TRACE VARCHAR(200))
+AS
+DECLARE X INTEGER = 0;
+DECLARE N INTEGER;
+BEGIN
+  R = 0;
+  INSERT INTO LOG VALUES (99, 'outer');
+  IN AUTONOMOUS TRANSACTION DO
+    INSERT INTO LOG VALUES (100, 'autonomous');
+  BEGIN
+    INSERT INTO LOG VALUES (101, 'block before');
+    IF (MODE = 6) THEN
+      UPDATE ITEMS SET QTY = 5 WHERE ID = 2;
+    IN AUTONOMOUS TRANSACTION DO
+    BEGIN
+      IF (MODE = 6) THEN
+        UPDATE ITEMS SET QTY = 6 WHERE ID = 2;
+      N = (SELECT COUNT(*) FROM LOG);
+      SELECT COUNT(*) FROM LOG INTO :X;
+      TRACE = 'inside sees ' || N || ' ' || X || ';';
+      INSERT INTO LOG VALUES (102, 'inside');
+      UPDATE ITEMS SET QTY = QTY + 1 WHERE ID = 1;
+      IF (MODE = 2) THEN EXCEPTION E_OTHER;
+      IF (MODE = 3) THEN X = 1 / 0;
+      IF (MODE = 4) THEN INSERT INTO LOG VALUES (100, 'duplicate');
+      IF (MODE = 5) THEN EXIT;
+    END
+  WHEN ANY DO
+    TRACE = TRACE || 'caught ' || SQLCODE || ' ' || GDSCODE || ';';
+  END
+  X = 0;
+  WHILE (X < 3) DO
+  BEGIN
+    X = X + 1;
+    IN AUTONOMOUS TRANSACTION DO
+    BEGIN
+      INSERT INTO LOG VALUES (110 + :X, 'loop');
+      FOR SELECT ID FROM ITEMS WHERE ID <= 2 ORDER BY ID INTO :N DO
+        INSERT INTO LOG VALUES (130 + :X * 10 + :N, 'loop row');
+      IF (X = 2) THEN LEAVE;
+    END
+  END
+  IN AUTONOMOUS TRANSACTION DO
+    EXECUTE PROCEDURE AUTONOMOUS_CALLEE :MODE;
+  N = (SELECT COUNT(*) FROM LOG);
+  TRACE = TRACE || 'outer sees ' || N;
+  IF (MODE = 1) THEN
+    EXCEPTION E_NEGATIVE;
+END
+^
+COMMIT
+^
+/* Positioned updates and deletes: WHERE CURRENT OF the cursor of a FOR
+   SELECT ... AS CURSOR loop, and of a declared cursor after FETCH. */
+CREATE PROCEDURE POSITIONED (MODE INTEGER)
+RETURNS (ID INTEGER, NAME VARCHAR(20), RC INTEGER)
+AS
+DECLARE C CURSOR FOR (SELECT ID, NAME FROM ITEMS WHERE ID > 1 ORDER BY ID);
+BEGIN
+  FOR SELECT ID, NAME FROM ITEMS WHERE ID <= 3 ORDER BY ID INTO :ID, :NAME AS CURSOR K DO
+  BEGIN
+    IF (MODE = 1 AND ID = 2) THEN
+      DELETE FROM ITEMS WHERE CURRENT OF K;
+    ELSE
+      UPDATE ITEMS SET NAME = COALESCE(NAME, '') || '+' || :ID WHERE CURRENT OF K;
+    SUSPEND;
+  END
+  OPEN C;
+  FETCH C INTO :ID, :NAME;
+  FETCH C INTO :ID, :NAME;
+  DELETE FROM ITEMS WHERE CURRENT OF C;
+  RC = ROW_COUNT;
+  SUSPEND;
+  FETCH C INTO :ID, :NAME;
+  RC = ROW_COUNT;
+  IF (RC = 1) THEN
+    UPDATE ITEMS SET QTY = 7 WHERE CURRENT OF C;
+  CLOSE C;
+  SUSPEND;
+END
+^
+/* A scrollable cursor moved by a list of operations (a letter and a number:
+   N next, P prior, F first, L last, A absolute, R relative, D the next row
+   of a forward-only cursor): read backwards, moved beyond its ends, where
+   ROW_COUNT is 0 and the variables keep their values; NEXT past the end and
+   PRIOR before the start fail as on the server. */
+CREATE PROCEDURE SCROLLING (OPS VARCHAR(200))
+RETURNS (OP VARCHAR(10), ID INTEGER, NAME VARCHAR(20), RC INTEGER, CODE INTEGER)
+AS
+DECLARE C SCROLL CURSOR FOR (SELECT ID, NAME FROM ITEMS WHERE ID <= 3 ORDER BY ID);
+DECLARE D CURSOR FOR (SELECT ID, NAME FROM ITEMS WHERE ID = 3);
+DECLARE N INTEGER;
+BEGIN
+  ID = -1;
+  OPEN C;
+  OPEN D;
+  WHILE (OPS <> '') DO
+  BEGIN
+    OP = TRIM(SUBSTRING(OPS FROM 1 FOR POSITION(';' IN OPS) - 1));
+    OPS = SUBSTRING(OPS FROM POSITION(';' IN OPS) + 1);
+    N = CAST(SUBSTRING(OP FROM 2) AS INTEGER);
+    CODE = 0;
+    RC = -1;
+    BEGIN
+      IF (OP STARTING 'N') THEN
+        FETCH NEXT FROM C INTO :ID, :NAME;
+      ELSE IF (OP STARTING 'P') THEN
+        FETCH PRIOR FROM C INTO :ID, :NAME;
+      ELSE IF (OP STARTING 'F') THEN
+        FETCH FIRST FROM C INTO :ID, :NAME;
+      ELSE IF (OP STARTING 'L') THEN
+        FETCH LAST FROM C INTO :ID, :NAME;
+      ELSE IF (OP STARTING 'A') THEN
+        FETCH ABSOLUTE N FROM C INTO :ID, :NAME;
+      ELSE IF (OP STARTING 'R') THEN
+        FETCH RELATIVE :N FROM C INTO :ID, :NAME;
+      ELSE
+        FETCH D INTO :ID, :NAME;
+      RC = ROW_COUNT;
+    WHEN ANY DO
+      CODE = GDSCODE;
+    END
+    SUSPEND;
+  END
+  CLOSE C;
+  CLOSE D;
+END
+^
+COMMIT
+^
