@@ -210,7 +210,9 @@ protected:
                         {QStringLiteral("create procedure SPIN (N integer) returns (I integer) as "
                                         "begin I = 0; while (I < N) do I = I + 1; end"),
                          QStringLiteral("create procedure BROKEN returns (X integer) as "
-                                        "begin X = 1; in autonomous transaction do X = 2; end")});
+                                        "begin X = 1; in autonomous transaction do X = 2; end"),
+                         QStringLiteral("create function DOUBLED (N integer) returns integer as "
+                                        "begin return N * 2; end")});
     }
     static void TearDownTestSuite()
     {
@@ -511,6 +513,22 @@ TEST_F(DapTest, BadLaunchesAreAnsweredWithErrors)
     client.Body(QStringLiteral("configurationDone"));
     client.Event(QStringLiteral("terminated"));
     EXPECT_TRUE(client.Output(QStringLiteral("stdout")).contains(QStringLiteral("AMOUNT = 0.24")));
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// A launch of a stored function: what it returns comes as its output.
+TEST_F(DapTest, FunctionLaunch)
+{
+    QJsonObject launch = OnServer(QString(), {{QStringLiteral("N"), 21}});
+    launch.remove(QStringLiteral("procedure"));
+    launch[QStringLiteral("function")] = QStringLiteral("DOUBLED");
+    TDapClient client(Home->path());
+    Launch(client, launch);
+    client.Body(QStringLiteral("configurationDone"));
+    client.Event(QStringLiteral("terminated"));
+    EXPECT_TRUE(client.Output(QStringLiteral("stdout")).contains(QStringLiteral("RETURN = 42")))
+        << client.Output(QStringLiteral("stdout")).toStdString();
     client.Body(QStringLiteral("disconnect"));
     EXPECT_EQ(client.Finish(), 0);
 }

@@ -109,8 +109,8 @@ QStringList TIBDebugProcedureSource::CalledProcedures() const
 {
     static const QRegularExpression call(
         QStringLiteral(
-            R"(\bEXECUTE\s+PROCEDURE\s+((?:(?:"(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*)\.)?)"
-            R"(("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*))"),
+            R"re(\bEXECUTE\s+PROCEDURE\s+((?:(?:"(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*)\.)?))re"
+            R"re(("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*))re"),
         QRegularExpression::CaseInsensitiveOption);
     // A package's routine calls the package's own by their bare names.
     const auto* routine = dynamic_cast<IDBW_ModuleRoutine*>(&FProcedure);
