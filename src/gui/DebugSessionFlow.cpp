@@ -267,7 +267,9 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
 {
     QTabWidget& tabs = *FWindow.pcRoutines;
     auto* frame = CreateFrame<TfrmDebugSingleProcedureFrame>(FSession, routine);
-    const QIcon icon = ImageListIcon(trigger ? TImageIndex::Trigger : TImageIndex::Procedure);
+    const QIcon icon = ImageListIcon(trigger                        ? TImageIndex::Trigger
+                                     : FSession.IsFunction(routine) ? TImageIndex::Function
+                                                                    : TImageIndex::Procedure);
     if (first) {
         FFirstFrame = frame;
         FWindow.lblNothingToDebugYet->hide();

@@ -355,6 +355,12 @@ void TDebugSession::PrepareFunction(const QString& name)
     Prepare(source, false, TTriggerOperation::Insert);
 }
 
+bool TDebugSession::IsFunction(const QString& name) const
+{
+    return FCatalog && !FCatalog->FindRoutine(name, DebugObjectKind::StoredProcedure) &&
+           FCatalog->FindRoutine(name, DebugObjectKind::StoredFunction);
+}
+
 void TDebugSession::PrepareTrigger(const QString& name, TTriggerOperation operation)
 {
     RequireNothingDebugged();

@@ -80,6 +80,9 @@ public:
     // A function's inputs are set as a procedure's; what it returns is its
     // output called RETURN.
     void PrepareFunction(const QString& name);
+    // Whether name (as a listing gives it) is a stored function rather than
+    // a procedure; false while not connected.
+    bool IsFunction(const QString& name) const;
     void PrepareTrigger(const QString& name, TTriggerOperation operation);
 
     // The start values. Texts are SQL literals, NULL or DEFAULT; with
