@@ -15,9 +15,11 @@ std::vector<TCommandSpec> MakeCommands()
          QStringLiteral("debug"),
          {},
          QStringLiteral("procedure NAME [PARAM=VALUE]...\n"
+                        "debug function NAME [PARAM=VALUE]...\n"
                         "debug trigger NAME insert|update|delete [OLD.COLUMN=VALUE]... "
                         "[NEW.COLUMN=VALUE]..."),
-         QStringLiteral("debug a procedure or trigger; VALUE is an SQL literal, NULL or DEFAULT; "
+         QStringLiteral("debug a procedure, function or trigger (a package's as PACKAGE.NAME); "
+                        "VALUE is an SQL literal, NULL or DEFAULT; "
                         "an input left out takes the value last used for the procedure in this "
                         "session, else NULL; a trigger's values not given are NULL")},
         {TCommand::Stop,

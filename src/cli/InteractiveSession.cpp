@@ -316,7 +316,8 @@ void TInteractiveSession::Debug(const QStringList& words)
 {
     QString kind = words.value(1).toLower();
     qsizetype first = 2;
-    if (kind != QLatin1String("procedure") && kind != QLatin1String("trigger")) {
+    if (kind != QLatin1String("procedure") && kind != QLatin1String("function") &&
+        kind != QLatin1String("trigger")) {
         kind = QStringLiteral("procedure");
         first = 1;
     }
@@ -345,6 +346,8 @@ void TInteractiveSession::Debug(const QStringList& words)
 
     if (trigger)
         FSession.PrepareTrigger(name, operation);
+    else if (kind == QLatin1String("function"))
+        FSession.PrepareFunction(name);
     else
         FSession.PrepareProcedure(name);
     TStartValues start;

@@ -18,6 +18,8 @@ const char* const RunUsage =
     "              (user and password default to $TAMRIN_USER and $TAMRIN_PASSWORD)\n"
     "              or --alias NAME (a database registered in databases.xml)\n"
     "  ROUTINE     --procedure NAME [--arg NAME=VALUE]...\n"
+    "              or --function NAME [--arg NAME=VALUE]...\n"
+    "              (a package's: PACKAGE.NAME)\n"
     "              or --trigger NAME --operation insert|update|delete\n"
     "                 [--old COLUMN=VALUE]... [--new COLUMN=VALUE]...\n"
     "  VALUE       an SQL literal: 12, -7.50, 'O''Brien', '2024-01-31', TRUE, NULL;\n"
@@ -123,7 +125,10 @@ private:
 
     void PrintReport(const TDebugSession& session, const TEndSnapshot& end, bool committed)
     {
-        FOut << (session.IsTrigger() ? "Trigger " : "Procedure ") << session.RoutineName() << '\n';
+        FOut << (session.IsTrigger()           ? "Trigger "
+                 : FOptions.Function.isEmpty() ? "Procedure "
+                                               : "Function ")
+             << session.RoutineName() << '\n';
         if (!session.Rows().empty()) {
             FOut << "Rows (" << session.Rows().size() << "):\n";
             PrintTable(FOut, session.Rows());
@@ -196,20 +201,15 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
             options.Json = true;
             continue;
         }
-        static const QStringList withValue = {QStringLiteral("--database"),
-                                              QStringLiteral("--user"),
-                                              QStringLiteral("--password"),
-                                              QStringLiteral("--charset"),
-                                              QStringLiteral("--alias"),
-                                              QStringLiteral("--procedure"),
-                                              QStringLiteral("--trigger"),
-                                              QStringLiteral("--operation"),
-                                              QStringLiteral("--arg"),
-                                              QStringLiteral("--old"),
-                                              QStringLiteral("--new"),
-                                              QStringLiteral("--role"),
-                                              QStringLiteral("--client-library"),
-                                              QStringLiteral("--evaluation")};
+        static const QStringList withValue = {
+            QStringLiteral("--database"),  QStringLiteral("--user"),
+            QStringLiteral("--password"),  QStringLiteral("--charset"),
+            QStringLiteral("--alias"),     QStringLiteral("--procedure"),
+            QStringLiteral("--function"),  QStringLiteral("--trigger"),
+            QStringLiteral("--operation"), QStringLiteral("--arg"),
+            QStringLiteral("--old"),       QStringLiteral("--new"),
+            QStringLiteral("--role"),      QStringLiteral("--client-library"),
+            QStringLiteral("--evaluation")};
         if (!withValue.contains(option))
             return QStringLiteral("Unknown option %1.").arg(option);
         // An option where the value should be means the value was left out.
@@ -265,6 +265,11 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
             options.Procedure = value;
             if (value.trimmed().isEmpty())
                 problem = QStringLiteral("--procedure needs a name.");
+        } else if (option == QLatin1String("--function")) {
+            problem = once(!options.Function.isEmpty());
+            options.Function = value;
+            if (value.trimmed().isEmpty())
+                problem = QStringLiteral("--function needs a name.");
         } else if (option == QLatin1String("--trigger")) {
             problem = once(!options.Trigger.isEmpty());
             options.Trigger = value;
@@ -309,21 +314,25 @@ QString ParseRunOptions(const QStringList& arguments, TRunOptions& options)
     if (options.HasDatabase == options.HasAlias)
         return QStringLiteral("Give the database with either --database or --alias.");
     if (options.ConnectionOnly) {
-        if (!options.Procedure.isEmpty() || !options.Trigger.isEmpty() || options.Operation ||
-            !options.Arguments.empty() || !options.OldValues.empty() ||
-            !options.NewValues.empty() || options.TraceInto || options.Commit)
+        if (!options.Procedure.isEmpty() || !options.Function.isEmpty() ||
+            !options.Trigger.isEmpty() || options.Operation || !options.Arguments.empty() ||
+            !options.OldValues.empty() || !options.NewValues.empty() || options.TraceInto ||
+            options.Commit)
             return QStringLiteral("Only the connection and --json are wanted here.");
         return QString();
     }
-    if (options.Procedure.isEmpty() == options.Trigger.isEmpty())
-        return QStringLiteral("Give either --procedure or --trigger.");
-    if (!options.Procedure.isEmpty()) {
+    const int routines = (options.Procedure.isEmpty() ? 0 : 1) +
+                         (options.Function.isEmpty() ? 0 : 1) + (options.Trigger.isEmpty() ? 0 : 1);
+    if (routines != 1)
+        return QStringLiteral("Give one of --procedure, --function or --trigger.");
+    if (options.Trigger.isEmpty()) {
         if (options.Operation || !options.OldValues.empty() || !options.NewValues.empty())
             return QStringLiteral("--operation, --old and --new belong to --trigger.");
         return QString();
     }
     if (!options.Arguments.empty())
-        return QStringLiteral("--arg belongs to --procedure; a trigger takes --old and --new.");
+        return QStringLiteral("--arg belongs to --procedure and --function; a trigger takes --old "
+                              "and --new.");
     if (!options.Operation)
         return QStringLiteral("--trigger needs --operation insert, update or delete.");
     // An insert has no old row, a delete no new one.
@@ -355,8 +364,9 @@ QString ResolveAlias(TRunOptions& options)
 
 const char* const RoutinesUsage =
     "Usage: tamrin-cli routines CONNECTION [--json]\n"
-    "  the procedures with their signatures and the triggers with their tables\n"
-    "  and types; CONNECTION as for tamrin-cli run\n";
+    "  the procedures and functions with their signatures, the packages with\n"
+    "  theirs (PACKAGE.NAME), and the triggers with their tables and types;\n"
+    "  CONNECTION as for tamrin-cli run\n";
 
 int RunRoutinesCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
@@ -375,14 +385,18 @@ int RunRoutinesCommand(const QStringList& arguments, QTextStream& out, QTextStre
     try {
         session.Connect(options.Connection);
         for (const TRoutineListing& routine : session.ListRoutines()) {
-            if (options.Json)
-                out << QStringLiteral("{\"kind\":%1,\"name\":%2,\"%3\":%4}\n")
-                           .arg(JsonString(routine.Kind), JsonString(routine.Name),
-                                routine.Kind == QLatin1String("trigger")
-                                    ? QStringLiteral("type")
-                                    : QStringLiteral("signature"),
-                                JsonString(routine.Detail));
-            else
+            if (options.Json) {
+                // A package has no detail of its own: its routines follow it.
+                const bool package = routine.Kind == QLatin1String("package");
+                const QString detail = package ? QString()
+                                               : QStringLiteral(",\"%1\":%2")
+                                                     .arg(routine.Kind == QLatin1String("trigger")
+                                                              ? QStringLiteral("type")
+                                                              : QStringLiteral("signature"),
+                                                          JsonString(routine.Detail));
+                out << QStringLiteral("{\"kind\":%1,\"name\":%2%3}\n")
+                           .arg(JsonString(routine.Kind), JsonString(routine.Name), detail);
+            } else
                 out << routine.Kind << '\t' << routine.Name << '\t' << routine.Detail << '\n';
         }
         return ExitSuccess;
@@ -418,6 +432,8 @@ int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& e
         ConnectSession(session, options);
         if (!options.Procedure.isEmpty())
             session.PrepareProcedure(options.Procedure);
+        else if (!options.Function.isEmpty())
+            session.PrepareFunction(options.Function);
         else
             session.PrepareTrigger(options.Trigger, *options.Operation);
         SetInputs(session, options);

@@ -25,6 +25,7 @@ struct TRunOptions
     QString Alias;
     bool HasAlias = false;
     QString Procedure;
+    QString Function;
     QString Trigger;
     std::optional<TTriggerOperation> Operation;
     TNamedLiterals Arguments; // --arg NAME=VALUE, in command-line order

@@ -373,9 +373,12 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
         settings = RegisteredConnection(alias, settings);
 
     const QString procedure = Text(arguments, "procedure");
+    const QString function = Text(arguments, "function");
     const QString trigger = Text(arguments, "trigger");
-    if (procedure.isEmpty() == trigger.isEmpty())
-        Refuse(QStringLiteral("Give either a \"procedure\" or a \"trigger\" to debug."));
+    if ((procedure.isEmpty() ? 0 : 1) + (function.isEmpty() ? 0 : 1) +
+            (trigger.isEmpty() ? 0 : 1) !=
+        1)
+        Refuse(QStringLiteral("Give one \"procedure\", \"function\" or \"trigger\" to debug."));
     TInputTexts inputs;
     const QJsonObject given = arguments.value(QLatin1String("inputs")).toObject();
     for (auto item = given.begin(); item != given.end(); ++item)
@@ -403,6 +406,8 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
     try {
         if (!trigger.isEmpty())
             FSession.PrepareTrigger(trigger, operation);
+        else if (!function.isEmpty())
+            FSession.PrepareFunction(function);
         else
             FSession.PrepareProcedure(procedure);
         FSession.SetInputs(inputs, false);

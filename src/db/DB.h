@@ -532,6 +532,10 @@ public:
     virtual void SetProcedureName(const QString& name) = 0;
     virtual QString GetStoredProcName() const { return GetProcedureName(); }
     virtual void SetStoredProcName(const QString& name) { SetProcedureName(name); }
+    // The module (a Firebird package) the procedure belongs to; empty, as a
+    // new procedure name leaves it, for a stand-alone one.
+    virtual QString GetPackageName() const = 0;
+    virtual void SetPackageName(const QString& package) = 0;
 
     virtual QString GetParamAsStringByName(const QString& name) const = 0;
     virtual void SetParamAsStringByName(const QString& name, const QString& value) = 0;

@@ -17,6 +17,20 @@ void TDebugAssignmentStatement::Execute()
 }
 
 // ---------------------------------------------------------------------------
+// TDebugReturnStatement
+
+TInterpretedDebugStatement* TDebugReturnStatement::Step()
+{
+    if (!ExecuteHandlingErrors())
+        return FindHandlerForError();
+    // Returning from a handler's body ends the function normally, as EXIT
+    // does.
+    if (Routine()->HasPendingException())
+        Routine()->ClearException();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // TDebugPostEventStatement
 
 void TDebugPostEventStatement::Execute()

@@ -21,6 +21,16 @@ public:
     TDebugVariable* Variable; // the target, not owned; null when undeclared
 };
 
+// RETURN expression in a function: the value goes into the function's
+// result variable, converted as an assignment converts it, and the function
+// ends.
+class TDebugReturnStatement : public TDebugAssignmentStatement
+{
+public:
+    using TDebugAssignmentStatement::TDebugAssignmentStatement;
+    TInterpretedDebugStatement* Step() override;
+};
+
 // POST_EVENT expression; reported, not sent to the server.
 class TDebugPostEventStatement : public TDebugSingleStatement
 {

@@ -83,7 +83,11 @@ TDBW_StoredProcedure& TDebugExecuteProcedureStatementWithSpecifiedOutputParams::
     }
     FCall = TDBW_ConnectivityFactory::CreateStoredProcedure(&DebugDML::RoutineConnection(routine));
     FCall->SetTransaction(routine->RunningTransaction());
-    FCall->SetProcedureName(StoredNameOf(Name()));
+    QString package;
+    QString name;
+    SplitQualifiedName(Name(), package, name);
+    FCall->SetProcedureName(name);
+    FCall->SetPackageName(package);
     FCall->Prepare();
     FCallTransactionEnds = routine->Transaction->Ends;
     return *FCall;

@@ -71,8 +71,15 @@ class IDebugRoutineSource
 public:
     virtual ~IDebugRoutineSource() = default;
     virtual int ObjectKind() const = 0; // DebugObjectKind
+    // A module routine's is MODULE.NAME, as a call outside the module names it.
     virtual QString Name() const = 0;
     virtual QString SchemaName() const = 0;
+    // The module (a Firebird package) a routine belongs to; empty for a
+    // stand-alone routine.
+    virtual QString ModuleName() const { return QString(); }
+    // Callable only by the routines of its own module: the server runs no
+    // call of it from outside.
+    virtual bool IsPrivate() const { return false; }
     // Input parameters in declaration order, then output parameters, then a
     // function's result.
     virtual std::vector<TDebugParameterInfo> Parameters() const = 0;

@@ -228,6 +228,8 @@ TDebugProcedure* TDebugger::OpenObject(IDebugRoutineSource* object)
         throw EDebuggerObjectAlreadyOpenError(QStringLiteral("Object is already opened."), open);
     std::unique_ptr<TDebugProcedure> routine = CreateDebugProcedure(object);
     routine->SetSourceObject(object);
+    // A module routine is known by MODULE.NAME, as its callers outside the
+    // module name it.
     if (kind == DebugObjectKind::Module)
         routine->ModuleName = object->Name();
     else
@@ -567,6 +569,13 @@ bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
         Catalog->FindRoutine(call->Name(), DebugObjectKind::StoredProcedure);
     if (!callee)
         return false;
+    if (callee->IsPrivate()) {
+        // The server calls a private routine of a package only from inside
+        // the package, which the debug transaction is not.
+        const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(
+            FindOrOpenRoutine(call->Name(), QString(), DebugObjectKind::StoredProcedure));
+        return routine && !routine->HasMessages({2});
+    }
     const std::set<const IDebugRoutineSource*>& reachable = Reachable(callee);
     bool reachesInterpreted = false;
     for (int i = 0; i < CallStack().Count() && !reachesInterpreted; ++i) {

@@ -22,16 +22,26 @@ namespace {
 
 const QString ConnectedText = QStringLiteral("(connected)");
 
-// The folders of a connected database, in this order, with their images.
+// The folders of a connected database, in this order, with their images;
+// functions and packages only where the database has some.
 struct TFolderKind
 {
     TDBW_ObjectType Type;
     TImageIndex Image;
+    bool WhenAny;
 };
 const TFolderKind FolderKinds[] = {
-    {ObjectTypes::Procedure, TImageIndex::ProceduresFolder},
-    {ObjectTypes::Trigger, TImageIndex::TriggersFolder},
+    {ObjectTypes::Procedure, TImageIndex::ProceduresFolder, false},
+    {ObjectTypes::Function, TImageIndex::FunctionsFolder, true},
+    {ObjectTypes::Module, TImageIndex::ProceduresFolder, true},
+    {ObjectTypes::Trigger, TImageIndex::TriggersFolder, false},
 };
+
+// The folder's caption: the plural of the kind, a module being a package.
+QString FolderText(TDBW_ObjectType type)
+{
+    return type == ObjectTypes::Module ? QStringLiteral("Packages") : GetObjectTypeName(type, true);
+}
 
 void AppendParameterLines(QStringList& lines, const QString& heading,
                           TDBW_InterfaceList& parameters)
@@ -54,11 +64,14 @@ TDatabasesTreeModel::TDatabasesTreeModel(TDBRegistrationManager& registrations, 
 
 TDatabasesTreeModel::~TDatabasesTreeModel() = default;
 
-QString TDatabasesTreeModel::ProcedureHint(IDBW_StoredProcedure& procedure)
+QString TDatabasesTreeModel::ProcedureHint(IDBW_Routine& procedure)
 {
     QStringList lines{procedure.GetName()};
     AppendParameterLines(lines, QStringLiteral("Input:"), procedure.GetInputParameters());
-    AppendParameterLines(lines, QStringLiteral("Output:"), procedure.GetOutputParameters());
+    if (dynamic_cast<IDBW_Function*>(&procedure))
+        AppendParameterLines(lines, QStringLiteral("Returns:"), procedure.GetOutputParameters());
+    else
+        AppendParameterLines(lines, QStringLiteral("Output:"), procedure.GetOutputParameters());
     return lines.join(u'\n').trimmed();
 }
 
@@ -108,10 +121,13 @@ void TDatabasesTreeModel::AddObjectFolders(TDBRegistration* registration)
     // Made before any row is announced: loading may fail, and then the tree
     // stays as it was.
     std::vector<std::unique_ptr<TNode>> folders;
-    for (const TFolderKind& kind : FolderKinds)
-        folders.push_back(MakeFolderNode(database, NodeKind::ObjectFolder,
-                                         GetObjectTypeName(kind.Type, true), kind.Image,
-                                         schema->GetObjectList(kind.Type)));
+    for (const TFolderKind& kind : FolderKinds) {
+        TDBW_InterfaceList& list = schema->GetObjectList(kind.Type);
+        if (kind.WhenAny && list.Count() == 0)
+            continue;
+        folders.push_back(MakeFolderNode(database, NodeKind::ObjectFolder, FolderText(kind.Type),
+                                         kind.Image, list));
+    }
     RemoveChildren(registration);
     beginInsertRows(index, 0, static_cast<int>(folders.size()) - 1);
     database.Children = std::move(folders);
@@ -182,15 +198,22 @@ TDatabasesTreeModel::MakeObjectNode(TNode& parent, IDBW_BaseInterface& object) c
         node->Text = trigger->GetRelationName() + u'.' + trigger->GetName();
         node->StaticText = trigger->GetTriggerTypeText();
         node->Image = TImageIndex::Trigger;
-    } else if (auto* procedure = dynamic_cast<IDBW_StoredProcedure*>(&object)) {
+    } else if (auto* procedure = dynamic_cast<IDBW_Routine*>(&object)) {
+        const bool function = dynamic_cast<IDBW_Function*>(procedure) != nullptr;
         node->StaticText = ProcedureSignature(*procedure);
         node->Hint = ProcedureHint(*procedure);
-        node->Image = TImageIndex::Procedure;
+        node->Image = function ? TImageIndex::Function : TImageIndex::Procedure;
         node->Children.push_back(MakeParameterFolder(
             *node, QStringLiteral("Input"), TImageIndex::Input, procedure->GetInputParameters()));
-        node->Children.push_back(MakeParameterFolder(*node, QStringLiteral("Output"),
-                                                     TImageIndex::Output,
-                                                     procedure->GetOutputParameters()));
+        node->Children.push_back(MakeParameterFolder(
+            *node, function ? QStringLiteral("Returns") : QStringLiteral("Output"),
+            TImageIndex::Output, procedure->GetOutputParameters()));
+    } else if (auto* package = dynamic_cast<IDBW_Module*>(&object)) {
+        // Its procedures, then its functions, each as a routine node.
+        node->Image = TImageIndex::ProceduresFolder;
+        for (TDBW_InterfaceList* list : {&package->GetProcedures(), &package->GetFunctions()})
+            for (int i = 0; i < list->Count(); ++i)
+                node->Children.push_back(MakeObjectNode(*node, *list->GetItem(i)));
     } else if (auto* parameter = dynamic_cast<IDBW_RoutineParameter*>(&object)) {
         node->StaticText = parameter->GetTypeText();
         node->Image = parameter->GetDirection() == TDBW_ParameterDirection::Input

@@ -15,7 +15,7 @@
 #include <vector>
 
 class IDBW_BaseInterface;
-class IDBW_StoredProcedure;
+class IDBW_Routine;
 class TDBRegistration;
 class TDBRegistrationManager;
 class TDBW_InterfaceList;
@@ -82,7 +82,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // "LINE_PRICE\n\nInput:\n  PRODUCT_ID: INTEGER\n..." for a procedure.
-    static QString ProcedureHint(IDBW_StoredProcedure& procedure);
+    static QString ProcedureHint(IDBW_Routine& procedure);
 
 private:
     struct TNode;

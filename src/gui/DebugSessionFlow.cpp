@@ -35,6 +35,22 @@ bool IsTrigger(const DatabaseNodeData& node)
     return node.Object && node.Object->GetObjectType() == ObjectTypes::Trigger;
 }
 
+bool IsFunction(const DatabaseNodeData& node)
+{
+    return dynamic_cast<IDBW_Function*>(node.Object) != nullptr;
+}
+
+// The name the session knows the node's routine by: a package's routine as
+// PACKAGE.NAME.
+QString RoutineName(const DatabaseNodeData& node)
+{
+    const auto* routine = dynamic_cast<IDBW_ModuleRoutine*>(node.Object);
+    if (!routine || !routine->GetModule())
+        return node.Object->GetName();
+    return SQLIdentifier(routine->GetModule()->GetName()) + u'.' +
+           SQLIdentifier(node.Object->GetName());
+}
+
 // The first operation a trigger fires on.
 TTriggerOperation FirstOperation(const DatabaseNodeData& node)
 {
@@ -112,7 +128,7 @@ void TDebugSessionFlow::ConnectActions()
                 // debugging; anything else is a debugging of its own.
                 if (node.Registration == FWindow.DebugRegistration() && FSession.IsDebugging() &&
                     !IsTrigger(node))
-                    OpenAdditionalRoutine(node.Object->GetName());
+                    OpenAdditionalRoutine(RoutineName(node));
                 else
                     StartDebugObject(node);
             }));
@@ -153,7 +169,7 @@ void TDebugSessionFlow::StartDebugObject(const DatabaseNodeData& node)
             return;
         FWindow.StopDebugging();
     }
-    if (!Confirm(QStringLiteral("Do you want to debug \"%1\"?").arg(node.Object->GetName())))
+    if (!Confirm(QStringLiteral("Do you want to debug \"%1\"?").arg(RoutineName(node))))
         return;
     // What a routine refused for its parser errors left behind goes too.
     CloseRoutineTabs();
@@ -170,8 +186,10 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
             try {
                 if (trigger)
                     FSession.PrepareTrigger(node.Object->GetName(), FirstOperation(node));
+                else if (IsFunction(node))
+                    FSession.PrepareFunction(RoutineName(node));
                 else
-                    FSession.PrepareProcedure(node.Object->GetName());
+                    FSession.PrepareProcedure(RoutineName(node));
             } catch (const ESessionError& error) {
                 // The source is shown with the parser's messages; it cannot
                 // be debugged.
@@ -257,7 +275,9 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
 {
     QTabWidget& tabs = *FWindow.pcRoutines;
     auto* frame = CreateFrame<TfrmDebugSingleProcedureFrame>(FSession, routine);
-    const QIcon icon = ImageListIcon(trigger ? TImageIndex::Trigger : TImageIndex::Procedure);
+    const QIcon icon = ImageListIcon(trigger                        ? TImageIndex::Trigger
+                                     : FSession.IsFunction(routine) ? TImageIndex::Function
+                                                                    : TImageIndex::Procedure);
     if (first) {
         FFirstFrame = frame;
         FWindow.lblNothingToDebugYet->hide();
@@ -360,7 +380,7 @@ void TDebugSessionFlow::OpenRoutines()
 {
     QStringList candidates;
     for (const TRoutineListing& routine : FSession.ListRoutines())
-        if (routine.Kind == QLatin1String("procedure"))
+        if (routine.Kind == QLatin1String("procedure") || routine.Kind == QLatin1String("function"))
             candidates << routine.Name;
     TfrmSelectObjects dialog(candidates, QStringList(), &FWindow);
     if (dialog.exec() != QDialog::Accepted)

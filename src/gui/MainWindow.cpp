@@ -67,7 +67,8 @@ bool IsDebuggableObject(const DatabaseNodeData& node)
         return false;
     const TDBW_ObjectType type = node.Object->GetObjectType();
     return type == ObjectTypes::Trigger || type == ObjectTypes::Procedure ||
-           type == ObjectTypes::Function;
+           type == ObjectTypes::Function || type == ObjectTypes::ModuleProcedure ||
+           type == ObjectTypes::ModuleFunction;
 }
 
 } // namespace

@@ -44,6 +44,8 @@ inline constexpr TDBW_ObjectType Column = 17;
 inline constexpr TDBW_ObjectType Dependency = 18;
 inline constexpr TDBW_ObjectType Parameter = 19;
 inline constexpr TDBW_ObjectType Module = 20;
+inline constexpr TDBW_ObjectType ModuleProcedure = 21;
+inline constexpr TDBW_ObjectType ModuleFunction = 22;
 inline constexpr TDBW_ObjectType Schema = 25;
 inline constexpr TDBW_ObjectType Count = 59;
 } // namespace ObjectTypes
@@ -208,6 +210,55 @@ class IDBW_StoredProcedure : public virtual IDBW_Routine
 public:
     virtual int GetProcedureId() const = 0;
     virtual QString GetOwner() const = 0;
+};
+
+// The name of a function's return parameter, and of the variable holding
+// what a debugged function returns: a reserved word, so no parameter or
+// variable of the function can be called so.
+inline constexpr const char* FunctionResultName = "RETURN";
+
+// A routine that returns one value. Its output parameters hold that value
+// alone, as the return parameter.
+class IDBW_Function : public virtual IDBW_Routine
+{
+public:
+    // The type of the value returned; null while not loaded.
+    virtual IDBW_RoutineParameter* GetReturnParameter() const = 0;
+};
+
+class IDBW_StoredFunction : public virtual IDBW_Function
+{};
+
+class IDBW_Module;
+
+// A procedure or function declared in a module (a Firebird package). Its
+// source is its own text cut out of the module's body, from AS on.
+class IDBW_ModuleRoutine : public virtual IDBW_Routine
+{
+public:
+    virtual IDBW_Module* GetModule() const = 0;
+    // Defined in the body without being declared in the header: only the
+    // module's own routines can call it.
+    virtual bool IsPrivate() const = 0;
+};
+
+class IDBW_ModuleProcedure : public virtual IDBW_ModuleRoutine
+{};
+
+class IDBW_ModuleFunction : public virtual IDBW_ModuleRoutine, public virtual IDBW_Function
+{};
+
+// A module (a Firebird package): a header declaring the public routines and
+// a body defining them.
+class IDBW_Module : public virtual IDBW_SchemaObject
+{
+public:
+    // The texts as the server stores them, from AS on.
+    virtual QString GetHeaderSource() const = 0;
+    virtual QString GetBodySource() const = 0;
+    // In name order.
+    virtual TDBW_InterfaceList& GetProcedures() = 0;
+    virtual TDBW_InterfaceList& GetFunctions() = 0;
 };
 
 // Timing bits: 1 before, 2 after, 4 instead of. Operation bits: 1 insert,

@@ -156,6 +156,12 @@ protected:
     // Sorts the list by name and keeps it as the list of its type.
     void InstallList(std::unique_ptr<TDBW_InterfaceList> list);
     void AddLoadMessage(const QString& message);
+    // The same for a message that may be empty (nothing to say).
+    void AddMessageIfAny(const QString& message)
+    {
+        if (!message.isEmpty())
+            AddLoadMessage(message);
+    }
 
     // The metadata cursor in the metadata transaction, made on first use.
     TDBW_Cursor& Getq();

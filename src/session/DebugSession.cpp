@@ -309,11 +309,24 @@ std::vector<TRoutineListing> TDebugSession::ListRoutines() const
     RequireConnected();
     RequireNotRunning();
     std::vector<TRoutineListing> result;
-    TDBW_InterfaceList& procedures = FSchema->GetObjectList(ObjectTypes::Procedure);
-    for (int i = 0; i < procedures.Count(); ++i)
-        if (auto* procedure = procedures.ItemAs<IDBW_StoredProcedure>(i))
-            result.push_back({QStringLiteral("procedure"), procedure->GetName(),
-                              ProcedureSignature(*procedure)});
+    const auto listRoutines = [&result](TDBW_InterfaceList& list, const QString& kind,
+                                        const QString& prefix) {
+        for (int i = 0; i < list.Count(); ++i)
+            if (auto* routine = list.ItemAs<IDBW_Routine>(i))
+                result.push_back({kind, prefix + routine->GetName(), ProcedureSignature(*routine)});
+    };
+    listRoutines(FSchema->GetObjectList(ObjectTypes::Procedure), QStringLiteral("procedure"),
+                 QString());
+    listRoutines(FSchema->GetObjectList(ObjectTypes::Function), QStringLiteral("function"),
+                 QString());
+    TDBW_InterfaceList& packages = FSchema->GetObjectList(ObjectTypes::Module);
+    for (int i = 0; i < packages.Count(); ++i)
+        if (auto* package = packages.ItemAs<IDBW_Module>(i)) {
+            result.push_back({QStringLiteral("package"), package->GetName(), QString()});
+            const QString prefix = SQLIdentifier(package->GetName()) + u'.';
+            listRoutines(package->GetProcedures(), QStringLiteral("procedure"), prefix);
+            listRoutines(package->GetFunctions(), QStringLiteral("function"), prefix);
+        }
     TDBW_InterfaceList& triggers = FSchema->GetObjectList(ObjectTypes::Trigger);
     for (int i = 0; i < triggers.Count(); ++i)
         if (auto* trigger = triggers.ItemAs<IDBW_Trigger>(i))
@@ -333,6 +346,22 @@ void TDebugSession::PrepareProcedure(const QString& name)
         Fail(TSessionFailure::UnknownRoutine,
              QStringLiteral("The database has no procedure %1.").arg(name));
     Prepare(source, false, TTriggerOperation::Insert);
+}
+
+void TDebugSession::PrepareFunction(const QString& name)
+{
+    RequireNothingDebugged();
+    IDebugRoutineSource* source = FCatalog->FindRoutine(name, DebugObjectKind::StoredFunction);
+    if (!source)
+        Fail(TSessionFailure::UnknownRoutine,
+             QStringLiteral("The database has no function %1.").arg(name));
+    Prepare(source, false, TTriggerOperation::Insert);
+}
+
+bool TDebugSession::IsFunction(const QString& name) const
+{
+    return FCatalog && !FCatalog->FindRoutine(name, DebugObjectKind::StoredProcedure) &&
+           FCatalog->FindRoutine(name, DebugObjectKind::StoredFunction);
 }
 
 void TDebugSession::PrepareTrigger(const QString& name, TTriggerOperation operation)

@@ -64,8 +64,10 @@ public:
     QString DatabaseName() const { return FDatabaseName; }
 
     // The procedures, each with its signature "(A INTEGER) returns (B
-    // VARCHAR(10))", then the triggers as RELATION.NAME with their type
-    // text; both in name order.
+    // VARCHAR(10))", the functions ("(A INTEGER) returns INTEGER"), the
+    // packages each followed by its procedures and functions as
+    // PACKAGE.NAME, then the triggers as RELATION.NAME with their type text;
+    // each in name order.
     std::vector<TRoutineListing> ListRoutines() const;
 
     // --- preparing and starting -----------------------------------------------------
@@ -74,7 +76,14 @@ public:
     // travel with the error and stay readable; the routine is not debugged),
     // BadInput (a trigger that does not fire on the operation), Refused while
     // another routine is debugged.
+    // A name PACKAGE.NAME is a procedure or function of a package.
     void PrepareProcedure(const QString& name);
+    // A function's inputs are set as a procedure's; what it returns is its
+    // output called RETURN.
+    void PrepareFunction(const QString& name);
+    // Whether name (as a listing gives it) is a stored function rather than
+    // a procedure; false while not connected.
+    bool IsFunction(const QString& name) const;
     void PrepareTrigger(const QString& name, TTriggerOperation operation);
 
     // The start values. Texts are SQL literals, NULL or DEFAULT; with

@@ -247,7 +247,7 @@ struct TRoutineResults
 // A routine of the database as a listing shows it.
 struct TRoutineListing
 {
-    QString Kind;   // "procedure" or "trigger"
+    QString Kind;   // "procedure", "function", "package" or "trigger"
     QString Name;   // a trigger's as RELATION.NAME
     QString Detail; // a procedure's signature, a trigger's type text
 };

@@ -47,7 +47,8 @@ TSessionValues OutputValuesOf(TDebugProcedure& runtime)
     TSessionValues values;
     for (const auto& variable : runtime.Variables())
         if (!variable->IsContextField && (variable->Kind == DebugVariableKind::Output ||
-                                          variable->Kind == DebugVariableKind::InputOutput))
+                                          variable->Kind == DebugVariableKind::InputOutput ||
+                                          variable->Kind == DebugVariableKind::Result))
             values.push_back(SessionValueOf(*variable, variable->Name));
     return values;
 }
@@ -82,11 +83,18 @@ QString ParameterList(TDBW_InterfaceList& parameters)
 
 } // namespace
 
-QString ProcedureSignature(IDBW_StoredProcedure& procedure)
+QString ProcedureSignature(IDBW_Routine& procedure)
 {
     QString signature;
     if (procedure.GetInputParameters().Count() > 0)
         signature = QStringLiteral("(%1)").arg(ParameterList(procedure.GetInputParameters()));
+    if (const auto* function = dynamic_cast<IDBW_Function*>(&procedure)) {
+        // A function returns one value: its type alone.
+        if (const IDBW_RoutineParameter* returned = function->GetReturnParameter())
+            signature += (signature.isEmpty() ? QString() : QStringLiteral(" ")) +
+                         QStringLiteral("returns ") + returned->GetTypeText();
+        return signature;
+    }
     if (procedure.GetOutputParameters().Count() > 0)
         signature +=
             (signature.isEmpty() ? QString() : QStringLiteral(" ")) +

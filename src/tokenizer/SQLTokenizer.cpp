@@ -105,6 +105,23 @@ QString StoredNameOf(const QString& written)
     return name.toUpper();
 }
 
+void SplitQualifiedName(const QString& written, QString& module, QString& name)
+{
+    const QString text = written.trimmed();
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'"')
+            quoted = !quoted;
+        else if (text[i] == u'.' && !quoted) {
+            module = StoredNameOf(text.left(i));
+            name = StoredNameOf(text.mid(i + 1));
+            return;
+        }
+    }
+    module.clear();
+    name = StoredNameOf(text);
+}
+
 QString QuoteText(const QString& s)
 {
     QString result = s;

@@ -36,5 +36,9 @@ QString DequoteText(const QString& s);
 // name exactly as quoted, a plain one in upper case.
 QString StoredNameOf(const QString& written);
 
+// A name as written, MODULE.NAME or NAME, into the stored names of its
+// parts (each as StoredNameOf gives it); module is empty for a plain name.
+void SplitQualifiedName(const QString& written, QString& module, QString& name);
+
 // The SQL string literal for s.
 QString QuoteText(const QString& s);

@@ -344,6 +344,42 @@ TEST_F(CliDebugTest, TriggerSession)
     EXPECT_EQ(cli.Finish(), Success);
 }
 
+// A stored function debugged by name: its result is a variable of its own,
+// RETURN ends it; a package's procedure is debugged as PACKAGE.NAME.
+TEST_F(CliDebugTest, FunctionAndPackageRoutineSessions)
+{
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    TObjects answer = cli.Send(QStringLiteral("debug function HALVES N=10"));
+    EXPECT_FALSE(Find(answer, "started").isEmpty()) << Dump(answer);
+    answer = cli.Send(QStringLiteral("vars"));
+    const QJsonObject result = VariableOf(answer, QStringLiteral("RETURN"));
+    EXPECT_EQ(result[u"kind"].toString(), QStringLiteral("result")) << Dump(answer);
+    EXPECT_EQ(result[u"type"].toString(), QStringLiteral("NUMERIC(9, 1)")) << Dump(answer);
+    EXPECT_TRUE(result[u"value"].isNull()) << Dump(answer);
+    const QJsonObject source = Find(cli.Send(QStringLiteral("source")), "source");
+    const int line = LineOf(source, QStringLiteral("return I / 2.0;"));
+    ASSERT_GT(line, 0);
+    cli.Send(QStringLiteral("break %1").arg(line));
+    answer = cli.Send(QStringLiteral("run"));
+    EXPECT_EQ(Find(answer, "position")[u"reason"].toString(), QStringLiteral("breakpoint"))
+        << Dump(answer);
+    EXPECT_EQ(Find(cli.Send(QStringLiteral("eval I")), "value")[u"value"], QJsonValue(4));
+    answer = cli.Send(QStringLiteral("step"));
+    const QJsonObject end = Find(answer, "end");
+    EXPECT_EQ(end[u"outputs"][u"RETURN"], QJsonValue(QStringLiteral("2.0"))) << Dump(answer);
+    cli.Send(QStringLiteral("stop"));
+
+    answer = cli.Send(QStringLiteral("debug procedure SHOP.ADD_ONE N=4"));
+    EXPECT_FALSE(Find(answer, "started").isEmpty()) << Dump(answer);
+    answer = cli.Send(QStringLiteral("run"));
+    EXPECT_EQ(Find(answer, "end")[u"outputs"][u"R"], QJsonValue(9)) << Dump(answer);
+    cli.Send(QStringLiteral("stop"));
+    answer = cli.Send(QStringLiteral("debug function SHOP.NO_SUCH N=1"));
+    EXPECT_FALSE(Find(answer, "error").isEmpty()) << Dump(answer);
+    EXPECT_EQ(cli.Finish(), Success);
+}
+
 // Breakpoints with a pass count and a condition, changed on the same line.
 TEST_F(CliDebugTest, BreakpointPassCountAndCondition)
 {

@@ -287,9 +287,14 @@ TEST_F(CliRunTest, BadUsage)
         const char* Says;
     } cases[] = {
         {"nothing", {}, "--database or --alias"},
-        {"no routine", db, "--procedure or --trigger"},
+        {"no routine", db, "--procedure, --function or --trigger"},
         {"both routines", db + QStringList{"--procedure", "COUNT_TO", "--trigger", "ITEMS_BI"},
-         "--procedure or --trigger"},
+         "--procedure, --function or --trigger"},
+        {"procedure and function",
+         db + QStringList{"--procedure", "COUNT_TO", "--function", "HALVES"},
+         "--procedure, --function or --trigger"},
+        {"values of a trigger for a function",
+         db + QStringList{"--function", "HALVES", "--new", "ID=1"}, "--new belong to --trigger"},
         {"unknown option", db + QStringList{"--procedure", "COUNT_TO", "--fast"}, "--fast"},
         {"missing value", db + QStringList{"--procedure"}, "needs a value"},
         {"not a literal", db + QStringList{"--procedure", "COUNT_TO", "--arg", "N=abc"},
@@ -509,7 +514,82 @@ TEST_F(CliRunTest, RoutinesAreListed)
     EXPECT_EQ(
         byName.value(QStringLiteral("ITEMS.ITEMS_BI")).value(QStringLiteral("type")).toString(),
         QStringLiteral("Before Insert"));
+    // Functions return one value; a package comes with its routines.
+    const struct
+    {
+        const char* Name;
+        const char* Kind;
+        const char* Signature;
+    } routines[] = {
+        {"HALVES", "function", "(N INTEGER) returns NUMERIC(9, 1)"},
+        {"SHOP.ADD_ONE", "procedure", "(N INTEGER) returns (R INTEGER)"},
+        {"SHOP.TWICE", "function", "(N INTEGER) returns INTEGER"},
+    };
+    for (const auto& routine : routines) {
+        SCOPED_TRACE(routine.Name);
+        const QJsonObject object = byName.value(QString::fromLatin1(routine.Name));
+        EXPECT_EQ(object.value(QStringLiteral("kind")).toString(),
+                  QString::fromLatin1(routine.Kind));
+        EXPECT_EQ(object.value(QStringLiteral("signature")).toString(),
+                  QString::fromLatin1(routine.Signature));
+    }
+    const QJsonObject package = byName.value(QStringLiteral("SHOP"));
+    EXPECT_EQ(package.value(QStringLiteral("kind")).toString(), QStringLiteral("package"));
+    EXPECT_FALSE(package.contains(QStringLiteral("signature")));
+    // The package's routines follow it, and the plain listing says the same.
+    const QStringList lines = listed.Out.split(u'\n', Qt::SkipEmptyParts);
+    const qsizetype at = lines.indexOf(QStringLiteral("{\"kind\":\"package\",\"name\":\"SHOP\"}"));
+    ASSERT_GE(at, 0) << listed;
+    EXPECT_TRUE(lines.value(at + 1).contains(QStringLiteral("\"SHOP.ADD_ONE\""))) << listed;
+    EXPECT_TRUE(lines.value(at + 2).contains(QStringLiteral("\"SHOP.TWICE\""))) << listed;
+    const TCliResult plain = Run(Database(), true, QStringLiteral("routines"));
+    ASSERT_EQ(plain.ExitCode, 0) << plain;
+    EXPECT_TRUE(
+        plain.Out.contains(QStringLiteral("function\tHALVES\t(N INTEGER) returns NUMERIC(9, 1)\n")))
+        << plain;
     EXPECT_EQ(Run({"--procedure", "X"}, true, QStringLiteral("routines")).ExitCode, 2);
+}
+
+// A stored function and a package's routines debugged directly: what a
+// function returns is its output RETURN; Run and Trace Into agree.
+TEST_F(CliRunTest, FunctionsAndPackageRoutinesRun)
+{
+    const struct
+    {
+        const char* Option;
+        const char* Name;
+        const char* Argument;
+        const char* Output;
+        QJsonValue Value;
+    } cases[] = {
+        {"--function", "HALVES", "N=10", "RETURN", QJsonValue(QStringLiteral("2.0"))},
+        {"--function", "HALVES", "N=0", "RETURN", QJsonValue(QStringLiteral("-1.0"))},
+        {"--function", "HALVES", "N=NULL", "RETURN", QJsonValue(QStringLiteral("-1.0"))},
+        {"--function", "SHOP.TWICE", "N=4", "RETURN", QJsonValue(8)},
+        {"--procedure", "shop.add_one", "N=4", "R", QJsonValue(9)},
+    };
+    for (const auto& c : cases)
+        for (const bool traceInto : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + ' ' + c.Argument + (traceInto ? " trace" : ""));
+            QStringList arguments =
+                Database() + QStringList{c.Option, c.Name, "--arg", c.Argument, "--json"};
+            if (traceInto)
+                arguments << QStringLiteral("--trace-into");
+            const TCliResult run = Run(arguments);
+            ASSERT_EQ(run.ExitCode, Success) << run;
+            EXPECT_TRUE(run.Last[u"exception"].isNull()) << run;
+            const QJsonObject outputs = run.Last[u"outputs"].toObject();
+            EXPECT_EQ(outputs.value(QString::fromLatin1(c.Output)), c.Value) << run;
+            EXPECT_EQ(outputs.size(), 1) << run;
+        }
+    const TCliResult report =
+        Run(Database() + QStringList{"--function", "HALVES", "--arg", "N=10"});
+    ASSERT_EQ(report.ExitCode, Success) << report;
+    EXPECT_TRUE(report.Out.startsWith(QStringLiteral("Function HALVES\n"))) << report;
+    EXPECT_TRUE(report.Out.contains(QStringLiteral("Procedure Finished"))) << report;
+    const TCliResult unknown = Run(Database() + QStringList{"--function", "COUNT_TO", "--json"});
+    EXPECT_EQ(unknown.ExitCode, UnknownRoutine) << unknown;
+    EXPECT_TRUE(unknown.Out.contains(QStringLiteral("no function COUNT_TO"))) << unknown;
 }
 
 } // namespace

@@ -78,6 +78,30 @@ inline const QStringList Schema = {
                    "begin R = V * 2; end"),
     QStringLiteral("create procedure OUTER_CALL (V integer) returns (R integer) as "
                    "begin execute procedure INNER_DOUBLE :V returning_values :R; R = R + 1; end"),
+    QStringLiteral("create function HALVES (N integer) returns numeric(9,1) as\n"
+                   "declare variable I integer = 0;\n"
+                   "begin\n"
+                   "  while (I < N) do\n"
+                   "  begin\n"
+                   "    I = I + 1;\n"
+                   "    if (I * I > N) then\n"
+                   "      return I / 2.0;\n"
+                   "  end\n"
+                   "  return -1;\n"
+                   "end"),
+    QStringLiteral("create package SHOP as begin "
+                   "procedure ADD_ONE (N integer) returns (R integer); "
+                   "function TWICE (N integer) returns integer; end"),
+    QStringLiteral("create package body SHOP as begin\n"
+                   "procedure ADD_ONE (N integer) returns (R integer) as\n"
+                   "begin\n"
+                   "  R = TWICE(N) + 1;\n"
+                   "end\n"
+                   "function TWICE (N integer) returns integer as\n"
+                   "begin\n"
+                   "  return N * 2;\n"
+                   "end\n"
+                   "end"),
     QStringLiteral("create trigger ITEMS_BI for ITEMS before insert as "
                    "begin NEW.NAME = upper(NEW.NAME); "
                    "if (NEW.PRICE is null) then NEW.PRICE = 9.99; end"),

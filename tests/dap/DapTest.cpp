@@ -222,7 +222,9 @@ protected:
                                         "if (updating) then update DAP_STOCK set STOCK = STOCK + "
                                         "OLD.QTY where ID = OLD.ID; "
                                         "update DAP_STOCK set STOCK = STOCK - NEW.QTY "
-                                        "where ID = NEW.ID; end")});
+                                        "where ID = NEW.ID; end"),
+                         QStringLiteral("create function DOUBLED (N integer) returns integer as "
+                                        "begin return N * 2; end")});
         FbTest::Execute(*Scratch->Connect(),
                         {QStringLiteral("insert into DAP_STOCK values (1, 10)")});
     }
@@ -584,6 +586,22 @@ TEST_F(DapTest, BadLaunchesAreAnsweredWithErrors)
     client.Body(QStringLiteral("configurationDone"));
     client.Event(QStringLiteral("terminated"));
     EXPECT_TRUE(client.Output(QStringLiteral("stdout")).contains(QStringLiteral("AMOUNT = 0.24")));
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// A launch of a stored function: what it returns comes as its output.
+TEST_F(DapTest, FunctionLaunch)
+{
+    QJsonObject launch = OnServer(QString(), {{QStringLiteral("N"), 21}});
+    launch.remove(QStringLiteral("procedure"));
+    launch[QStringLiteral("function")] = QStringLiteral("DOUBLED");
+    TDapClient client(Home->path());
+    Launch(client, launch);
+    client.Body(QStringLiteral("configurationDone"));
+    client.Event(QStringLiteral("terminated"));
+    EXPECT_TRUE(client.Output(QStringLiteral("stdout")).contains(QStringLiteral("RETURN = 42")))
+        << client.Output(QStringLiteral("stdout")).toStdString();
     client.Body(QStringLiteral("disconnect"));
     EXPECT_EQ(client.Finish(), 0);
 }

@@ -678,3 +678,90 @@ TEST_F(DebugFlowTest, ATriggerIsDebuggedForTheFirstOperationItFiresOnWithItsRowV
     Press(Qt::Key_F9);
     EXPECT_EQ(FAnswers->Texts(), QStringList({Finished}));
 }
+
+// A database with stored functions and packages shows them in folders of
+// their own, with signatures as procedures have; a package's function is
+// debugged from the tree as a procedure is, and what it returns is its
+// output RETURN.
+TEST_F(DebugFlowTest, FunctionsAndPackagesHaveFoldersAndDebugAsProceduresDo)
+{
+    TDBRegistration* demo = RegisterDemo(QStringLiteral("Demo"));
+    FDatabase = demo->Properties().Database();
+    FbTest::Execute(*Attach(),
+                    {QStringLiteral("create function HALF (N integer) returns numeric(9, 1) as\n"
+                                    "begin\n"
+                                    "  return N / 2.0;\n"
+                                    "end"),
+                     QStringLiteral("create package SHOP as begin\n"
+                                    "  procedure ADD_ONE (N integer) returns (R integer);\n"
+                                    "  function TWICE (N integer) returns integer;\n"
+                                    "end"),
+                     QStringLiteral("create package body SHOP as begin\n"
+                                    "  procedure ADD_ONE (N integer) returns (R integer) as\n"
+                                    "  begin\n"
+                                    "    R = TWICE(N) + 1;\n"
+                                    "  end\n"
+                                    "  function TWICE (N integer) returns integer as\n"
+                                    "  declare variable D integer;\n"
+                                    "  begin\n"
+                                    "    D = N * 2;\n"
+                                    "    return D;\n"
+                                    "  end\n"
+                                    "end")});
+    TfrmMain& window = OpenMainWindow();
+    DoubleClick(TreeIndex({"Demo"}));
+    EXPECT_EQ(ChildTexts(TreeIndex({"Demo"})),
+              QStringList({"Procedures", "Functions", "Packages", "Triggers"}));
+    const QModelIndex half = TreeIndex({"Demo", "Functions", "HALF"});
+    ASSERT_TRUE(half.isValid());
+    EXPECT_EQ(StaticText(half), QStringLiteral("(N INTEGER) returns NUMERIC(9, 1)"));
+    EXPECT_EQ(half.data(TDatabasesTreeModel::ImageRole).toInt(),
+              static_cast<int>(TImageIndex::Function));
+    EXPECT_EQ(half.data(Qt::ToolTipRole).toString(),
+              QStringLiteral("HALF\n\nInput:\n  N: INTEGER\n\nReturns:\n  RETURN: NUMERIC(9, 1)"));
+    EXPECT_EQ(ChildTexts(half), QStringList({"Input", "Returns"}));
+    EXPECT_EQ(StaticText(TreeIndex({"Demo", "Functions", "HALF", "Returns", "RETURN"})),
+              QStringLiteral("NUMERIC(9, 1)"));
+    EXPECT_EQ(ChildTexts(TreeIndex({"Demo", "Packages", "SHOP"})),
+              QStringList({"ADD_ONE", "TWICE"}));
+    EXPECT_EQ(StaticText(TreeIndex({"Demo", "Packages", "SHOP", "ADD_ONE"})),
+              QStringLiteral("(N INTEGER) returns (R INTEGER)"));
+    EXPECT_EQ(StaticText(TreeIndex({"Demo", "Packages", "SHOP", "TWICE"})),
+              QStringLiteral("(N INTEGER) returns INTEGER"));
+    window.treeDatabases->expand(TreeIndex({"Demo", "Functions"}));
+    window.treeDatabases->expand(half);
+    window.treeDatabases->expand(TreeIndex({"Demo", "Packages"}));
+    window.treeDatabases->expand(TreeIndex({"Demo", "Packages", "SHOP"}));
+    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo", "Packages", "SHOP", "TWICE"}));
+    Shot(window, QStringLiteral("tree-functions-and-packages"));
+
+    FAnswers->Answer(TModalResult::Yes);
+    const std::shared_ptr<bool> filled = WhenModal<TfrmEditProcedureParamValues>(
+        *FContext, [](TfrmEditProcedureParamValues& dialog) {
+            ASSERT_EQ(dialog.RowCount(), 1);
+            EXPECT_EQ(dialog.grdParameters->item(0, 0)->text(), QStringLiteral("N"));
+            Type(dialog, 0, QStringLiteral("21"));
+            dialog.pnlButtons->button(QDialogButtonBox::Ok)->click();
+        });
+    DoubleClick(TreeIndex({"Demo", "Packages", "SHOP", "TWICE"}));
+    EXPECT_TRUE(*filled) << "no input dialog";
+    Wait();
+    EXPECT_EQ(FAnswers->Texts(), QStringList({"Do you want to debug \"SHOP.TWICE\"?"}));
+    ASSERT_EQ(State(), TSessionState::Paused);
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("SHOP.TWICE"));
+    F* twice = Active();
+    ASSERT_NE(twice, nullptr);
+    const int returning = LineOf(*twice, QStringLiteral("return D;"));
+    EXPECT_TRUE(twice->MarkedLines(F::ExecutableLineMark).contains(returning));
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(Variable(QStringLiteral("D")), QStringList({"42", "integer"}));
+    EXPECT_EQ(Variable(QStringLiteral("RETURN")).value(0), QStringLiteral("<null>"));
+    Shot(window, QStringLiteral("debugging-package-function"));
+    Press(Qt::Key_F9);
+    const TEndSnapshot& end = window.Session().End();
+    EXPECT_FALSE(end.Exception);
+    ASSERT_EQ(end.Outputs.size(), 1u);
+    EXPECT_EQ(end.Outputs[0].Name, QStringLiteral("RETURN"));
+    EXPECT_EQ(end.Outputs[0].Text, QStringLiteral("42"));
+}

@@ -54,6 +54,24 @@ create domain d_amount numeric(9, 2) default 12.5 not null^
 create procedure defaults (a integer, b integer = 5, c varchar(5) default 'x y')
   returns (r d_amount, s type of d_amount, t integer)
 as begin end^
+create function twice (a integer, b varchar(5) = 'ab') returns numeric(9, 2)
+as begin return a * 2; end^
+create procedure shared_name (a integer) returns (r integer) as begin r = a; end^
+create package pkg as begin
+  procedure shared_name (a integer) returns (r integer);
+  function plus (x integer) returns integer;
+end^
+create package body pkg as begin
+  function hidden (x integer) returns integer;
+  function hidden (x integer) returns integer as begin return x + 100; end
+  procedure shared_name (a integer) returns (r integer) as
+    declare variable v integer = 1;
+  begin
+    r = plus(a) + v;
+    r = case when r > 0 then r else 0 end;
+  end
+  function plus (x integer) returns integer as begin return hidden(x) * 2; end
+end^
 create trigger items_bi for items before insert position 5 as begin end^
 create trigger items_biu for items before insert or update as begin end^
 create trigger items_aiud for items after insert or update or delete as begin end^
@@ -354,6 +372,96 @@ TEST_P(FixtureSchema, PrimaryKeyColumnsInKeyOrder)
         ASSERT_NE(relation, nullptr);
         EXPECT_EQ(relation->GetPrimaryKeyColumns(), c.Key);
     }
+}
+
+TEST_P(FixtureSchema, StoredFunctionsWithTheirReturnTypes)
+{
+    TDBW_InterfaceList& functions = Db->Schema->GetObjectList(ObjectTypes::Function);
+    // The package's functions are the package's.
+    ASSERT_EQ(functions.Count(), 1);
+    auto* twice = functions.ItemAs<IDBW_StoredFunction>(0);
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice->GetName(), QStringLiteral("TWICE"));
+    EXPECT_EQ(twice->GetObjectType(), ObjectTypes::Function);
+    const IDBW_RoutineParameter* returned = twice->GetReturnParameter();
+    ASSERT_NE(returned, nullptr);
+    EXPECT_EQ(returned->GetName(), QString::fromLatin1(FunctionResultName));
+    EXPECT_EQ(returned->GetTypeText(), QStringLiteral("NUMERIC(9, 2)"));
+    EXPECT_EQ(twice->GetOutputParameters().Count(), 1);
+    TDBW_InterfaceList& inputs = twice->GetInputParameters();
+    ASSERT_EQ(inputs.Count(), 2);
+    const auto* a = inputs.ItemAs<IDBW_RoutineParameter>(0);
+    const auto* b = inputs.ItemAs<IDBW_RoutineParameter>(1);
+    EXPECT_EQ(a->GetName() + u' ' + a->GetTypeText(), QStringLiteral("A INTEGER"));
+    EXPECT_EQ(b->GetName() + u' ' + b->GetTypeText(), QStringLiteral("B VARCHAR(5)"));
+    EXPECT_EQ(DefaultValueOf(b->GetDefaultSource()), QStringLiteral("'ab'"));
+    EXPECT_EQ(twice->GetSource().trimmed(), QStringLiteral("begin return a * 2; end"));
+
+    // A reload finds the same object.
+    Db->Schema->LoadSchemaObject(QStringLiteral("TWICE"), ObjectTypes::Function);
+    EXPECT_EQ(functions.Count(), 1);
+    EXPECT_EQ(twice->GetInputParameters().Count(), 2);
+
+    QStringList names;
+    Db->Schema->GetObjectNames(ObjectTypes::Function, names);
+    EXPECT_EQ(names, QStringList{QStringLiteral("TWICE")});
+}
+
+TEST_P(FixtureSchema, PackagesWithTheirRoutinesAndSources)
+{
+    TDBW_InterfaceList& packages = Db->Schema->GetObjectList(ObjectTypes::Module);
+    ASSERT_EQ(packages.Count(), 1);
+    auto* package = packages.ItemAs<IDBW_Module>(0);
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(package->GetName(), QStringLiteral("PKG"));
+    EXPECT_TRUE(package->GetHeaderSource().contains(QLatin1String("function plus")));
+
+    ASSERT_EQ(package->GetProcedures().Count(), 1);
+    auto* procedure = package->GetProcedures().ItemAs<IDBW_ModuleProcedure>(0);
+    ASSERT_NE(procedure, nullptr);
+    EXPECT_EQ(procedure->GetObjectType(), ObjectTypes::ModuleProcedure);
+    EXPECT_EQ(procedure->GetModule(), package);
+    EXPECT_FALSE(procedure->IsPrivate());
+    EXPECT_EQ(procedure->GetInputParameters().Count(), 1);
+    EXPECT_EQ(procedure->GetOutputParameters().Count(), 1);
+    // Its own text from the body, from AS on to its END.
+    EXPECT_EQ(procedure->GetSource(), QStringLiteral("declare variable v integer = 1;\n"
+                                                     "  begin\n"
+                                                     "    r = plus(a) + v;\n"
+                                                     "    r = case when r > 0 then r else 0 end;\n"
+                                                     "  end"));
+
+    TDBW_InterfaceList& functions = package->GetFunctions();
+    ASSERT_EQ(functions.Count(), 2);
+    const struct
+    {
+        const char* Name;
+        bool Private;
+        const char* Source;
+    } cases[] = {
+        {"HIDDEN", true, "begin return x + 100; end"},
+        {"PLUS", false, "begin return hidden(x) * 2; end"},
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        auto* function = functions.ItemAs<IDBW_ModuleFunction>(i);
+        ASSERT_NE(function, nullptr);
+        EXPECT_EQ(function->GetName(), QString::fromLatin1(cases[i].Name));
+        EXPECT_EQ(function->IsPrivate(), cases[i].Private);
+        EXPECT_EQ(function->GetSource(), QString::fromLatin1(cases[i].Source));
+        ASSERT_NE(function->GetReturnParameter(), nullptr);
+        EXPECT_EQ(function->GetReturnParameter()->GetTypeText(), QStringLiteral("INTEGER"));
+    }
+
+    // The stand-alone procedure of the same name is the schema's.
+    auto* standAlone =
+        Db->Find<TIBSProcedure>(ObjectTypes::Procedure, QStringLiteral("SHARED_NAME"));
+    ASSERT_NE(standAlone, nullptr);
+    EXPECT_EQ(dynamic_cast<IDBW_ModuleRoutine*>(standAlone), nullptr);
+    EXPECT_TRUE(standAlone->GetSource().contains(QLatin1String("r = a;")));
+    QStringList names;
+    Db->Schema->GetObjectNames(ObjectTypes::Module, names);
+    EXPECT_EQ(names, QStringList{QStringLiteral("PKG")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, FixtureSchema, ::testing::Values(TAccess::Embedded, TAccess::Tcp),

@@ -2,6 +2,7 @@
 // names, the data type codes and texts, server versions and "ibtypes.ini".
 
 #include "SchemaTestSupport.h"
+#include "schema/interbase/IBSProcedure.h"
 
 #include "schema/interbase/IBSField.h"
 #include "schema/interbase/IBSTrigger.h"
@@ -360,3 +361,40 @@ TEST(Versions, MissingFileClassifiesEveryServerAsXE)
 }
 
 } // namespace
+
+// A routine's own text cut out of a package body: after its AS, to the END
+// of its block; forward declarations and CASE ... END do not confuse it.
+TEST(ModuleRoutineSource, CutsTheRoutineOutOfTheBody)
+{
+    const QString body = QStringLiteral(
+        "begin\n"
+        "  procedure p (a integer) returns (r integer);\n"
+        "  function \"Odd\" (x integer = 1) returns integer deterministic as\n"
+        "  begin return case x when 1 then 2 else 3 end; end\n"
+        "  procedure p (a integer) returns (r integer) as\n"
+        "    declare c cursor for (select case when 1 = 1 then 1 end from rdb$database);\n"
+        "  begin if (a > 0) then begin r = a; end end\n"
+        "end");
+    const struct
+    {
+        bool Function;
+        const char* Name;
+        const char* Source;
+    } cases[] = {
+        {false, "P",
+         "declare c cursor for (select case when 1 = 1 then 1 end from rdb$database);\n"
+         "  begin if (a > 0) then begin r = a; end end"},
+        {true, "Odd", "begin return case x when 1 then 2 else 3 end; end"},
+        // Names are stored names: a plain one upper case, a quoted one
+        // exact; a procedure is no function.
+        {false, "p", ""},
+        {true, "ODD", ""},
+        {true, "P", ""},
+        {false, "MISSING", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ModuleRoutineSource(body, c.Function, QString::fromLatin1(c.Name)),
+                  QString::fromLatin1(c.Source));
+    }
+}

@@ -1030,6 +1030,14 @@ void TDBW_InterBaseStoredProcedure::SetProcedureName(const QString& name)
     UnPrepare();
     FParams.clear();
     FName = name;
+    FPackage.clear();
+}
+
+void TDBW_InterBaseStoredProcedure::SetPackageName(const QString& package)
+{
+    UnPrepare();
+    FParams.clear();
+    FPackage = package;
 }
 
 int TDBW_InterBaseStoredProcedure::ParamIndex(const QString& name) const
@@ -1085,16 +1093,22 @@ void TDBW_InterBaseStoredProcedure::Prepare()
     // from the server's description of the call.
     TFbStatement names(FQuery.Connection->Attachment(), FQuery.Transaction->Native());
     // Procedures of packages (ODS 12 on) may share a stand-alone procedure's
-    // name; a call by that name means the stand-alone one, as for the
-    // schema's loader.
+    // name; without a package name the call means the stand-alone one, as
+    // for the schema's loader.
     const bool hasPackages = FQuery.Connection->Attachment().InfoInteger(FbInfo::OdsVersion) >= 12;
+    if (!FPackage.isEmpty() && !hasPackages)
+        throw EDBW(QStringLiteral("The server has no packages."));
     names.Prepare(
         QStringLiteral(
             "select trim(rdb$parameter_name), rdb$parameter_type from rdb$procedure_parameters "
             "where rdb$procedure_name = :name ") +
-        (hasPackages ? QStringLiteral("and rdb$package_name is null ") : QString()) +
+        (!hasPackages         ? QString()
+         : FPackage.isEmpty() ? QStringLiteral("and rdb$package_name is null ")
+                              : QStringLiteral("and rdb$package_name = :package ")) +
         QStringLiteral("order by rdb$parameter_type, rdb$parameter_number"));
     names.SetParam(0, FName);
+    if (!FPackage.isEmpty())
+        names.SetParam(1, FPackage);
     names.Open();
     QStringList inputs;
     QStringList outputs;
@@ -1105,7 +1119,9 @@ void TDBW_InterBaseStoredProcedure::Prepare()
     QStringList markers;
     for (int i = 0; i < inputs.size(); ++i)
         markers << QStringLiteral("?");
-    QString sql = QStringLiteral("execute procedure ") + QuotedName(FName);
+    QString sql = QStringLiteral("execute procedure ") +
+                  (FPackage.isEmpty() ? QString() : QuotedName(FPackage) + u'.') +
+                  QuotedName(FName);
     if (!markers.isEmpty())
         sql += u'(' + markers.join(QStringLiteral(", ")) + u')';
     TFbStatement& statement = FQuery.Statement();

@@ -321,6 +321,8 @@ public:
     bool GetPrepared() const override { return FPrepared; }
     QString GetProcedureName() const override { return FName; }
     void SetProcedureName(const QString& name) override;
+    QString GetPackageName() const override { return FPackage; }
+    void SetPackageName(const QString& package) override;
 
     QString GetParamAsStringByName(const QString& name) const override { return GetParamValueByName(name).AsString(); }
     void SetParamAsStringByName(const QString& name, const QString& value) override { SetParamValueByName(name, value); }
@@ -364,6 +366,7 @@ private:
 
     TDBW_InterBaseQuery FQuery;
     QString FName;
+    QString FPackage;
     bool FPrepared = false;
     std::vector<TParam> FParams;
 };

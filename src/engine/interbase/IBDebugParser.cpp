@@ -99,6 +99,7 @@ public:
                 FHasOutputParameters = true;
                 break;
             }
+        QualifyModuleCalls();
     }
 
     void Run()
@@ -122,6 +123,29 @@ public:
     }
 
 private:
+    // A routine of a package calls the package's own routines by their bare
+    // names, which the server resolves inside the package. The debugger
+    // runs those calls from outside, so they get the package's name (the
+    // source shown keeps its text).
+    void QualifyModuleCalls()
+    {
+        if (!FRoutine.HasSourceObject())
+            return;
+        const QString module = FRoutine.GetSourceObject()->ModuleName();
+        if (module.isEmpty())
+            return;
+        const QStringList names = FSchema.ModuleRoutineNames(module);
+        for (int i = 0; i < FTokens->Count(); ++i) {
+            TToken* token = FTokens->Items(i);
+            if (!IsName(i) || token->Value.contains(u'.') || Is(i - 1, u":") || Is(i - 1, u"."))
+                continue;
+            const bool called =
+                Is(i + 1, u"(") || (Is(i - 1, u"PROCEDURE") && Is(i - 2, u"EXECUTE"));
+            if (called && names.contains(StoredNameOf(token->Value)))
+                token->Value = SQLIdentifier(module) + u'.' + token->Value;
+        }
+    }
+
     // --- token access -------------------------------------------------------
 
     bool Valid(int index) const { return FTokens->IsValidIndex(index); }
@@ -869,6 +893,8 @@ private:
             ParseEnd();
         } else if (Is(FIndex, u"EXIT")) {
             ParseExit();
+        } else if (Is(FIndex, u"RETURN") && ResultVariable()) {
+            ParseReturn();
         } else if (Is(FIndex, u"SUSPEND")) {
             ParseSuspend();
         } else if (Is(FIndex, u"EXCEPTION")) {
@@ -964,6 +990,31 @@ private:
             ++FIndex;
         else
             Expected(QStringLiteral("\";\""), FIndex);
+    }
+
+    // A function's variable for the value it returns; none in a procedure
+    // or trigger, where RETURN is no statement.
+    TDebugVariable* ResultVariable() const
+    {
+        for (const auto& variable : FRoutine.Variables())
+            if (variable->Kind == DebugVariableKind::Result)
+                return variable.get();
+        return nullptr;
+    }
+
+    // RETURN expression: in a function, the value it returns; it ends the
+    // function.
+    void ParseReturn()
+    {
+        const int keyword = FIndex;
+        TDebugVariable* result = ResultVariable();
+        ++FIndex;
+        if (Is(FIndex, u";"))
+            Expected(QStringLiteral("Expression"), FIndex);
+        QString text;
+        ParseExpression({QStringLiteral(";")}, text, false, true);
+        Create<TDebugReturnStatement>(keyword, text, result);
+        ExpectSemicolon();
     }
 
     void ParseSuspend()
@@ -1628,8 +1679,28 @@ TDBW_DataType TIBDebugParserSchema::DataTypeOfName(const QString& name) const
 
 bool TIBDebugParserSchema::StoredProcedureExists(const QString& name) const
 {
-    return dynamic_cast<IDBW_StoredProcedure*>(
-               FindNamed(FSchema.GetObjectList(ObjectTypes::Procedure), name)) != nullptr;
+    QString module;
+    QString procedure;
+    SplitQualifiedName(name, module, procedure);
+    if (module.isEmpty())
+        return dynamic_cast<IDBW_StoredProcedure*>(
+                   FindNamed(FSchema.GetObjectList(ObjectTypes::Procedure), name)) != nullptr;
+    auto* package =
+        dynamic_cast<IDBW_Module*>(FSchema.GetObjectList(ObjectTypes::Module).FindByName(module));
+    return package && package->GetProcedures().FindByName(procedure);
+}
+
+QStringList TIBDebugParserSchema::ModuleRoutineNames(const QString& module) const
+{
+    QStringList names;
+    auto* package =
+        dynamic_cast<IDBW_Module*>(FSchema.GetObjectList(ObjectTypes::Module).FindByName(module));
+    if (!package)
+        return names;
+    for (TDBW_InterfaceList* list : {&package->GetProcedures(), &package->GetFunctions()})
+        for (int i = 0; i < list->Count(); ++i)
+            names << list->GetItem(i)->GetName();
+    return names;
 }
 
 bool TIBDebugParserSchema::FindException(const QString& name, QString& message) const

@@ -11,6 +11,7 @@
 #include "schema/DBW_DBDatatypeStrings.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <deque>
@@ -42,8 +43,12 @@ public:
     virtual bool SupportsFeature(int feature) const = 0;
     // The data type code of a type name such as "INTEGER" or "DOUBLE PRECISION".
     virtual TDBW_DataType DataTypeOfName(const QString& name) const = 0;
-    // A quoted name ("Name") is compared exactly, a plain one ignoring case.
+    // A quoted name ("Name") is compared exactly, a plain one ignoring case;
+    // PACKAGE.NAME names a procedure of a package.
     virtual bool StoredProcedureExists(const QString& name) const = 0;
+    // The stored names of the procedures and functions of a module (a
+    // package); empty when there is none of that name.
+    virtual QStringList ModuleRoutineNames(const QString& /*module*/) const { return {}; }
     // The message of the database exception called name as written (a quoted
     // name exactly, a plain one in any case); false when there is none.
     virtual bool FindException(const QString& name, QString& message) const = 0;
@@ -71,6 +76,7 @@ public:
     bool SupportsFeature(int feature) const override;
     TDBW_DataType DataTypeOfName(const QString& name) const override;
     bool StoredProcedureExists(const QString& name) const override;
+    QStringList ModuleRoutineNames(const QString& module) const override;
     bool FindException(const QString& name, QString& message) const override;
     bool FindDomainType(const QString& name, TDebugTypeInfo& type) const override;
     bool FindColumnType(const QString& relation, const QString& column,

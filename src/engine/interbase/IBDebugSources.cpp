@@ -2,6 +2,7 @@
 
 #include "schema/DBW_DBObjects.h"
 #include "schema/interbase/IBUtil.h"
+#include "tokenizer/SQLTokenizer.h"
 
 #include <QRegularExpression>
 
@@ -40,13 +41,31 @@ TDebugTextType TextTypeOf(const IDBW_Parameter& typed)
                           typed.GetTypeDescription().SubType};
 }
 
-TIBDebugProcedureSource::TIBDebugProcedureSource(IDBW_StoredProcedure& procedure)
-    : FProcedure(procedure)
-{}
+TIBDebugProcedureSource::TIBDebugProcedureSource(IDBW_Routine& procedure) : FProcedure(procedure) {}
+
+int TIBDebugProcedureSource::ObjectKind() const
+{
+    return dynamic_cast<IDBW_Function*>(&FProcedure) ? DebugObjectKind::StoredFunction
+                                                     : DebugObjectKind::StoredProcedure;
+}
 
 QString TIBDebugProcedureSource::Name() const
 {
-    return FProcedure.GetName();
+    const QString module = ModuleName();
+    return module.isEmpty() ? FProcedure.GetName()
+                            : SQLIdentifier(module) + u'.' + SQLIdentifier(FProcedure.GetName());
+}
+
+QString TIBDebugProcedureSource::ModuleName() const
+{
+    const auto* routine = dynamic_cast<IDBW_ModuleRoutine*>(&FProcedure);
+    return routine && routine->GetModule() ? routine->GetModule()->GetName() : QString();
+}
+
+bool TIBDebugProcedureSource::IsPrivate() const
+{
+    const auto* routine = dynamic_cast<IDBW_ModuleRoutine*>(&FProcedure);
+    return routine && routine->IsPrivate();
 }
 
 std::vector<TDebugParameterInfo> TIBDebugProcedureSource::Parameters() const
@@ -56,20 +75,32 @@ std::vector<TDebugParameterInfo> TIBDebugProcedureSource::Parameters() const
     for (int i = 0; i < inputs.Count(); ++i)
         result.push_back(ParameterInfo(*inputs.ItemAs<IDBW_RoutineParameter>(i),
                                        TDebugParameterDirection::Input));
+    // A function's one output is the value it returns.
+    const TDebugParameterDirection outputDirection = ObjectKind() == DebugObjectKind::StoredFunction
+                                                         ? TDebugParameterDirection::Result
+                                                         : TDebugParameterDirection::Output;
     TDBW_InterfaceList& outputs = FProcedure.GetOutputParameters();
     for (int i = 0; i < outputs.Count(); ++i)
-        result.push_back(ParameterInfo(*outputs.ItemAs<IDBW_RoutineParameter>(i),
-                                       TDebugParameterDirection::Output));
+        result.push_back(ParameterInfo(*outputs.ItemAs<IDBW_RoutineParameter>(i), outputDirection));
     return result;
 }
 
 bool TIBDebugProcedureSource::CallsItself() const
 {
     // The schema keeps no dependency lists: a call of the procedure by its
-    // own name in its source is what makes it recursive.
+    // own name in its source is what makes it recursive (a function's, its
+    // name before an argument list); a package's routine may leave out the
+    // package's name.
+    const QString name = QRegularExpression::escape(FProcedure.GetName());
+    const QString module = ModuleName();
+    const QString written = module.isEmpty() ? QStringLiteral(R"("?%1"?)").arg(name)
+                                             : QStringLiteral(R"((?:"?%1"?\.)?"?%2"?)")
+                                                   .arg(QRegularExpression::escape(module), name);
     const QRegularExpression call(
-        QStringLiteral(R"(\bEXECUTE\s+PROCEDURE\s+"?%1"?\b|\bFROM\s+"?%1"?\s*\()")
-            .arg(QRegularExpression::escape(FProcedure.GetName())),
+        ObjectKind() == DebugObjectKind::StoredFunction
+            ? QStringLiteral(R"((?<![\w$.])%1\s*\()").arg(written)
+            : QStringLiteral(R"(\bEXECUTE\s+PROCEDURE\s+%1(?![\w$])|\bFROM\s+%1\s*\()")
+                  .arg(written),
         QRegularExpression::CaseInsensitiveOption);
     return call.match(FProcedure.GetSource()).hasMatch();
 }
@@ -77,12 +108,23 @@ bool TIBDebugProcedureSource::CallsItself() const
 QStringList TIBDebugProcedureSource::CalledProcedures() const
 {
     static const QRegularExpression call(
-        QStringLiteral(R"(\bEXECUTE\s+PROCEDURE\s+("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*))"),
+        QStringLiteral(
+            R"re(\bEXECUTE\s+PROCEDURE\s+((?:(?:"(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*)\.)?))re"
+            R"re(("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$]*))re"),
         QRegularExpression::CaseInsensitiveOption);
+    // A package's routine calls the package's own by their bare names.
+    const auto* routine = dynamic_cast<IDBW_ModuleRoutine*>(&FProcedure);
+    IDBW_Module* module = routine ? routine->GetModule() : nullptr;
     QStringList names;
     for (QRegularExpressionMatchIterator it = call.globalMatch(FProcedure.GetSource());
-         it.hasNext();)
-        names << it.next().captured(1);
+         it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString written = match.captured(1) + match.captured(2);
+        if (module && match.captured(1).isEmpty() &&
+            module->GetProcedures().FindByName(StoredNameOf(written)))
+            written = SQLIdentifier(module->GetName()) + u'.' + written;
+        names << written;
+    }
     names.removeDuplicates();
     return names;
 }
@@ -171,14 +213,29 @@ T* FindSchemaObject(IDBW_SchemaEx& schema, TDBW_ObjectType type, const QString& 
 
 IDebugRoutineSource* TIBDebugRoutineCatalog::FindRoutine(const QString& name, int kind) const
 {
-    if (kind != 0 && kind != DebugObjectKind::StoredProcedure)
+    const bool function = kind == DebugObjectKind::StoredFunction;
+    if (kind != 0 && kind != DebugObjectKind::StoredProcedure && !function)
         return nullptr;
-    auto* procedure = FindSchemaObject<IDBW_StoredProcedure>(FSchema, ObjectTypes::Procedure, name);
-    if (!procedure)
+    QString module;
+    QString routineName;
+    SplitQualifiedName(name, module, routineName);
+    IDBW_Routine* routine = nullptr;
+    if (module.isEmpty()) {
+        routine =
+            function
+                ? static_cast<IDBW_Routine*>(
+                      FindSchemaObject<IDBW_StoredFunction>(FSchema, ObjectTypes::Function, name))
+                : FindSchemaObject<IDBW_StoredProcedure>(FSchema, ObjectTypes::Procedure, name);
+    } else if (auto* package = dynamic_cast<IDBW_Module*>(
+                   FSchema.GetObjectList(ObjectTypes::Module).FindByName(module))) {
+        TDBW_InterfaceList& list = function ? package->GetFunctions() : package->GetProcedures();
+        routine = dynamic_cast<IDBW_Routine*>(list.FindByName(routineName));
+    }
+    if (!routine)
         return nullptr;
-    std::unique_ptr<IDebugRoutineSource>& source = FSources[procedure];
+    std::unique_ptr<IDebugRoutineSource>& source = FSources[routine];
     if (!source)
-        source = std::make_unique<TIBDebugProcedureSource>(*procedure);
+        source = std::make_unique<TIBDebugProcedureSource>(*routine);
     return source.get();
 }
 

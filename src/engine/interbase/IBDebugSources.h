@@ -11,7 +11,7 @@
 #include <memory>
 
 class IDBW_SchemaEx;
-class IDBW_StoredProcedure;
+class IDBW_Routine;
 class IDBW_Trigger;
 class IDBW_Parameter;
 
@@ -19,15 +19,18 @@ class IDBW_Parameter;
 // object: a parameter, a column, a domain.
 TDebugTextType TextTypeOf(const IDBW_Parameter& typed);
 
+// A stored procedure or function, stand-alone or of a package.
 class TIBDebugProcedureSource : public IDebugRoutineSource
 {
 public:
-    // The procedure belongs to the schema model, which keeps it alive.
-    explicit TIBDebugProcedureSource(IDBW_StoredProcedure& procedure);
+    // The routine belongs to the schema model, which keeps it alive.
+    explicit TIBDebugProcedureSource(IDBW_Routine& procedure);
 
-    int ObjectKind() const override { return DebugObjectKind::StoredProcedure; }
+    int ObjectKind() const override;
     QString Name() const override;
     QString SchemaName() const override { return QString(); }
+    QString ModuleName() const override;
+    bool IsPrivate() const override;
     std::vector<TDebugParameterInfo> Parameters() const override;
     bool CallsItself() const override;
     QStringList CalledProcedures() const override;
@@ -37,7 +40,7 @@ public:
     bool DialectFlag() const override;
 
 private:
-    IDBW_StoredProcedure& FProcedure;
+    IDBW_Routine& FProcedure;
 };
 
 class TIBDebugTriggerSource : public IDebugRoutineSource, public IDebugTriggerSource
@@ -64,8 +67,9 @@ private:
     IDBW_Trigger& FTrigger;
 };
 
-// The schema's procedures for the debugger to open on trace into. Owns the
-// source objects it hands out; they live as long as the catalog.
+// The schema's procedures and functions for the debugger to open on trace
+// into; a package's as PACKAGE.NAME. Owns the source objects it hands out;
+// they live as long as the catalog.
 class TIBDebugRoutineCatalog : public IDebugRoutineCatalog
 {
 public:

@@ -80,6 +80,93 @@ const QString CheckTriggerFilter[] = {
     QStringLiteral("         and rc.rdb$constraint_name = cc.rdb$constraint_name)"),
 };
 
+// One parameter row of a routine query (columns named as the procedures'
+// query names them) into routine's lists. Returns what could not be read
+// exactly, empty when all was.
+QString ReadRoutineParameter(TFields& f, const TIBSCharacterSetList& sets, IDBW_SchemaEx* schema,
+                             TIBSRoutine& routine, const QString& name, int position,
+                             TDBW_ParameterDirection direction, bool readsPrecision,
+                             bool readsDefaults, const QString& routineText)
+{
+    QString message;
+    auto parameter = Loading(std::make_shared<TIBSProcedureParameter>(schema, &routine));
+    parameter->SetName(name);
+    parameter->Position = position;
+    parameter->Direction = direction;
+    if (!f.IsNull("RDB$CHARACTER_SET_ID")) {
+        const int characterSet = f.Int("RDB$CHARACTER_SET_ID");
+        parameter->SetCharacterSet(characterSet, sets.NameOf(characterSet));
+        const bool own = readsDefaults && !f.IsNull("PARAMETER_COLLATION");
+        if (own || (readsDefaults && !f.IsNull("DOMAIN_COLLATION")))
+            parameter->CollationName = sets.CollationName(
+                characterSet, own ? f.Int("PARAMETER_COLLATION") : f.Int("DOMAIN_COLLATION"));
+    }
+    TDBW_TypeDescription& type = parameter->TypeDescription();
+    try {
+        SetTypeFromField(type, f.Int("RDB$FIELD_TYPE"), f.Int("RDB$FIELD_SUB_TYPE"),
+                         readsPrecision ? f.Int("RDB$FIELD_PRECISION") : 0,
+                         f.Int("RDB$FIELD_SCALE"));
+    } catch (const EUnknownDataType& error) {
+        type.DataType = type.StorageType = DataTypes::Unknown;
+        message = TypeMessage(
+            error, QStringLiteral("Parameter \"%1\" of %2").arg(parameter->GetName(), routineText));
+    }
+    type.Length = LoadedLength(type, f);
+    if (readsDefaults) {
+        // An output takes its domain's default, unless declared TYPE OF
+        // (mechanism 1), which takes the type alone.
+        if (direction == TDBW_ParameterDirection::Input)
+            parameter->DefaultSource = f.Text("PARAMETER_DEFAULT");
+        else if (f.Int("RDB$PARAMETER_MECHANISM") != 1)
+            parameter->DefaultSource = f.Text("DOMAIN_DEFAULT");
+    }
+    parameter->SetClean();
+    (direction == TDBW_ParameterDirection::Input ? routine.GetInputParameters()
+                                                 : routine.GetOutputParameters())
+        .Add(parameter);
+    return message;
+}
+
+// The object called name of list on a reload, else a new one added to it.
+template <class T>
+T* FoundOrAdded(IDBW_SchemaEx* schema, TDBW_InterfaceList& list, const QString& name, bool reload)
+{
+    if (T* found = reload ? dynamic_cast<T*>(list.FindByName(name)) : nullptr)
+        return found;
+    auto created = Loading(std::make_shared<T>(schema));
+    created->SetName(name);
+    list.Add(created);
+    return created.get();
+}
+
+// The routine called name that a routine query's row belongs to: one met
+// before in this load (seen), else on a reload the one in list with its
+// parameters emptied, else a new one, a module's when package is given.
+template <class TRoutine, class TModuleRoutine>
+TRoutine* LoadedRoutine(IDBW_SchemaEx* schema, TDBW_InterfaceList& list,
+                        QHash<QString, TRoutine*>& seen, const QString& name, bool all,
+                        TIBSPackage* package)
+{
+    if (TRoutine* known = seen.value(name))
+        return known;
+    // A full load fills an empty list; only a reload finds one.
+    TRoutine* routine = all ? nullptr : dynamic_cast<TRoutine*>(list.FindByName(name));
+    if (routine) {
+        routine->ClearParameters();
+    } else {
+        std::shared_ptr<TRoutine> created;
+        if (package)
+            created = Loading(std::make_shared<TModuleRoutine>(schema, package));
+        else
+            created = Loading(std::make_shared<TRoutine>(schema));
+        created->SetName(name);
+        list.Add(created);
+        routine = created.get();
+    }
+    seen.insert(name, routine);
+    return routine;
+}
+
 } // namespace
 
 void RegisterInterBaseSchema()
@@ -163,6 +250,12 @@ void TIBSSchema::DoLoadObjectList(TDBW_ObjectType type)
     case ObjectTypes::Procedure:
         LoadProcedures(*list, QString());
         break;
+    case ObjectTypes::Function:
+        LoadFunctions(*list, QString());
+        break;
+    case ObjectTypes::Module:
+        LoadPackages(*list, QString());
+        break;
     case ObjectTypes::Trigger:
         LoadTriggers(*list, QString());
         break;
@@ -191,6 +284,12 @@ bool TIBSSchema::DoLoadSchemaObject(const QString& name, TDBW_ObjectType type)
         return true;
     case ObjectTypes::Procedure:
         LoadProcedures(GetObjectList(type), name);
+        return true;
+    case ObjectTypes::Function:
+        LoadFunctions(GetObjectList(type), name);
+        return true;
+    case ObjectTypes::Module:
+        LoadPackages(GetObjectList(type), name);
         return true;
     case ObjectTypes::Trigger:
         LoadTriggers(GetObjectList(type), name);
@@ -546,7 +645,7 @@ void TIBSSchema::LoadGenerators(TDBW_InterfaceList& list, const QString& name)
 
 // --- routines ---------------------------------------------------------------
 
-void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
+void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name, TIBSPackage* package)
 {
     const bool all = name.isEmpty();
     const TIBVersionRecord version = VersionRecord();
@@ -554,8 +653,11 @@ void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
     // Parameter defaults and TYPE OF parameters (ODS 11.2 on).
     const bool readsDefaults = version.ODSLevel >= 4;
     // Firebird 3 procedures of packages share the name space of neither
-    // each other nor the stand-alone procedures; they are not listed.
+    // each other nor the stand-alone procedures: the list of the schema
+    // holds the stand-alone ones, a package's list its own.
     const bool hasPackages = version.ODSLevel >= 5;
+    const QString packageCondition =
+        package ? QStringLiteral("= ") + QuotedName(package->GetName()) : QStringLiteral("is null");
     QStringList sql = {QStringLiteral("select p.rdb$procedure_name, p.rdb$description, ")};
     sql << (all ? QStringLiteral("       p.rdb$procedure_id, p.rdb$owner_name, ")
                 : QStringLiteral("       p.rdb$procedure_id,"))
@@ -571,10 +673,12 @@ void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
                               "pp.rdb$parameter_mechanism, f.rdb$default_source as domain_default, "
                               "pp.rdb$collation_id as parameter_collation, "
                               "f.rdb$collation_id as domain_collation ");
+    if (package)
+        sql << QStringLiteral(", p.rdb$private_flag ");
     sql << QStringLiteral("from rdb$procedures p left outer join rdb$procedure_parameters pp on "
                           "p.rdb$procedure_name = pp.rdb$procedure_name ");
     if (hasPackages)
-        sql << QStringLiteral("and pp.rdb$package_name is null ");
+        sql << QStringLiteral("and pp.rdb$package_name ") + packageCondition + u' ';
     sql << QStringLiteral(
         "left outer join rdb$fields f on pp.rdb$field_source = f.rdb$field_name ");
     if (all) {
@@ -584,7 +688,7 @@ void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
             << QStringLiteral("and (p.rdb$system_flag = 0 or p.rdb$system_flag is null)");
     }
     if (hasPackages)
-        sql << QStringLiteral("and p.rdb$package_name is null");
+        sql << QStringLiteral("and p.rdb$package_name ") + packageCondition;
     sql << QStringLiteral("order by p.rdb$procedure_name, pp.rdb$parameter_number");
 
     const TIBSCharacterSetList& sets = CharacterSets();
@@ -594,73 +698,142 @@ void TIBSSchema::LoadProcedures(TDBW_InterfaceList& list, const QString& name)
     RunMetadataQuery(sql, [&](TDBW_Cursor&) {
         const QString procedureName = f.Name("RDB$PROCEDURE_NAME");
         if (!current || current->GetName() != procedureName) {
-            current = seen.value(procedureName);
-            if (!current) {
-                // A full load fills an empty list; only a reload finds one.
-                current =
-                    all ? nullptr : dynamic_cast<TIBSProcedure*>(list.FindByName(procedureName));
-                if (current) {
-                    current->ClearParameters();
-                } else {
-                    auto created = Loading(std::make_shared<TIBSProcedure>(this));
-                    created->SetName(procedureName);
-                    list.Add(created);
-                    current = created.get();
-                }
-                seen.insert(procedureName, current);
-            }
+            current = LoadedRoutine<TIBSProcedure, TIBSModuleProcedure>(
+                this, list, seen, procedureName, all, package);
             current->SetLoading();
             current->SetDescription(f.Text("RDB$DESCRIPTION"));
             current->ProcedureId = f.Int("RDB$PROCEDURE_ID");
             if (all)
                 current->Owner = f.Name("RDB$OWNER_NAME");
-            current->Source.SetText(f.Text("RDB$PROCEDURE_SOURCE"));
+            if (package) {
+                dynamic_cast<TIBSModuleProcedure&>(*current).Private =
+                    f.Int("RDB$PRIVATE_FLAG") == 1;
+                current->Source.SetText(
+                    ModuleRoutineSource(package->BodySource, false, procedureName));
+            } else {
+                current->Source.SetText(f.Text("RDB$PROCEDURE_SOURCE"));
+            }
         }
         current->SetLoading();
-        if (!f.IsNull("RDB$PARAMETER_NAME")) {
-            auto parameter = Loading(std::make_shared<TIBSProcedureParameter>(this, current));
-            parameter->SetName(f.Name("RDB$PARAMETER_NAME"));
-            parameter->Position = f.Int("RDB$PARAMETER_NUMBER");
-            parameter->Direction = f.Int("RDB$PARAMETER_TYPE") == 1
-                                       ? TDBW_ParameterDirection::Output
-                                       : TDBW_ParameterDirection::Input;
-            if (!f.IsNull("RDB$CHARACTER_SET_ID")) {
-                const int characterSet = f.Int("RDB$CHARACTER_SET_ID");
-                parameter->SetCharacterSet(characterSet, sets.NameOf(characterSet));
-                const bool own = readsDefaults && !f.IsNull("PARAMETER_COLLATION");
-                if (own || (readsDefaults && !f.IsNull("DOMAIN_COLLATION")))
-                    parameter->CollationName =
-                        sets.CollationName(characterSet, own ? f.Int("PARAMETER_COLLATION")
-                                                             : f.Int("DOMAIN_COLLATION"));
+        if (!f.IsNull("RDB$PARAMETER_NAME"))
+            AddMessageIfAny(ReadRoutineParameter(
+                f, sets, this, *current, f.Name("RDB$PARAMETER_NAME"),
+                f.Int("RDB$PARAMETER_NUMBER"),
+                f.Int("RDB$PARAMETER_TYPE") == 1 ? TDBW_ParameterDirection::Output
+                                                 : TDBW_ParameterDirection::Input,
+                readsPrecision, readsDefaults,
+                QStringLiteral("procedure \"%1\"").arg(procedureName)));
+        current->SetClean();
+    });
+}
+
+void TIBSSchema::LoadFunctions(TDBW_InterfaceList& list, const QString& name, TIBSPackage* package)
+{
+    // Stored functions are Firebird 3's (ODS 12); before, the table holds
+    // external functions alone.
+    if (VersionRecord().ODSLevel < 5)
+        return;
+    const bool all = name.isEmpty();
+    // The return value is the argument at position 0 (the function's return
+    // argument); old-style external functions (the legacy flag) and
+    // functions of an external engine have no source to debug.
+    QStringList sql = {
+        QStringLiteral("select fn.rdb$function_name, fn.rdb$description, fn.rdb$function_source, "
+                       "fn.rdb$private_flag, fn.rdb$return_argument, "),
+        QStringLiteral("       a.rdb$argument_name as rdb$parameter_name, "
+                       "a.rdb$argument_position, f.rdb$character_set_id, "),
+        QStringLiteral("       f.rdb$field_type, f.rdb$field_sub_type, f.rdb$segment_length, "
+                       "f.rdb$field_length, f.rdb$character_length, f.rdb$field_scale, "
+                       "f.rdb$field_precision, "),
+        QStringLiteral("       a.rdb$default_source as parameter_default, "
+                       "a.rdb$argument_mechanism as rdb$parameter_mechanism, "
+                       "f.rdb$default_source as domain_default, "
+                       "a.rdb$collation_id as parameter_collation, "
+                       "f.rdb$collation_id as domain_collation "),
+        QStringLiteral("from rdb$functions fn left outer join rdb$function_arguments a on "
+                       "a.rdb$function_name = fn.rdb$function_name and "
+                       "a.rdb$package_name is not distinct from fn.rdb$package_name "),
+        QStringLiteral("left outer join rdb$fields f on a.rdb$field_source = f.rdb$field_name "),
+        QStringLiteral("where (fn.rdb$system_flag = 0 or fn.rdb$system_flag is null) and "
+                       "(fn.rdb$legacy_flag = 0 or fn.rdb$legacy_flag is null) and "
+                       "fn.rdb$engine_name is null "),
+        QStringLiteral("and fn.rdb$package_name ") +
+            (package ? QStringLiteral("= ") + QuotedName(package->GetName())
+                     : QStringLiteral("is null")),
+    };
+    if (!all)
+        sql << QStringLiteral("and fn.rdb$function_name = ") + QuotedName(name);
+    sql << QStringLiteral("order by fn.rdb$function_name, a.rdb$argument_position");
+
+    const TIBSCharacterSetList& sets = CharacterSets();
+    QHash<QString, TIBSFunction*> seen;
+    TIBSFunction* current = nullptr;
+    TFields f(Getq());
+    RunMetadataQuery(sql, [&](TDBW_Cursor&) {
+        const QString functionName = f.Name("RDB$FUNCTION_NAME");
+        if (!current || current->GetName() != functionName) {
+            current = LoadedRoutine<TIBSFunction, TIBSModuleFunction>(this, list, seen,
+                                                                      functionName, all, package);
+            current->SetLoading();
+            current->SetDescription(f.Text("RDB$DESCRIPTION"));
+            if (package) {
+                dynamic_cast<TIBSModuleFunction&>(*current).Private =
+                    f.Int("RDB$PRIVATE_FLAG") == 1;
+                current->Source.SetText(
+                    ModuleRoutineSource(package->BodySource, true, functionName));
+            } else {
+                current->Source.SetText(f.Text("RDB$FUNCTION_SOURCE"));
             }
-            TDBW_TypeDescription& type = parameter->TypeDescription();
-            try {
-                SetTypeFromField(type, f.Int("RDB$FIELD_TYPE"), f.Int("RDB$FIELD_SUB_TYPE"),
-                                 readsPrecision ? f.Int("RDB$FIELD_PRECISION") : 0,
-                                 f.Int("RDB$FIELD_SCALE"));
-            } catch (const EUnknownDataType& error) {
-                type.DataType = type.StorageType = DataTypes::Unknown;
-                AddLoadMessage(
-                    TypeMessage(error, QStringLiteral("Parameter \"%1\" of procedure \"%2\"")
-                                           .arg(parameter->GetName(), procedureName)));
-            }
-            type.Length = LoadedLength(type, f);
-            if (readsDefaults) {
-                // An output takes its domain's default, unless declared
-                // TYPE OF (mechanism 1), which takes the type alone.
-                if (parameter->Direction == TDBW_ParameterDirection::Input)
-                    parameter->DefaultSource = f.Text("PARAMETER_DEFAULT");
-                else if (f.Int("RDB$PARAMETER_MECHANISM") != 1)
-                    parameter->DefaultSource = f.Text("DOMAIN_DEFAULT");
-            }
-            parameter->SetClean();
-            (parameter->Direction == TDBW_ParameterDirection::Input
-                 ? current->GetInputParameters()
-                 : current->GetOutputParameters())
-                .Add(parameter);
+        }
+        current->SetLoading();
+        if (!f.IsNull("RDB$ARGUMENT_POSITION")) {
+            const int position = f.Int("RDB$ARGUMENT_POSITION");
+            const bool returned = position == f.Int("RDB$RETURN_ARGUMENT");
+            // The return argument has no name of its own.
+            AddMessageIfAny(ReadRoutineParameter(
+                f, sets, this, *current,
+                returned ? QString(FunctionResultName) : f.Name("RDB$PARAMETER_NAME"), position,
+                returned ? TDBW_ParameterDirection::Output : TDBW_ParameterDirection::Input, true,
+                true, QStringLiteral("function \"%1\"").arg(functionName)));
         }
         current->SetClean();
     });
+}
+
+void TIBSSchema::LoadPackages(TDBW_InterfaceList& list, const QString& name)
+{
+    if (VersionRecord().ODSLevel < 5)
+        return;
+    QStringList sql = {
+        QStringLiteral("select rdb$package_name, rdb$description, rdb$package_header_source, "
+                       "rdb$package_body_source from rdb$packages "),
+        QStringLiteral("where (rdb$system_flag = 0 or rdb$system_flag is null)"),
+    };
+    if (!name.isEmpty())
+        sql << QStringLiteral("and rdb$package_name = ") + QuotedName(name);
+    sql << QStringLiteral("order by rdb$package_name");
+    std::vector<TIBSPackage*> loaded;
+    TFields f(Getq());
+    RunMetadataQuery(sql, [&](TDBW_Cursor&) {
+        const QString packageName = f.Name("RDB$PACKAGE_NAME");
+        auto* package = FoundOrAdded<TIBSPackage>(this, list, packageName, !name.isEmpty());
+        package->SetLoading();
+        package->SetDescription(f.Text("RDB$DESCRIPTION"));
+        package->HeaderSource = f.Text("RDB$PACKAGE_HEADER_SOURCE");
+        package->BodySource = f.Text("RDB$PACKAGE_BODY_SOURCE");
+        loaded.push_back(package);
+    });
+    // The metadata cursor runs one query at a time: the routines after.
+    for (TIBSPackage* package : loaded) {
+        for (TDBW_InterfaceList* routines : {&package->GetProcedures(), &package->GetFunctions()})
+            while (routines->Count() > 0)
+                routines->Remove(routines->GetItem(routines->Count() - 1));
+        LoadProcedures(package->GetProcedures(), QString(), package);
+        LoadFunctions(package->GetFunctions(), QString(), package);
+        package->GetProcedures().Sort();
+        package->GetFunctions().Sort();
+        package->SetClean();
+    }
 }
 
 void TIBSSchema::LoadTriggers(TDBW_InterfaceList& list, const QString& name)
@@ -735,14 +908,7 @@ void TIBSSchema::LoadExceptions(TDBW_InterfaceList& list, const QString& name)
     TFields f(Getq());
     RunMetadataQuery(sql, [&](TDBW_Cursor&) {
         const QString exceptionName = f.Name("RDB$EXCEPTION_NAME");
-        auto* exception =
-            name.isEmpty() ? nullptr : dynamic_cast<TIBSException*>(list.FindByName(exceptionName));
-        if (!exception) {
-            auto created = Loading(std::make_shared<TIBSException>(this));
-            created->SetName(exceptionName);
-            list.Add(created);
-            exception = created.get();
-        }
+        auto* exception = FoundOrAdded<TIBSException>(this, list, exceptionName, !name.isEmpty());
         exception->SetLoading();
         exception->Message = f.Text("RDB$MESSAGE");
         exception->SetNumber(f.Int64("RDB$EXCEPTION_NUMBER"));
@@ -784,6 +950,22 @@ void TIBSSchema::GetObjectNames(TDBW_ObjectType type, QStringList& names)
         break;
     case ObjectTypes::Procedure:
         sql << QStringLiteral("select rdb$procedure_name from rdb$procedures where "
+                              "rdb$system_flag is null or rdb$system_flag = 0");
+        if (VersionRecord().ODSLevel >= 5)
+            sql << QStringLiteral("and rdb$package_name is null");
+        break;
+    case ObjectTypes::Function:
+        if (VersionRecord().ODSLevel < 5)
+            return;
+        sql << QStringLiteral("select rdb$function_name from rdb$functions where "
+                              "(rdb$system_flag is null or rdb$system_flag = 0) and "
+                              "(rdb$legacy_flag = 0 or rdb$legacy_flag is null) and "
+                              "rdb$engine_name is null and rdb$package_name is null");
+        break;
+    case ObjectTypes::Module:
+        if (VersionRecord().ODSLevel < 5)
+            return;
+        sql << QStringLiteral("select rdb$package_name from rdb$packages where "
                               "rdb$system_flag is null or rdb$system_flag = 0");
         break;
     case ObjectTypes::Sequence:

@@ -56,7 +56,13 @@ protected:
 
 private:
     void LoadRelations(const QString& name);
-    void LoadProcedures(TDBW_InterfaceList& list, const QString& name);
+    // The stand-alone procedures, or with package those of the package.
+    void LoadProcedures(TDBW_InterfaceList& list, const QString& name,
+                        class TIBSPackage* package = nullptr);
+    void LoadFunctions(TDBW_InterfaceList& list, const QString& name,
+                       class TIBSPackage* package = nullptr);
+    void LoadPackages(TDBW_InterfaceList& list, const QString& name);
+
     void LoadTriggers(TDBW_InterfaceList& list, const QString& name);
     void LoadExceptions(TDBW_InterfaceList& list, const QString& name);
     void LoadDomains(TDBW_InterfaceList& list, const QString& name);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -254,9 +255,17 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"SCROLLING",
               {{"OPS", "'L0;P0;P0;P0;P0;N0;A5;P0;A-1;A0;P0;N0;R5;R-1;R-9;R0;N0;F0;R0;N0;A-3;"
                        "N0;N0;N0;N0;D0;D0;D0;'"}}},
-        TCase{"SCROLLING", {{"OPS", "'P0;R-1;R2;L0;R1;R1;A9;R-1;A0;R1;A-9;N0;F0;A2;P0;'"}}}),
+        TCase{"SCROLLING", {{"OPS", "'P0;R-1;R2;L0;R1;R1;A9;R-1;A0;R1;A-9;N0;F0;A2;P0;'"}}},
+        TCase{"FIRST_OVER", {{"LIMIT_SUM", "5"}}}, TCase{"FIRST_OVER", {{"LIMIT_SUM", "1000"}}},
+        TCase{"FIRST_OVER", {{"LIMIT_SUM", "NULL"}}}, TCase{"SAFE_DIV", {{"A", "7"}, {"B", "2"}}},
+        TCase{"SAFE_DIV", {{"A", "7"}, {"B", "0"}}}, TCase{"USES_FUNCTION", {{"N", "5"}}},
+        TCase{"USES_FUNCTION", {{"N", "1000"}}}, TCase{"COUNTER.ADD_ONE", {{"N", "1"}}},
+        TCase{"COUNTER.ADD_ONE", {{"N", "5"}}}, TCase{"COUNTER.TWICE_PLUS", {{"N", "0"}}},
+        TCase{"COUNTER.USES_SHARED", {{"A", "2"}}}, TCase{"CALLS_BOTH", {{"A", "2"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
-        return std::string(info.param.Procedure) + "_" + std::to_string(info.index);
+        std::string name = info.param.Procedure;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name + "_" + std::to_string(info.index);
     });
 
 // Work committed on its own survives the rollback of the run's transaction,
@@ -308,6 +317,32 @@ TEST(PositionedFidelityTcp, DebuggerGivesWhatTheServerGives)
 {
     for (const char* mode : {"0", "1"})
         CompareRuns(Fixtures(), TAccess::Tcp, TCase{"POSITIONED", {{"MODE", mode}}});
+}
+
+// A package's routines call each other by their bare names: Trace Into
+// enters each of them, the private one too; Run leaves the public ones to
+// the server and interprets the private one unseen, which the server runs
+// only from inside its package.
+TEST(PackageFidelity, TraceIntoEntersThePackagesRoutines)
+{
+    // Each run on a copy of its own: the private procedure takes numbers
+    // from a sequence.
+    const auto debug = [](bool traceInto) {
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), Fixtures().Dialect());
+        return db.Debug(QStringLiteral("COUNTER.TWICE_PLUS"), {{"N", "0"}}, traceInto,
+                        TEvaluationMode::Prepared);
+    };
+    const TOutcome traced = debug(true);
+    ASSERT_TRUE(traced.ParserErrors.isEmpty()) << traced.ParserErrors.join(u'\n').toStdString();
+    EXPECT_EQ(traced.Outputs, QStringList{QStringLiteral("RETURN=Integer:1441")}) << traced;
+    EXPECT_EQ(traced.Finished,
+              (QStringList{QStringLiteral("COUNTER.ADD_ONE"), QStringLiteral("COUNTER.HIDDEN_STEP"),
+                           QStringLiteral("COUNTER.TWICE_PLUS")}));
+    const TOutcome run = debug(false);
+    EXPECT_EQ(run.Outputs, traced.Outputs);
+    EXPECT_EQ(run.Finished, QStringList{QStringLiteral("COUNTER.TWICE_PLUS")});
+    EXPECT_EQ(run.Tables, traced.Tables);
 }
 
 // Where the server's own answer cannot serve, the two ways of debugging a

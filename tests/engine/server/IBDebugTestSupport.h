@@ -55,6 +55,9 @@ struct TOutcome
     QStringList Committed;
     QStringList Messages;
     QStringList ParserErrors;
+    // The routines reported finished by a debugged run, in order (called
+    // ones interpreted in view too).
+    QStringList Finished;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const TOutcome& outcome)
@@ -137,13 +140,27 @@ public:
     }
     bool IsSelectable(const QString& name)
     {
-        IDBW_StoredProcedure* procedure = Procedure(name);
+        // Packages' procedures too (PACKAGE.NAME).
+        IDebugRoutineSource* procedure =
+            Catalog.FindRoutine(name, DebugObjectKind::StoredProcedure);
+        if (!procedure)
+            return false;
         static const QRegularExpression suspend(QStringLiteral("\\bSUSPEND\\b"),
                                                 QRegularExpression::CaseInsensitiveOption);
+        const std::vector<TDebugParameterInfo> parameters = procedure->Parameters();
         // A procedure without outputs cannot be selected from, whatever its
         // source says.
-        return procedure && procedure->GetOutputParameters().Count() > 0 &&
-               suspend.match(procedure->GetSource()).hasMatch();
+        return std::any_of(parameters.begin(), parameters.end(),
+                           [](const TDebugParameterInfo& parameter) {
+                               return parameter.Direction == TDebugParameterDirection::Output;
+                           }) &&
+               suspend.match(procedure->DebugSource()).hasMatch();
+    }
+    // A stored function (not a procedure of that name), a package's too.
+    bool IsFunction(const QString& name)
+    {
+        return !Catalog.FindRoutine(name, DebugObjectKind::StoredProcedure) &&
+               Catalog.FindRoutine(name, DebugObjectKind::StoredFunction);
     }
 
     // The exception's name for a user exception, else sqlcode/gdscode.
@@ -179,7 +196,15 @@ public:
         query->SetTransaction(transaction.get());
         query->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
         try {
-            if (IsSelectable(name)) {
+            if (IsFunction(name)) {
+                // What it returns, as a debugged function's result.
+                query->SQL.Add(
+                    QStringLiteral("select %1(%2) as \"%3\" from rdb$database")
+                        .arg(name, literals.join(u','), QString::fromLatin1(FunctionResultName)));
+                query->Open();
+                outcome.Outputs << RowText(*query);
+                query->Close();
+            } else if (IsSelectable(name)) {
                 query->SQL.Add(QStringLiteral("select * from %1%2").arg(name, list));
                 query->Open();
                 while (!query->GetEof()) {
@@ -244,7 +269,9 @@ public:
         TOutcome outcome;
         IDebugRoutineSource* source = Catalog.FindRoutine(name, DebugObjectKind::StoredProcedure);
         if (!source)
-            throw std::runtime_error("no procedure " + name.toStdString());
+            source = Catalog.FindRoutine(name, DebugObjectKind::StoredFunction);
+        if (!source)
+            throw std::runtime_error("no procedure or function " + name.toStdString());
         std::unique_ptr<TDBW_Transaction> transaction = Db.Connection->CreateTransaction();
         TIBDebugger debugger;
         debugger.Evaluation().Mode = mode;
@@ -254,6 +281,9 @@ public:
         debugger.OnMessage = [&outcome](TDebugProcedure*, TDebugStatement*, const QString& category,
                                         const QString& text) {
             outcome.Messages << category + QStringLiteral(": ") + text;
+        };
+        debugger.OnRoutineFinished = [&outcome](TDebugProcedure*, TDebugProcedure* runtime) {
+            outcome.Finished << runtime->RoutineName;
         };
         const bool selectable = IsSelectable(name);
         debugger.OnSuspend = [&debugger, &outcome, selectable](TDebugProcedure*,
@@ -543,7 +573,8 @@ public:
     {
         QStringList values;
         for (const auto& variable : runtime.Variables())
-            if (variable->Kind == DebugVariableKind::Output)
+            if (variable->Kind == DebugVariableKind::Output ||
+                variable->Kind == DebugVariableKind::Result)
                 values << variable->Name + u'=' + ValueText(variable->Value);
         return values;
     }

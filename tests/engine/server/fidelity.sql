@@ -849,6 +849,111 @@ BEGIN
   SUSPEND;
 END
 ^
+/* A stored function with a loop and an early RETURN; what it returns is
+   converted to its declared type. */
+CREATE FUNCTION FIRST_OVER (LIMIT_SUM INTEGER) RETURNS NUMERIC(9,2)
+AS
+DECLARE VARIABLE TOTAL NUMERIC(9,2) = 0;
+DECLARE VARIABLE I INTEGER = 0;
+BEGIN
+  WHILE (I < 10) DO
+  BEGIN
+    I = I + 1;
+    TOTAL = TOTAL + I * 1.5;
+    IF (TOTAL > LIMIT_SUM) THEN
+      RETURN TOTAL / 3;
+  END
+  INSERT INTO LOG VALUES (NEXT VALUE FOR LOG_ID, 'no limit reached');
+  RETURN -1;
+END
+^
+/* RETURN from a block and from its handler. */
+CREATE FUNCTION SAFE_DIV (A INTEGER, B INTEGER) RETURNS VARCHAR(12)
+AS
+BEGIN
+  BEGIN
+    RETURN A / B;
+  WHEN ANY DO
+    RETURN 'div ' || COALESCE(A, 0);
+  END
+END
+^
+/* A stored function in a procedure's conditions and expressions, which the
+   server evaluates. */
+CREATE PROCEDURE USES_FUNCTION (N INTEGER)
+RETURNS (R VARCHAR(30))
+AS
+BEGIN
+  IF (FIRST_OVER(:N) > 2) THEN
+    R = 'big ' || FIRST_OVER(N);
+  ELSE
+    R = 'small ' || SAFE_DIV(N, 0);
+END
+^
+/* A package whose routines call each other by their bare names: a
+   procedure a function of the package, the function a procedure of it and
+   a private one, and a procedure with a stand-alone procedure's name. */
+CREATE PACKAGE COUNTER AS
+BEGIN
+  PROCEDURE ADD_ONE (N INTEGER) RETURNS (R INTEGER);
+  FUNCTION TWICE_PLUS (N INTEGER) RETURNS INTEGER;
+  PROCEDURE SHARED_NAME (A INTEGER) RETURNS (R INTEGER);
+  PROCEDURE USES_SHARED (A INTEGER) RETURNS (R INTEGER, S INTEGER);
+END
+^
+CREATE PACKAGE BODY COUNTER AS
+BEGIN
+  PROCEDURE HIDDEN_STEP (N INTEGER) RETURNS (R INTEGER)
+  AS
+  BEGIN
+    R = N + 100;
+    INSERT INTO LOG VALUES (NEXT VALUE FOR LOG_ID, 'hidden ' || :N);
+  END
+
+  PROCEDURE ADD_ONE (N INTEGER) RETURNS (R INTEGER)
+  AS
+  BEGIN
+    R = N + 1;
+    IF (N < 3) THEN
+      R = R + TWICE_PLUS(N);
+  END
+
+  FUNCTION TWICE_PLUS (N INTEGER) RETURNS INTEGER
+  AS
+  DECLARE VARIABLE R INTEGER;
+  DECLARE VARIABLE H INTEGER;
+  BEGIN
+    EXECUTE PROCEDURE ADD_ONE (N + 1) RETURNING_VALUES :R;
+    EXECUTE PROCEDURE HIDDEN_STEP (R) RETURNING_VALUES :H;
+    RETURN R * 2 + H;
+  END
+
+  PROCEDURE SHARED_NAME (A INTEGER) RETURNS (R INTEGER)
+  AS
+  BEGIN
+    R = A * 10;
+  END
+
+  PROCEDURE USES_SHARED (A INTEGER) RETURNS (R INTEGER, S INTEGER)
+  AS
+  BEGIN
+    EXECUTE PROCEDURE SHARED_NAME (A) RETURNING_VALUES :R;
+    S = TWICE_PLUS(A);
+  END
+END
+^
+/* The stand-alone procedure and the package's of the same name, each
+   called by its own name. */
+CREATE PROCEDURE CALLS_BOTH (A INTEGER)
+RETURNS (R INTEGER, S INTEGER, T INTEGER)
+AS
+BEGIN
+  EXECUTE PROCEDURE SHARED_NAME (:A) RETURNING_VALUES :R;
+  EXECUTE PROCEDURE COUNTER.SHARED_NAME (:A) RETURNING_VALUES :S;
+  EXECUTE PROCEDURE COUNTER.ADD_ONE (:A) RETURNING_VALUES :T;
+  SUSPEND;
+END
+^
 COMMIT
 ^
 /* Work committed on its own: IN AUTONOMOUS TRANSACTION runs its statement in
