@@ -33,6 +33,7 @@ inline constexpr int UnknownRoutine = 7;
 
 inline const QStringList Schema = {
     QStringLiteral("create exception E_NEGATIVE 'Amount must not be negative'"),
+    QStringLiteral("create exception E_BROKEN 'Broken @1'"),
     QStringLiteral("create table ITEMS (ID integer not null primary key, NAME varchar(20), "
                    "PRICE numeric(9,2))"),
     QStringLiteral("create table ITEM_LOG (ID integer, TXT varchar(40))"),
@@ -68,10 +69,10 @@ inline const QStringList Schema = {
     QStringLiteral("create procedure ADD_THEN_FAIL (ID integer) as "
                    "begin insert into ITEMS (ID, NAME) values (:ID, 'doomed'); "
                    "exception E_NEGATIVE; end"),
-    // The debugger does not take sub-procedures: a parser error.
+    // The debugger does not take EXCEPTION ... USING: a parser error. The
+    // server never raises it and returns X = 2.
     QStringLiteral("create procedure BROKEN returns (X integer) as "
-                   "declare procedure SUB returns (Y integer) as begin Y = 2; end "
-                   "begin X = 1; execute procedure SUB returning_values :X; end"),
+                   "begin X = 1; if (X = 2) then exception E_BROKEN using (X); X = 2; end"),
     QStringLiteral("create procedure CALLS_BROKEN returns (X integer) as "
                    "begin execute procedure BROKEN returning_values :X; end"),
     QStringLiteral("create procedure INNER_DOUBLE (V integer) returns (R integer) as "

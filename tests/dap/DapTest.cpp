@@ -209,11 +209,11 @@ protected:
         FbTest::Execute(*Scratch->Connect(),
                         {QStringLiteral("create procedure SPIN (N integer) returns (I integer) as "
                                         "begin I = 0; while (I < N) do I = I + 1; end"),
+                         QStringLiteral("create exception E_BROKEN 'Broken @1'"),
+                         // EXCEPTION ... USING is refused by the debugger's parser.
                          QStringLiteral("create procedure BROKEN returns (X integer) as "
-                                        "declare procedure SUB returns (Y integer) as "
-                                        "begin Y = 2; end "
-                                        "begin X = 1; execute procedure SUB returning_values :X; "
-                                        "end"),
+                                        "begin X = 1; if (X = 2) then exception E_BROKEN "
+                                        "using (X); X = 2; end"),
                          QStringLiteral("create table DAP_STOCK (ID integer not null primary key, "
                                         "STOCK integer)"),
                          QStringLiteral("create table DAP_LINE (ID integer, QTY integer)"),

@@ -54,15 +54,14 @@ const QStringList ExtraRoutines = {
                    "begin\n"
                    "  R = D || '|' || T || '|' || TS || '|' || B || '|' || S;\n"
                    "end"),
-    // The debugger does not take sub-procedures: a parser error.
+    // The debugger does not take EXCEPTION ... USING: a parser error.
+    QStringLiteral("create exception E_BROKEN 'Broken @1'"),
     QStringLiteral("create procedure BROKEN returns (X integer) as\n"
-                   "declare procedure SUB returns (Y integer) as\n"
-                   "begin\n"
-                   "  Y = 2;\n"
-                   "end\n"
                    "begin\n"
                    "  X = 1;\n"
-                   "  execute procedure SUB returning_values :X;\n"
+                   "  if (X = 2) then\n"
+                   "    exception E_BROKEN using (X);\n"
+                   "  X = 2;\n"
                    "end"),
 };
 

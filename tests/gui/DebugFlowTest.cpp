@@ -455,7 +455,7 @@ TEST_F(DebugFlowTest, ARoutineWithParserErrorsOpensWithItsMessagesAndCannotStart
     EXPECT_TRUE(broken->HasParserErrors());
     ASSERT_GE(broken->tvMessages->topLevelItemCount(), 1);
     QTreeWidgetItem* item = broken->tvMessages->topLevelItem(0);
-    const int line = LineOf(*broken, QStringLiteral("declare procedure"));
+    const int line = LineOf(*broken, QStringLiteral("exception E_BROKEN using"));
     EXPECT_EQ(item->text(1), QString::number(line + 1));
     // Choosing the message goes to its line.
     broken->tvMessages->setCurrentItem(nullptr);
