@@ -100,6 +100,8 @@ public:
 
     QString SQLCODE; // empty when there is none
     QString GDSCODE;
+    // The stored name of the user exception it is; empty for other errors.
+    QString ExceptionName = {};
 };
 
 // ---------------------------------------------------------------------------

@@ -41,9 +41,8 @@ void TDebugProceduralStatement::StoreResults(const std::vector<Variant>& outputs
 IDebugRoutineSource* TDebugProceduralStatement::Callee() const
 {
     const TDebugger* debugger = Routine()->Debugger;
-    return debugger && debugger->Catalog
-               ? debugger->Catalog->FindRoutine(Name(), DebugObjectKind::StoredProcedure)
-               : nullptr;
+    return debugger ? debugger->FindCallee(*Routine(), Name(), DebugObjectKind::StoredProcedure)
+                    : nullptr;
 }
 
 TDebugVariable* TDebugProceduralStatement::FindInputVariable(const QString& text) const

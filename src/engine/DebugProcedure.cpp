@@ -208,7 +208,8 @@ void TDebugProcedure::HandleException(const std::exception& error, TDebugStateme
         SetSpecialVariable(QStringLiteral("GDSCODE"), FPendingException.GDSCODE.toLongLong());
     // Only a user exception has a name; the database classes give it its
     // stored name when the server raised one.
-    SetException(QString(), message, statement);
+    const auto* raised = dynamic_cast<const EDebuggerServerRuntimeError*>(&error);
+    SetException(raised ? raised->ExceptionName : QString(), message, statement);
 }
 
 void TDebugProcedure::SetException(const QString& name, const QString& message,

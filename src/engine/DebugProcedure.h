@@ -64,6 +64,19 @@ struct TDebugParameterInfo
     TDebugTextType TextType = {};
 };
 
+// A procedure or function a routine declares for itself (DECLARE PROCEDURE,
+// DECLARE FUNCTION). The server runs it only inside the routine that
+// declares it.
+struct TSubRoutineDeclaration
+{
+    QString Name; // as written, possibly in double quotes
+    bool Function = false;
+    // Inputs, then outputs, then a function's result, as a stored routine's.
+    std::vector<TDebugParameterInfo> Parameters = {};
+    // From after AS up to the final END; empty while only declared ahead.
+    QString Source = {};
+};
+
 // What the engine needs of a schema object to debug it. Not owned by the
 // engine; the schema model keeps its objects alive while they are debugged.
 class IDebugRoutineSource
@@ -147,6 +160,9 @@ public:
     bool TreeGenerated = false;
     // 0-based line of the routine's final END, set by the parser; -1 unknown.
     int EndLine = -1;
+    // The sub-routines the routine declares, in declaration order; set by
+    // the parser.
+    std::vector<TSubRoutineDeclaration> SubRoutines;
     // Set on a runtime copy made by trace into.
     TDebugProcedure* Caller = nullptr;
     TDebugStatement* CallingStatement = nullptr;

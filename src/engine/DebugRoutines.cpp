@@ -1173,6 +1173,17 @@ QString ValueToSQLLiteral(const TDebugVariable& variable)
     }
 }
 
+QString ValueToTypedSQLLiteral(const TDebugVariable& variable)
+{
+    QString type = variable.TypeText.trimmed();
+    if (type.isEmpty())
+        return ValueToSQLLiteral(variable);
+    if (IsCharType(variable.DataType) && !variable.TextType.CharacterSet.isEmpty() &&
+        !type.contains(QLatin1String("CHARACTER SET"), Qt::CaseInsensitive))
+        type += QStringLiteral(" CHARACTER SET ") + variable.TextType.CharacterSet;
+    return QStringLiteral("CAST(%1 AS %2)").arg(ValueToSQLLiteral(variable), type);
+}
+
 QString ValueToDisplayText(const Variant& value)
 {
     if (value.IsEmpty())

@@ -212,6 +212,9 @@ QString FitText(const QString& text, const TDebugVariable& variable);
 // The variable's value as an SQL literal: NULL, 'quoted text', '2004/01/31',
 // '13:05:00', '2004/01/31 13:05:00' or the plain number/Boolean text.
 QString ValueToSQLLiteral(const TDebugVariable& variable);
+// The same literal cast to the variable's type (with its character set), so
+// that the server types it as it types the variable.
+QString ValueToTypedSQLLiteral(const TDebugVariable& variable);
 // "<null>" for NULL or unassigned, strings in single quotes (inner quotes not
 // doubled), anything else its plain text.
 QString ValueToDisplayText(const Variant& value);

@@ -6,6 +6,8 @@
 #include "engine/DebugRoutines.h"
 #include "engine/DebugTrigger.h"
 #include "engine/EvaluationCache.h"
+#include "engine/SubRoutines.h"
+#include "tokenizer/SQLTokenizer.h"
 
 #include <QThread>
 
@@ -185,6 +187,7 @@ void TDebugger::StopDebugger()
     CurrentProcedure = nullptr;
     OuterProcedure = nullptr;
     FOpenObjects.clear();
+    FSubRoutines.clear();
     FEvaluation->Release();
     FDebuggedRoutine = nullptr;
     FDebuggedModuleRoutine = nullptr;
@@ -277,12 +280,46 @@ TDebugProcedure* TDebugger::FindOrOpenRoutine(const QString& name, const QString
         found = Catalog->FindRoutine(searchName, DebugObjectKind::Module);
     if (!found)
         return nullptr;
+    return OpenRoutine(found);
+}
+
+TDebugProcedure* TDebugger::OpenRoutine(IDebugRoutineSource* source)
+{
     try {
-        return OpenObject(found);
+        return OpenObject(source);
     } catch (const EDebuggerObjectAlreadyOpenError& open) {
         // The name as written may be quoted; the open routine is known.
         return open.OpenRoutine();
     }
+}
+
+IDebugRoutineSource* TDebugger::FindCallee(const TDebugProcedure& caller, const QString& name,
+                                           int kind) const
+{
+    const std::vector<TSubRoutineDeclaration>& declared = VisibleSubRoutines(caller);
+    const TSubRoutineDeclaration* declaration =
+        FindSubRoutine(declared, name, kind == DebugObjectKind::StoredFunction);
+    const IDebugRoutineSource* parent =
+        caller.HasSourceObject() ? caller.GetSourceObject() : nullptr;
+    if (const auto* sub = dynamic_cast<const TSubRoutineSource*>(parent))
+        parent = &sub->Parent();
+    // One only declared ahead and never defined is no routine to run.
+    if (declaration && parent && !declaration->Source.isEmpty()) {
+        std::unique_ptr<TSubRoutineSource>& source =
+            FSubRoutines[std::make_tuple(parent, kind, StoredNameOf(declaration->Name))];
+        if (!source)
+            source = std::make_unique<TSubRoutineSource>(
+                *parent, declared, static_cast<std::size_t>(declaration - declared.data()));
+        return source.get();
+    }
+    return Catalog ? Catalog->FindRoutine(name, kind) : nullptr;
+}
+
+TDebugVariable TDebugger::CallSubFunction(TDebugProcedure&, IDebugRoutineSource& source,
+                                          const std::vector<QString>&)
+{
+    throw EDebuggerError(
+        QStringLiteral("The function %1 can only be run interpreted.").arg(source.Name()));
 }
 
 void TDebugger::CheckObjectOpen(const TDebugProcedure* routine) const
@@ -563,17 +600,17 @@ TInterpretedDebugger::Reachable(const IDebugRoutineSource* source)
 bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
 {
     auto* call = dynamic_cast<TDebugExecuteProcedureStatement*>(statement);
-    if (!call || !Catalog)
+    if (!call)
         return false;
-    const IDebugRoutineSource* callee =
-        Catalog->FindRoutine(call->Name(), DebugObjectKind::StoredProcedure);
+    IDebugRoutineSource* callee =
+        FindCallee(*call->Routine(), call->Name(), DebugObjectKind::StoredProcedure);
     if (!callee)
         return false;
     if (callee->IsPrivate()) {
         // The server calls a private routine of a package only from inside
-        // the package, which the debug transaction is not.
-        const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(
-            FindOrOpenRoutine(call->Name(), QString(), DebugObjectKind::StoredProcedure));
+        // the package, and a sub-routine only from inside its routine,
+        // neither of which the debug transaction is.
+        const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(OpenRoutine(callee));
         return routine && !routine->HasMessages({2});
     }
     const std::set<const IDebugRoutineSource*>& reachable = Reachable(callee);
@@ -611,6 +648,114 @@ void TInterpretedDebugger::InterpretCall()
             StepStatement();
     }
     CountArrival();
+}
+
+TDebugVariable TInterpretedDebugger::CallSubFunction(TDebugProcedure& caller,
+                                                     IDebugRoutineSource& source,
+                                                     const std::vector<QString>& arguments)
+{
+    TDebugProcedure* routine = OpenRoutine(&source);
+    Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
+    CheckParsed(routine);
+    if (ExecutionsOf(routine) >= MaxExecutionsOfARoutine)
+        throw EDebuggerServerRuntimeError(
+            QStringLiteral("Too many concurrent executions of the same request"),
+            QStringLiteral("-693"), QStringLiteral("335544663"));
+    const std::size_t copies = FRuntimeRoutines.size();
+    TDebugProcedure* copy = AddRuntimeCopy(routine);
+    copy->Caller = &caller;
+    copy->AutonomousTransaction = caller.AutonomousTransaction;
+    copy->RunsUnseen = true;
+
+    // The function runs inside the caller's step: the debugger's position
+    // is the caller's again afterwards, and what the function raised and
+    // handled itself is no exception of that step. Its runtime copies go
+    // when it returns, as nothing refers to them then.
+    const int depth = CallStack().Count();
+    struct TRestore
+    {
+        TInterpretedDebugger& Debugger;
+        int Depth;
+        std::size_t Copies;
+        TInterpretedDebugStatement* Statement;
+        TDebugProcedure* Runtime;
+        TDebugProcedure* Procedure;
+        bool Unseen;
+        TRaisedException Raised;
+        ~TRestore()
+        {
+            while (Debugger.CallStack().Count() > Depth)
+                Debugger.CallStack().Pop();
+            Debugger.CurrentStatement = Statement;
+            Debugger.CurrentRuntime = Runtime;
+            Debugger.CurrentProcedure = Procedure;
+            Debugger.FInterpretingUnseen = Unseen;
+            Debugger.FLastRaised = Raised;
+            Debugger.FRuntimeRoutines.resize(Copies);
+        }
+    } restore{*this,
+              depth,
+              copies,
+              CurrentStatement,
+              CurrentRuntime,
+              CurrentProcedure,
+              FInterpretingUnseen,
+              FLastRaised};
+
+    // The arguments as a call passes them, the missing ones by their
+    // defaults, each converted to its parameter's type.
+    std::size_t given = 0;
+    for (const auto& parameter : copy->Variables()) {
+        if (parameter->Kind != DebugVariableKind::Input)
+            continue;
+        QString expression;
+        if (given < arguments.size())
+            expression = arguments[given].trimmed();
+        else
+            expression = parameter->DefaultValue;
+        if (expression.isEmpty())
+            break;
+        ++given;
+        Variant value = Variant::Null();
+        int status = 0;
+        caller.EvaluateExpression(expression, value, parameter->DataType, status);
+        AssignVariable(copy, parameter->Name, value, parameter.get(), true);
+    }
+    const auto inputs =
+        std::count_if(copy->Variables().begin(), copy->Variables().end(), [](const auto& variable) {
+            return variable->Kind == DebugVariableKind::Input;
+        });
+    if (given != static_cast<std::size_t>(inputs) || given < arguments.size())
+        throw EDebuggerInternalError(
+            QStringLiteral("Count of parameter list and input expression list do not match."));
+
+    TCallStackItem* item = CallStack().Push(routine);
+    item->RuntimeRoutine = copy;
+    item->CallLine = CurrentStatement ? CurrentStatement->Line() : -1;
+    item->CopyVariablesFrom(copy->Variables());
+    item->StoreFrom(copy->Variables());
+    CurrentProcedure = routine;
+    CurrentRuntime = copy;
+    FInterpretingUnseen = true;
+    ContinueAt(copy->Step());
+    while (CurrentRuntime != copy || CurrentStatement) {
+        FInterpretingUnseen = true;
+        if (CurrentStatement && MustInterpret(CurrentStatement))
+            InterpretCall();
+        else
+            StepStatement();
+    }
+    if (copy->HasPendingException()) {
+        const TExceptionInfo& info = copy->PendingException();
+        EDebuggerServerRuntimeError error(info.Message, info.SQLCODE, info.GDSCODE);
+        error.ExceptionName = info.ExceptionName;
+        throw error;
+    }
+    for (const auto& variable : copy->Variables())
+        if (variable->Kind == DebugVariableKind::Result)
+            return *variable;
+    throw EDebuggerInternalError(
+        QStringLiteral("The function %1 has no result.").arg(source.Name()));
 }
 
 int TInterpretedDebugger::ExecutionsOf(const TDebugProcedure* routine) const
@@ -695,7 +840,10 @@ void TInterpretedDebugger::DoTraceInto()
         throw EDebuggerInternalError(
             QStringLiteral("Trace Into not supported for statement of class \"%1\".")
                 .arg(PlainClassName(typeid(*call))));
-    TDebugProcedure* routine = FindOrOpenRoutine(call->Name(), QString(), 0);
+    IDebugRoutineSource* callee =
+        FindCallee(*call->Routine(), call->Name(), DebugObjectKind::StoredProcedure);
+    TDebugProcedure* routine =
+        callee ? OpenRoutine(callee) : FindOrOpenRoutine(call->Name(), QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
     if (ExecutionsOf(routine) >= MaxExecutionsOfARoutine) {

@@ -18,10 +18,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 class TDBW_Transaction;
 class TEvaluationCache;
+class TSubRoutineSource;
 
 inline constexpr const char* DebuggerUnit = "Classes/uDebugger";
 
@@ -126,6 +128,18 @@ public:
     TDebugProcedure* FindOpenRoutine(const QString& name, const QString& schemaName,
                                      const QString& moduleName) const;
     TDebugProcedure* FindOrOpenRoutine(const QString& name, const QString& schemaName, int kind);
+    // The open routine of source, opened first when it is not open yet.
+    TDebugProcedure* OpenRoutine(IDebugRoutineSource* source);
+    // The routine a call made in caller names: first a sub-routine caller
+    // can see, then the catalog's routine of kind (StoredProcedure or
+    // StoredFunction). Null when there is none.
+    IDebugRoutineSource* FindCallee(const TDebugProcedure& caller, const QString& name,
+                                    int kind) const;
+    // Runs the sub-function source for caller, interpreted and unseen, with
+    // arguments (texts caller evaluates, missing ones by their defaults),
+    // and gives its result. An error it ends with is raised.
+    virtual TDebugVariable CallSubFunction(TDebugProcedure& caller, IDebugRoutineSource& source,
+                                           const std::vector<QString>& arguments);
     void CheckObjectOpen(const TDebugProcedure* routine) const;
 
     // Breakpoints.
@@ -177,6 +191,11 @@ private:
     TStringList FOptions;
     TCallStack FCallStack;
     std::unique_ptr<TCallStackItem> FInitialValues;
+    // The sources of the sub-routines met, by the routine declaring them,
+    // kind and stored name; they outlive the routines opened on them.
+    mutable std::map<std::tuple<const IDebugRoutineSource*, int, QString>,
+                     std::unique_ptr<TSubRoutineSource>>
+        FSubRoutines;
     std::vector<std::unique_ptr<TDebugProcedure>> FOpenObjects;
     std::vector<TBreakPointInfo*> FAllBreakpoints;
     std::shared_ptr<TEvaluationCache> FEvaluation;
@@ -196,6 +215,8 @@ public:
     void Pause() override { FPauseRequested.store(true); }
     void ClearPauseRequest() { FPauseRequested.store(false); }
     bool Run(int target) override;
+    TDebugVariable CallSubFunction(TDebugProcedure& caller, IDebugRoutineSource& source,
+                                   const std::vector<QString>& arguments) override;
     // Runs until a statement on line (0-based) of routine, a design routine,
     // is reached; routines called on the way are entered to find it. A line
     // where no statement begins is never reached: the run goes to a

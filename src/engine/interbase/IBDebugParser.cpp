@@ -1,4 +1,5 @@
 #include "engine/interbase/IBDebugParser.h"
+#include "engine/SubRoutines.h"
 
 #include "engine/DebugConditionalStatements.h"
 #include "engine/DebugCursorStatements.h"
@@ -78,8 +79,10 @@ class TParser
 public:
     TParser(const IDebugParserSchema& schema, const QString& source, TStringList& messages,
             TDebugProcedure& routine)
-        : FSchema(schema), FMessages(messages), FRoutine(routine), FLines(SplitLines(source))
+        : FSchema(schema), FMessages(messages), FRoutine(routine), FSource(source),
+          FLines(SplitLines(source))
     {
+        FRoutine.SubRoutines.clear();
         FTokenizer = std::make_unique<TIBSQLTokenizer>();
         FTokenizer->GetWordFactory()->SetStopAtDot(false);
         FTokenizer->SetText(source);
@@ -425,10 +428,7 @@ private:
                      Is(FIndex + 3, u"CURSOR"))) {
                     ParseCursorDeclaration();
                 } else if (Is(FIndex, u"PROCEDURE") || Is(FIndex, u"FUNCTION")) {
-                    AddMessage(LevelError, InfoAt(FIndex),
-                               QStringLiteral("%1 declarations are not supported by the debugger.")
-                                   .arg(TokenTextAt(FIndex).toUpper()));
-                    SkipDeclaration();
+                    ParseSubRoutineDeclaration();
                 } else {
                     ParseVariableDeclaration();
                 }
@@ -472,7 +472,17 @@ private:
         variable->ReadBeforeAssigned = true;
         variable->DeclarationPosition = InfoAt(FIndex);
         ++FIndex;
+        ParseDataType(*variable);
+        ParseDeclarationTail(*variable, nameIndex);
+        ExpectSemicolon();
+        while (Valid(FIndex) && !Is(FIndex, u";") && !Is(FIndex, u"BEGIN"))
+            ++FIndex;
+    }
 
+    // A variable's or parameter's data type, from the current token on.
+    void ParseDataType(TDebugVariable& declared)
+    {
+        TDebugVariable* const variable = &declared;
         const QString type = TokenTextAt(FIndex).toUpper();
         static const QStringList simpleTypes = {
             QStringLiteral("INTEGER"), QStringLiteral("INT"),  QStringLiteral("SMALLINT"),
@@ -562,9 +572,10 @@ private:
             variable->DataType = FSchema.DataTypeOfName(type);
             ++FIndex;
             // Sub-type, segment size and character set, in any form.
-            static const QStringList ends = {QStringLiteral(";"),       QStringLiteral("="),
-                                             QStringLiteral("DEFAULT"), QStringLiteral("NOT"),
-                                             QStringLiteral("COLLATE"), QStringLiteral("BEGIN")};
+            static const QStringList ends = {
+                QStringLiteral(";"),   QStringLiteral("="),       QStringLiteral("DEFAULT"),
+                QStringLiteral("NOT"), QStringLiteral("COLLATE"), QStringLiteral("BEGIN"),
+                QStringLiteral(","),   QStringLiteral(")"),       QStringLiteral("AS")};
             variable->TextType.CharacterSet = FSchema.DefaultCharacterSet();
             while (Valid(FIndex) && !IsAny(FIndex, ends)) {
                 if (Is(FIndex, u"SUB_TYPE") && Valid(FIndex + 1))
@@ -581,10 +592,6 @@ private:
             Expected(QStringLiteral("datatype"), FIndex);
             ++FIndex;
         }
-        ParseDeclarationTail(*variable, nameIndex);
-        ExpectSemicolon();
-        while (Valid(FIndex) && !Is(FIndex, u";") && !Is(FIndex, u"BEGIN"))
-            ++FIndex;
     }
 
     static void TakeType(TDebugVariable& variable, const TDebugTypeInfo& type)
@@ -707,7 +714,9 @@ private:
             return;
         }
         QString text;
+        const int query = FIndex;
         ParseExpression({QStringLiteral(";")}, text, true, false);
+        RefuseSubRoutinesIn(query, FIndex);
         text = text.trimmed();
         if (text.startsWith(u'(') && text.endsWith(u')'))
             text = text.mid(1, text.size() - 2).trimmed();
@@ -716,6 +725,151 @@ private:
         cursor->SQLText = text;
         cursor->Scrollable = scrollable;
         FCursors.insert(name.toUpper(), cursor);
+    }
+
+    // DECLARE PROCEDURE name [(inputs)] [RETURNS (outputs)] {; | AS body}
+    // DECLARE FUNCTION name [(inputs)] RETURNS type [DETERMINISTIC] {; | AS body}
+    // The header gives the sub-routine's parameters; the body, from the
+    // declarations after AS to the END of its block, is its source. One
+    // declared ahead (ending with ";") is defined later.
+    void ParseSubRoutineDeclaration()
+    {
+        const bool function = Is(FIndex, u"FUNCTION");
+        ++FIndex;
+        if (!IsName(FIndex)) {
+            Expected(function ? QStringLiteral("Function name") : QStringLiteral("Procedure name"),
+                     FIndex);
+            SkipDeclaration();
+            return;
+        }
+        const int nameIndex = FIndex;
+        TSubRoutineDeclaration declaration;
+        declaration.Name = TokenTextAt(FIndex);
+        declaration.Function = function;
+        ++FIndex;
+        if (Is(FIndex, u"(")) {
+            ++FIndex;
+            ParseSubRoutineParameters(declaration, TDebugParameterDirection::Input);
+        }
+        if (Is(FIndex, u"RETURNS")) {
+            ++FIndex;
+            if (function) {
+                TDebugVariable result;
+                ParseDataType(result);
+                declaration.Parameters.push_back(ParameterOf(result, QStringLiteral("RETURN"),
+                                                             TDebugParameterDirection::Result));
+                if (Is(FIndex, u"DETERMINISTIC"))
+                    ++FIndex;
+            } else if (Is(FIndex, u"(")) {
+                ++FIndex;
+                ParseSubRoutineParameters(declaration, TDebugParameterDirection::Output);
+            } else {
+                Expected(QStringLiteral("\"(\""), FIndex);
+            }
+        } else if (function) {
+            Expected(QStringLiteral("\"RETURNS\""), FIndex);
+        }
+
+        const TSubRoutineDeclaration* earlier =
+            FindSubRoutine(FRoutine.SubRoutines, declaration.Name, function);
+        if (Is(FIndex, u";")) {
+            if (earlier)
+                AddMessage(LevelError, InfoAt(nameIndex),
+                           DebugMessages::IdentifierRedeclared(DequoteText(declaration.Name)));
+            else
+                FRoutine.SubRoutines.push_back(std::move(declaration));
+            return;
+        }
+        if (!Is(FIndex, u"AS")) {
+            Expected(QStringLiteral("\"AS\""), FIndex);
+            SkipDeclaration();
+            return;
+        }
+        if (earlier && !earlier->Source.isEmpty())
+            AddMessage(LevelError, InfoAt(nameIndex),
+                       DebugMessages::IdentifierRedeclared(DequoteText(declaration.Name)));
+        ++FIndex;
+        // The body ends with the END that closes its first BEGIN; a CASE
+        // ends with an END of its own.
+        const int first = FIndex;
+        int depth = 0;
+        bool entered = false;
+        int last = -1;
+        for (int i = first; Valid(i) && last < 0; ++i) {
+            if (Is(i, u"BEGIN") || Is(i, u"CASE")) {
+                entered = entered || Is(i, u"BEGIN");
+                ++depth;
+            } else if (Is(i, u"END") && --depth == 0 && entered) {
+                last = i;
+            }
+        }
+        if (last < 0) {
+            AddMessage(LevelError, InfoAt(first), DebugMessages::UnexpectedEndOfFile());
+            FIndex = FTokens->Count();
+            return;
+        }
+        const TToken* start = Token(first);
+        const TToken* end = Token(last);
+        declaration.Source =
+            FSource.mid(start->Offset, end->Offset + end->Value.size() - start->Offset);
+        FIndex = last + 1;
+        if (earlier) {
+            auto& kept = const_cast<TSubRoutineDeclaration&>(*earlier);
+            kept.Parameters = std::move(declaration.Parameters);
+            kept.Source = std::move(declaration.Source);
+        } else {
+            FRoutine.SubRoutines.push_back(std::move(declaration));
+        }
+    }
+
+    // name type [NOT NULL] [COLLATE c] [= | DEFAULT value], ... )
+    void ParseSubRoutineParameters(TSubRoutineDeclaration& declaration,
+                                   TDebugParameterDirection direction)
+    {
+        while (Valid(FIndex) && !Is(FIndex, u")")) {
+            if (!IsName(FIndex)) {
+                Expected(QStringLiteral("Parameter name"), FIndex);
+                break;
+            }
+            const QString name = TokenTextAt(FIndex);
+            ++FIndex;
+            TDebugVariable parameter;
+            ParseDataType(parameter);
+            if (Is(FIndex, u"NOT") && Is(FIndex + 1, u"NULL"))
+                FIndex += 2;
+            if (Is(FIndex, u"COLLATE") && IsName(FIndex + 1)) {
+                parameter.TextType.Collation = TokenTextAt(FIndex + 1);
+                FIndex += 2;
+            }
+            if (Is(FIndex, u"=") || Is(FIndex, u"DEFAULT")) {
+                ++FIndex;
+                QString value;
+                ParseExpression({QStringLiteral(","), QStringLiteral(")")}, value, false, false);
+                parameter.DefaultValue = value;
+            }
+            declaration.Parameters.push_back(ParameterOf(parameter, name, direction));
+            if (Is(FIndex, u","))
+                ++FIndex;
+            else if (!Is(FIndex, u")"))
+                Expected(QStringLiteral("\")\""), FIndex);
+        }
+        if (Is(FIndex, u")"))
+            ++FIndex;
+    }
+
+    static TDebugParameterInfo ParameterOf(const TDebugVariable& variable, const QString& name,
+                                           TDebugParameterDirection direction)
+    {
+        TDebugParameterInfo parameter;
+        parameter.Name = name;
+        parameter.Direction = direction;
+        parameter.DataType = variable.DataType;
+        parameter.Size = variable.Size;
+        parameter.Scale = variable.Scale;
+        parameter.TypeText = variable.TypeText;
+        parameter.DefaultValue = variable.DefaultValue;
+        parameter.TextType = variable.TextType;
+        return parameter;
     }
 
     // OPEN, FETCH ... INTO and CLOSE of a declared cursor.
@@ -782,21 +936,45 @@ private:
         ExpectSemicolon();
     }
 
-    // Skips a declaration the debugger does not take, to its semicolon
-    // (parentheses may hold semicolons of their own).
-    void SkipDeclaration()
+    // The index of the ";" that ends the statement at index (parentheses may
+    // hold semicolons of their own), or the end of the text.
+    int StatementEnd(int index) const
     {
         int depth = 0;
-        while (Valid(FIndex)) {
-            if (Is(FIndex, u"("))
+        for (; Valid(index); ++index) {
+            if (Is(index, u"("))
                 ++depth;
-            else if (Is(FIndex, u")"))
+            else if (Is(index, u")"))
                 --depth;
-            else if (Is(FIndex, u";") && depth <= 0)
+            else if (Is(index, u";") && depth <= 0)
                 break;
-            ++FIndex;
+        }
+        return index;
+    }
+
+    // A statement the server runs whole, between from and to, may not call
+    // a sub-routine: the server knows it only inside the routine, and the
+    // debugger runs the statement outside it.
+    void RefuseSubRoutinesIn(int from, int to)
+    {
+        const std::vector<TSubRoutineDeclaration>& declared = VisibleSubRoutines(FRoutine);
+        if (declared.empty())
+            return;
+        for (int i = from; i < to; ++i) {
+            if (!IsName(i) || !Is(i + 1, u"(") || Is(i - 1, u".") || Is(i - 1, u":"))
+                continue;
+            const QString name = TokenTextAt(i);
+            if (FindSubRoutine(declared, name, true) || FindSubRoutine(declared, name, false))
+                AddMessage(LevelError, InfoAt(i),
+                           QStringLiteral("A call of the sub-routine %1 inside an SQL statement is "
+                                          "not supported by the debugger.")
+                               .arg(DequoteText(name)));
         }
     }
+
+    // Skips a declaration the debugger does not take, to its semicolon
+    // (parentheses may hold semicolons of their own).
+    void SkipDeclaration() { FIndex = StatementEnd(FIndex); }
 
     // --- statement lists and blocks -----------------------------------------
 
@@ -1122,7 +1300,10 @@ private:
         }
         const QString name = TokenTextAt(FIndex);
         statement->SetName(name);
-        if (!FSchema.StoredProcedureExists(name) &&
+        const bool subProcedure = FindSubRoutine(VisibleSubRoutines(FRoutine), name, false);
+        if (!subProcedure)
+            RefuseSubRoutinesIn(FIndex + 1, StatementEnd(FIndex));
+        if (!subProcedure && !FSchema.StoredProcedureExists(name) &&
             DequoteText(name).compare(FRoutine.RoutineName, Qt::CaseInsensitive) != 0)
             AddMessage(LevelError, InfoAt(FIndex),
                        DebugMessages::NotDefinedInDatabase(QStringLiteral("Stored Procedure"),
@@ -1518,6 +1699,7 @@ private:
     template <class T> void ParseDML()
     {
         const int keyword = FIndex;
+        RefuseSubRoutinesIn(keyword, StatementEnd(keyword));
         QString text;
         ParseExpression({QStringLiteral(";"), QStringLiteral("RETURNING")}, text, false, false);
         if (!Is(FIndex, u"RETURNING")) {
@@ -1566,8 +1748,10 @@ private:
                            QStringLiteral(" - column list in table or view might change")));
         static const QStringList ends = {QStringLiteral(";"), QStringLiteral("INTO"),
                                          QStringLiteral("DO"), QStringLiteral("BEGIN")};
+        const int query = FIndex;
         QString text;
         ParseExpression(ends, text, false, false);
+        RefuseSubRoutinesIn(query, FIndex);
         TInterpretedDebugStatement* statement = nullptr;
         TDebugForSelectDoStatement* loop = nullptr;
         if (isFor)
@@ -1619,6 +1803,7 @@ private:
     const IDebugParserSchema& FSchema;
     TStringList& FMessages;
     TDebugProcedure& FRoutine;
+    const QString FSource;
     std::vector<QStringView> FLines;
     std::unique_ptr<TIBSQLTokenizer> FTokenizer;
     std::unique_ptr<TTokenString> FTokens;

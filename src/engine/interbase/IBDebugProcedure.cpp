@@ -3,6 +3,7 @@
 #include "db/DB.h"
 #include "engine/DebugRoutines.h"
 #include "engine/EvaluationCache.h"
+#include "engine/SubRoutines.h"
 #include "engine/interbase/IBDebugGDSCode.h"
 #include "engine/interbase/IBDebugParser.h"
 #include "schema/DBW_DBObjects.h"
@@ -332,6 +333,14 @@ void TIBDebugRoutineOf<TBase>::EvaluateExpression(const QString& text, Variant& 
     }
     if (upper == QLatin1String("NULL"))
         return;
+    // Sub-functions run first, interpreted; their results go to the server
+    // as literals, which no statement kept for the text could take.
+    if (QString substituted; SubstituteSubFunctionCalls(*this, text, substituted)) {
+        value = OpenEvaluation(this->GetEvalQuery(),
+                               LiteralEvaluationSQL(this, substituted, dataType, QueryComment()),
+                               dataType);
+        return;
+    }
     TBase::EvaluateExpression(text, value, dataType, status);
     if (!value.IsNull() || text.trimmed().isEmpty())
         return;

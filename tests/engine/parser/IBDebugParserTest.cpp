@@ -12,6 +12,7 @@
 #include "engine/DebugMiscStatements.h"
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugProcedure.h"
+#include "engine/SubRoutines.h"
 #include "engine/DebugTransactionalStatements.h"
 #include "engine/DebugTrigger.h"
 #include "engine/interbase/IBDebugGDSCode.h"
@@ -712,6 +713,68 @@ TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
     // The initial values stand on their declarations' lines.
     EXPECT_EQ(parse.Routine->Statements(0)->Line(), 0);
     EXPECT_EQ(parse.Routine->Statements(2)->Line(), 2);
+}
+
+// Sub-routines: their parameters with types and defaults, a function's
+// result, the body as their source (a CASE inside it, a cursor before its
+// BEGIN), one declared ahead and defined later; calls of them where the
+// server would have to run them are refused, a call of a sub-procedure is
+// not "not defined in database".
+TEST(IBDebugParser, SubRoutineDeclarations)
+{
+    TParse parse;
+    parse.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
+    parse.Run(QStringLiteral(
+        "DECLARE X INTEGER;\n"
+        "DECLARE PROCEDURE LATER (A INTEGER) RETURNS (B INTEGER);\n"
+        "DECLARE FUNCTION TWICE (A NUMERIC(9,2), \"b\" VARCHAR(5) CHARACTER SET UTF8 = 'x')\n"
+        "  RETURNS VARCHAR(12) DETERMINISTIC\n"
+        "AS\n"
+        "DECLARE C CURSOR FOR (SELECT CASE WHEN 1 = 1 THEN 1 END FROM T);\n"
+        "BEGIN\n"
+        "  RETURN CASE WHEN A > 0 THEN A * 2 ELSE \"b\" END;\n"
+        "END\n"
+        "DECLARE PROCEDURE LATER (A INTEGER) RETURNS (B INTEGER)\n"
+        "AS BEGIN B = A; END\n"
+        "BEGIN\n"
+        "  R = TWICE(1);\n"
+        "  EXECUTE PROCEDURE LATER (TWICE(2)) RETURNING_VALUES :X;\n"
+        "  INSERT INTO T (X) VALUES (TWICE(3));\n"
+        "  SELECT X FROM LATER(1) INTO :X;\n"
+        "END"));
+    const std::vector<TSubRoutineDeclaration>& subs = parse.Routine->SubRoutines;
+    ASSERT_EQ(subs.size(), 2u);
+    EXPECT_EQ(subs[0].Name, QStringLiteral("LATER"));
+    EXPECT_FALSE(subs[0].Function);
+    EXPECT_EQ(subs[0].Source, QStringLiteral("BEGIN B = A; END"));
+    EXPECT_EQ(subs[1].Name, QStringLiteral("TWICE"));
+    EXPECT_TRUE(subs[1].Function);
+    EXPECT_EQ(subs[1].Source,
+              QStringLiteral("DECLARE C CURSOR FOR (SELECT CASE WHEN 1 = 1 THEN 1 END FROM T);\n"
+                             "BEGIN\n"
+                             "  RETURN CASE WHEN A > 0 THEN A * 2 ELSE \"b\" END;\n"
+                             "END"));
+    QStringList parameters;
+    for (const auto& sub : subs)
+        for (const TDebugParameterInfo& parameter : sub.Parameters)
+            parameters << QStringLiteral("%1 %2 %3 %4 [%5]")
+                              .arg(sub.Name, parameter.Name)
+                              .arg(static_cast<int>(parameter.Direction))
+                              .arg(parameter.TypeText, parameter.DefaultValue);
+    EXPECT_EQ(parameters,
+              (QStringList{"LATER A 0 INTEGER []", "LATER B 1 INTEGER []",
+                           "TWICE A 0 NUMERIC(9,2) []", "TWICE \"b\" 0 VARCHAR(5) ['x']",
+                           "TWICE RETURN 3 VARCHAR(12) []"}));
+    EXPECT_EQ(subs[1].Parameters[1].TextType.CharacterSet, QStringLiteral("UTF8"));
+    EXPECT_EQ(parse.Errors(),
+              (QStringList{"A call of the sub-routine TWICE inside an SQL statement is not "
+                           "supported by the debugger.",
+                           "A call of the sub-routine LATER inside an SQL statement is not "
+                           "supported by the debugger."}));
+    EXPECT_EQ(Tree(*parse.Routine),
+              QStringLiteral("SET [TWICE ( 1 )]\nCALL [EXECUTE PROCEDURE]\n"
+                             "INSERT [INSERT INTO T ( X ) VALUES ( TWICE ( 3 ) )]\n"
+                             "SELECT [SELECT X FROM LATER ( 1 )]"));
 }
 
 // A declaration with a domain takes its default and NOT NULL; TYPE OF takes

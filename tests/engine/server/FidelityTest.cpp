@@ -261,7 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"SAFE_DIV", {{"A", "7"}, {"B", "0"}}}, TCase{"USES_FUNCTION", {{"N", "5"}}},
         TCase{"USES_FUNCTION", {{"N", "1000"}}}, TCase{"COUNTER.ADD_ONE", {{"N", "1"}}},
         TCase{"COUNTER.ADD_ONE", {{"N", "5"}}}, TCase{"COUNTER.TWICE_PLUS", {{"N", "0"}}},
-        TCase{"COUNTER.USES_SHARED", {{"A", "2"}}}, TCase{"CALLS_BOTH", {{"A", "2"}}}),
+        TCase{"COUNTER.USES_SHARED", {{"A", "2"}}}, TCase{"CALLS_BOTH", {{"A", "2"}}},
+        TCase{"SUB_ROUTINES", {{"MODE", "5"}}}, TCase{"SUB_ROUTINES", {{"MODE", "1"}}},
+        TCase{"SUB_ROUTINES", {{"MODE", "7"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         std::string name = info.param.Procedure;
         std::replace(name.begin(), name.end(), '.', '_');
@@ -342,6 +344,28 @@ TEST(PackageFidelity, TraceIntoEntersThePackagesRoutines)
     const TOutcome run = debug(false);
     EXPECT_EQ(run.Outputs, traced.Outputs);
     EXPECT_EQ(run.Finished, QStringList{QStringLiteral("COUNTER.TWICE_PLUS")});
+    EXPECT_EQ(run.Tables, traced.Tables);
+}
+
+// A sub-procedure is entered by Trace Into as a routine of its own, named
+// after the routine declaring it; Run interprets it unseen, as the server
+// runs it only from inside that routine. Sub-functions run unseen either way.
+TEST(SubRoutineFidelity, TraceIntoEntersTheSubProcedure)
+{
+    const auto debug = [](bool traceInto) {
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), Fixtures().Dialect());
+        return db.Debug(QStringLiteral("SUB_ROUTINES"), {{"MODE", "1"}}, traceInto,
+                        TEvaluationMode::Prepared);
+    };
+    const TOutcome traced = debug(true);
+    ASSERT_TRUE(traced.ParserErrors.isEmpty()) << traced.ParserErrors.join(u'\n').toStdString();
+    EXPECT_EQ(traced.Finished, (QStringList{QStringLiteral("SUB_ROUTINES.LOG_STEP"),
+                                            QStringLiteral("SUB_ROUTINES.LOG_STEP"),
+                                            QStringLiteral("SUB_ROUTINES")}));
+    const TOutcome run = debug(false);
+    EXPECT_EQ(run.Finished, QStringList{QStringLiteral("SUB_ROUTINES")});
+    EXPECT_EQ(run.Rows, traced.Rows);
     EXPECT_EQ(run.Tables, traced.Tables);
 }
 

@@ -1097,5 +1097,73 @@ BEGIN
   CLOSE D;
 END
 ^
+/* Sub-routines: a sub-function in a loop's condition and in expressions,
+   one with a loop and an early RETURN, one raising a named exception that
+   the caller's handler catches (and, nested in another call, once does
+   not), and a sub-procedure with a default parameter that does work. */
+CREATE PROCEDURE SUB_ROUTINES (MODE INTEGER)
+RETURNS (STEP VARCHAR(60), N INTEGER)
+AS
+DECLARE I INTEGER = 0;
+DECLARE FUNCTION SQUARE (X INTEGER) RETURNS INTEGER
+AS
+BEGIN
+  RETURN X * X;
+END
+DECLARE FUNCTION CHECKED (X INTEGER) RETURNS NUMERIC(9,2)
+AS
+DECLARE HALF NUMERIC(9,2);
+BEGIN
+  IF (X < 0) THEN
+    EXCEPTION E_NEGATIVE;
+  HALF = X / 2.0;
+  RETURN HALF;
+END
+DECLARE FUNCTION FACT (X INTEGER) RETURNS BIGINT
+AS
+DECLARE F BIGINT = 1;
+BEGIN
+  WHILE (X > 1) DO
+  BEGIN
+    F = F * X;
+    X = X - 1;
+    IF (F > 1000) THEN
+      RETURN F;
+  END
+  RETURN F;
+END
+DECLARE PROCEDURE LOG_STEP (MSG VARCHAR(40), TAG VARCHAR(10) = 'sub') RETURNS (LOGGED INTEGER)
+AS
+BEGIN
+  INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, :TAG || ': ' || :MSG);
+  SELECT COUNT(*) FROM LOG INTO :LOGGED;
+  LOGGED = LOGGED * 10 + CHAR_LENGTH(:MSG);
+END
+BEGIN
+  IF (MODE = 7) THEN
+    N = CHECKED(SQUARE(2) - 5);
+  WHILE (SQUARE(I) < MODE) DO
+  BEGIN
+    EXECUTE PROCEDURE LOG_STEP ('square ' || SQUARE(:I)) RETURNING_VALUES :N;
+    STEP = 'i=' || I || ' sq=' || SQUARE(I);
+    SUSPEND;
+    I = I + 1;
+  END
+  STEP = 'fact ' || FACT(MODE);
+  N = NULL;
+  SUSPEND;
+  BEGIN
+    STEP = 'half ' || CHECKED(MODE - 3);
+    SUSPEND;
+  WHEN EXCEPTION E_NEGATIVE DO
+  BEGIN
+    STEP = 'caught ' || SQLCODE;
+    SUSPEND;
+  END
+  END
+  EXECUTE PROCEDURE LOG_STEP ('end', 'main') RETURNING_VALUES :N;
+  SUSPEND;
+END
+^
 COMMIT
 ^
