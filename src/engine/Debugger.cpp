@@ -934,7 +934,7 @@ bool TInterpretedDebugger::BreakpointHit(TBreakPointInfo* breakpoint)
     if (!condition.isEmpty()) {
         Variant value = Variant::Null();
         int status = 0;
-        CurrentRuntime->EvaluateExpression(QLatin1Char('?') + condition, value, 0, status);
+        CurrentRuntime->EvaluateUserExpression(QLatin1Char('?') + condition, value, 0, status);
         result = due && !value.IsEmpty() && value.AsInt64() == 1;
     }
     if (breakpoint->Hits >= breakpoint->PassCount)

@@ -56,9 +56,14 @@ const TSubRoutineDeclaration* FindSubRoutine(const std::vector<TSubRoutineDeclar
 bool SubstituteSubFunctionCalls(TDebugProcedure& routine, const QString& text, QString& result)
 {
     const std::vector<TSubRoutineDeclaration>& declared = VisibleSubRoutines(routine);
-    if (declared.empty() || !routine.Debugger)
+    // A routine of a package calls the package's routines by names the
+    // parser has qualified; the private ones the server does not run from
+    // outside the package.
+    const bool inModule =
+        routine.HasSourceObject() && !routine.GetSourceObject()->ModuleName().isEmpty();
+    if ((declared.empty() && !inModule) || !routine.Debugger)
         return false;
-    bool mentioned = false;
+    bool mentioned = inModule && text.contains(QLatin1Char('.'));
     for (const auto& declaration : declared)
         if (declaration.Function &&
             text.contains(DequoteText(declaration.Name), Qt::CaseInsensitive))
@@ -82,7 +87,8 @@ bool SubstituteSubFunctionCalls(TDebugProcedure& routine, const QString& text, Q
             value(i + 1) != QLatin1String("(") || value(i - 1) == QLatin1String(":") ||
             value(i - 1) == QLatin1String("."))
             continue;
-        if (!FindSubRoutine(declared, token.Value, true))
+        if (!FindSubRoutine(declared, token.Value, true) &&
+            !(inModule && token.Value.contains(QLatin1Char('.'))))
             continue;
         // The arguments, split at the commas outside inner parentheses.
         std::vector<QString> arguments;
@@ -109,7 +115,7 @@ bool SubstituteSubFunctionCalls(TDebugProcedure& routine, const QString& text, Q
             arguments.clear();
         IDebugRoutineSource* source =
             routine.Debugger->FindCallee(routine, token.Value, DebugObjectKind::StoredFunction);
-        if (!source)
+        if (!source || !source->IsPrivate())
             continue;
         const TDebugVariable returned =
             routine.Debugger->CallSubFunction(routine, *source, arguments);

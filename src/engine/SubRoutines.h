@@ -56,8 +56,9 @@ const std::vector<TSubRoutineDeclaration>& VisibleSubRoutines(const TDebugProced
 const TSubRoutineDeclaration* FindSubRoutine(const std::vector<TSubRoutineDeclaration>& declared,
                                              const QString& name, bool function);
 
-// text with every call of a sub-function routine can see replaced by the
-// value the function returns, computed by running it interpreted (its
-// arguments evaluated first); false, with result untouched, when text calls
-// none.
+// text with every call of a function the server cannot run from outside
+// routine (a sub-function it can see, a private function of its package)
+// replaced by the value the function returns, computed by running it
+// interpreted (its arguments evaluated first); false, with result untouched,
+// when text calls none.
 bool SubstituteSubFunctionCalls(TDebugProcedure& routine, const QString& text, QString& result);

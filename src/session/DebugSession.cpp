@@ -1431,7 +1431,7 @@ void TDebugSession::EvaluateWatches(TWatchSnapshots& watches)
         try {
             Variant value;
             int status = 0;
-            routine->EvaluateExpression(watch.Expression, value, 0, status);
+            routine->EvaluateUserExpression(watch.Expression, value, 0, status);
             if (status > 0)
                 continue;
             watch.Value = value.IsEmpty() ? QStringLiteral("<null>") : value.AsString();
@@ -1603,7 +1603,7 @@ TEvaluation TDebugSession::Evaluate(const QString& expression)
     Variant value;
     int status = 0;
     try {
-        EvaluationRoutine()->EvaluateExpression(expression, value, 0, status);
+        EvaluationRoutine()->EvaluateUserExpression(expression, value, 0, status);
     } catch (const EDebuggerConnectionLost& error) {
         ConnectionLost(error.Message());
         Fail(TSessionFailure::Connection, error.Message());
@@ -1643,7 +1643,7 @@ TSessionValue TDebugSession::Modify(const QString& name, const QString& expressi
     try {
         Variant value;
         int status = 0;
-        EvaluationRoutine()->EvaluateExpression(newValue, value, variable->DataType, status);
+        EvaluationRoutine()->EvaluateUserExpression(newValue, value, variable->DataType, status);
         if (status >= 1)
             Fail(TSessionFailure::BadInput, invalid);
         // Before the start this is the value the routine starts with; either

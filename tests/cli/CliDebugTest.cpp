@@ -345,7 +345,8 @@ TEST_F(CliDebugTest, TriggerSession)
 }
 
 // A stored function debugged by name: its result is a variable of its own,
-// RETURN ends it; a package's procedure is debugged as PACKAGE.NAME.
+// RETURN ends it; a package's procedure is debugged as PACKAGE.NAME, and
+// evaluated text inside it reaches the package's routines by bare names.
 TEST_F(CliDebugTest, FunctionAndPackageRoutineSessions)
 {
     TCliSession cli(Home->path(), Database());
@@ -372,6 +373,11 @@ TEST_F(CliDebugTest, FunctionAndPackageRoutineSessions)
 
     answer = cli.Send(QStringLiteral("debug procedure SHOP.ADD_ONE N=4"));
     EXPECT_FALSE(Find(answer, "started").isEmpty()) << Dump(answer);
+    // What the user types inside the package calls its routines by their
+    // bare names too.
+    cli.Send(QStringLiteral("step"));
+    answer = cli.Send(QStringLiteral("eval TWICE(N) + 1"));
+    EXPECT_EQ(Find(answer, "value")[u"value"], QJsonValue(9)) << Dump(answer);
     answer = cli.Send(QStringLiteral("run"));
     EXPECT_EQ(Find(answer, "end")[u"outputs"][u"R"], QJsonValue(9)) << Dump(answer);
     cli.Send(QStringLiteral("stop"));

@@ -765,3 +765,58 @@ TEST_F(DebugFlowTest, FunctionsAndPackagesHaveFoldersAndDebugAsProceduresDo)
     EXPECT_EQ(end.Outputs[0].Name, QStringLiteral("RETURN"));
     EXPECT_EQ(end.Outputs[0].Text, QStringLiteral("42"));
 }
+
+// A routine's sub-procedure is entered by F7 in a tab of its own, named
+// after the routine, with its own variables and a second call on the stack;
+// its sub-function gives its value to the expression that calls it.
+TEST_F(DebugFlowTest, F7EntersASubProcedureInATabOfItsOwn)
+{
+    TfrmMain& window = ConnectDemo(
+        {QStringLiteral("create procedure WITH_SUBS (N integer) returns (R integer) as\n"
+                        "declare function TRIPLE (X integer) returns integer as\n"
+                        "begin\n"
+                        "  return X * 3;\n"
+                        "end\n"
+                        "declare procedure BUMP (X integer) returns (Y integer) as\n"
+                        "declare STEP integer = 1;\n"
+                        "begin\n"
+                        "  Y = X + STEP;\n"
+                        "end\n"
+                        "begin\n"
+                        "  R = TRIPLE(N) + 1;\n"
+                        "  execute procedure BUMP (R) returning_values :R;\n"
+                        "end")});
+    DebugProcedure(QStringLiteral("WITH_SUBS"), [](TfrmEditProcedureParamValues& dialog) {
+        Type(dialog, 0, QStringLiteral("2"));
+    });
+    ASSERT_EQ(State(), TSessionState::Paused);
+    F* outer = Active();
+    ASSERT_NE(outer, nullptr);
+    EXPECT_TRUE(outer->tvMessages->isHidden());
+    const int call = LineOf(*outer, QStringLiteral("execute procedure BUMP"));
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(outer->ExecutionLine(), call);
+    EXPECT_EQ(Variable(QStringLiteral("R")).value(0), QStringLiteral("7"));
+
+    Press(Qt::Key_F7);
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"WITH_SUBS", "WITH_SUBS.BUMP"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("WITH_SUBS.BUMP"));
+    F* bump = Active();
+    ASSERT_NE(bump, nullptr);
+    EXPECT_TRUE(bump->memProcedure->text().contains(QStringLiteral("Y = X + STEP;")));
+    ASSERT_EQ(CallStack().size(), 2);
+    EXPECT_TRUE(CallStack()[0].startsWith(QStringLiteral("WITH_SUBS.BUMP(7)")))
+        << CallStack().join(u'|').toStdString();
+    EXPECT_EQ(Variable(QStringLiteral("X")).value(0), QStringLiteral("7"));
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(Variable(QStringLiteral("STEP")).value(0), QStringLiteral("1"));
+    Shot(window, QStringLiteral("debug-sub-procedure"));
+
+    Press(Qt::Key_F9);
+    const TEndSnapshot& end = window.Session().End();
+    EXPECT_FALSE(end.Exception);
+    ASSERT_EQ(end.Outputs.size(), 1u);
+    EXPECT_EQ(end.Outputs[0].Text, QStringLiteral("8"));
+}

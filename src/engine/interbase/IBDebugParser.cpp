@@ -56,6 +56,23 @@ bool IsQuotedName(const QString& name)
 }
 
 // The lines of text; LF, CR LF and CR each end a line, as for the tokenizer.
+// The token at index calls one of names (stored names of a module's
+// routines) by its bare name: NAME ( or EXECUTE PROCEDURE NAME.
+bool IsBareModuleCall(const TTokenString& tokens, int index, const QStringList& names)
+{
+    const auto is = [&tokens](int at, QStringView text) {
+        return tokens.IsValidIndex(at) &&
+               tokens.Items(at)->Value.compare(text, Qt::CaseInsensitive) == 0;
+    };
+    const TToken* token = tokens.Items(index);
+    if ((token->Kind != TokenKind::Word && token->Kind != TokenKind::Ident) ||
+        token->Value.contains(u'.') || is(index - 1, u":") || is(index - 1, u"."))
+        return false;
+    const bool called =
+        is(index + 1, u"(") || (is(index - 1, u"PROCEDURE") && is(index - 2, u"EXECUTE"));
+    return called && names.contains(StoredNameOf(token->Value));
+}
+
 std::vector<QStringView> SplitLines(const QString& text)
 {
     std::vector<QStringView> lines;
@@ -138,15 +155,11 @@ private:
         if (module.isEmpty())
             return;
         const QStringList names = FSchema.ModuleRoutineNames(module);
-        for (int i = 0; i < FTokens->Count(); ++i) {
-            TToken* token = FTokens->Items(i);
-            if (!IsName(i) || token->Value.contains(u'.') || Is(i - 1, u":") || Is(i - 1, u"."))
-                continue;
-            const bool called =
-                Is(i + 1, u"(") || (Is(i - 1, u"PROCEDURE") && Is(i - 2, u"EXECUTE"));
-            if (called && names.contains(StoredNameOf(token->Value)))
+        for (int i = 0; i < FTokens->Count(); ++i)
+            if (IsBareModuleCall(*FTokens, i, names)) {
+                TToken* token = FTokens->Items(i);
                 token->Value = SQLIdentifier(module) + u'.' + token->Value;
-        }
+            }
     }
 
     // --- token access -------------------------------------------------------
@@ -1922,6 +1935,25 @@ QString TIBDebugParserSchema::DefaultCharacterSet() const
     IDBW_DatabaseEx* database = FSchema.GetDatabaseEx();
     const QString set = database ? database->GetCharacterSet() : QString();
     return set.isEmpty() ? QStringLiteral("NONE") : set;
+}
+
+QString QualifyModuleCalls(const QString& text, const QString& module, const QStringList& names)
+{
+    if (module.isEmpty() || names.isEmpty())
+        return text;
+    TIBSQLTokenizer tokenizer;
+    tokenizer.GetWordFactory()->SetStopAtDot(false);
+    tokenizer.SetText(text);
+    const TTokenString tokens(&tokenizer, toIgnoreWhiteSpace | toIgnoreComments);
+    QString qualified;
+    qsizetype copied = 0;
+    for (int i = 0; i < tokens.Count(); ++i)
+        if (IsBareModuleCall(tokens, i, names)) {
+            const qsizetype at = tokens.Items(i)->Offset;
+            qualified += text.mid(copied, at - copied) + SQLIdentifier(module) + u'.';
+            copied = at;
+        }
+    return qualified + text.mid(copied);
 }
 
 void IBDebug_ParseExecutionTree(const IDebugParserSchema& schema, const QString& source,

@@ -96,3 +96,8 @@ private:
 // preconditions and a WHILE without "(" raise.
 void IBDebug_ParseExecutionTree(const IDebugParserSchema& schema, const QString& source,
                                 TStringList& messages, TDebugProcedure& routine);
+
+// text with its bare calls of names (the stored names of the routines of
+// module, a package) qualified with the module's name, as the server
+// resolves them inside the module.
+QString QualifyModuleCalls(const QString& text, const QString& module, const QStringList& names);

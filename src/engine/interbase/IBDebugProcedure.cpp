@@ -321,11 +321,14 @@ template <class TBase> bool TIBDebugRoutineOf<TBase>::ReportsUnused(const TDebug
 }
 
 template <class TBase>
-void TIBDebugRoutineOf<TBase>::EvaluateExpression(const QString& text, Variant& value,
+void TIBDebugRoutineOf<TBase>::EvaluateExpression(const QString& written, Variant& value,
                                                   std::uint8_t dataType, int& status)
 {
     value = Variant::Null();
     status = 0;
+    // What a user types in a routine of a package calls the package's
+    // routines by their bare names, as the routine's own text does.
+    const QString text = this->EvaluatesUserText() ? QualifiedUserText(written) : written;
     const QString upper = text.trimmed().toUpper();
     if (upper == QLatin1String("SQLCODE") || upper == QLatin1String("GDSCODE")) {
         value = Variant(this->GetSpecialVariable(upper));
@@ -378,6 +381,18 @@ void TIBDebugRoutineOf<TBase>::EvaluateExpression(const QString& text, Variant& 
                                EvaluationSQL(text, compiled.Literal(), dataType, QueryComment()),
                                dataType);
     });
+}
+
+template <class TBase>
+QString TIBDebugRoutineOf<TBase>::QualifiedUserText(const QString& text) const
+{
+    const QString module =
+        this->HasSourceObject() ? this->GetSourceObject()->ModuleName() : QString();
+    IDBW_SchemaEx* schema = Schema();
+    if (module.isEmpty() || !schema)
+        return text;
+    return QualifyModuleCalls(text, module,
+                              TIBDebugParserSchema(*schema).ModuleRoutineNames(module));
 }
 
 template <class TBase>

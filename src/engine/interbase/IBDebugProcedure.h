@@ -67,6 +67,8 @@ protected:
     virtual bool ReportsUnused(const TDebugVariable& variable) const;
     // Whether the client computes the entry's text itself.
     bool EvaluatesInClient(TTemplateCache::TEntry& entry, const QString& text);
+    // A user's text with the bare calls of its package's routines qualified.
+    QString QualifiedUserText(const QString& text) const;
 
     IDBW_SchemaEx* Schema() const;
 

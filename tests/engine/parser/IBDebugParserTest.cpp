@@ -12,9 +12,9 @@
 #include "engine/DebugMiscStatements.h"
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugProcedure.h"
-#include "engine/SubRoutines.h"
 #include "engine/DebugTransactionalStatements.h"
 #include "engine/DebugTrigger.h"
+#include "engine/SubRoutines.h"
 #include "engine/interbase/IBDebugGDSCode.h"
 #include "engine/interbase/IBDebugParser.h"
 #include "engine/interbase/IBDebugSources.h"
@@ -761,10 +761,10 @@ TEST(IBDebugParser, SubRoutineDeclarations)
                               .arg(sub.Name, parameter.Name)
                               .arg(static_cast<int>(parameter.Direction))
                               .arg(parameter.TypeText, parameter.DefaultValue);
-    EXPECT_EQ(parameters,
-              (QStringList{"LATER A 0 INTEGER []", "LATER B 1 INTEGER []",
-                           "TWICE A 0 NUMERIC(9,2) []", "TWICE \"b\" 0 VARCHAR(5) ['x']",
-                           "TWICE RETURN 3 VARCHAR(12) []"}));
+    EXPECT_EQ(
+        parameters,
+        (QStringList{"LATER A 0 INTEGER []", "LATER B 1 INTEGER []", "TWICE A 0 NUMERIC(9,2) []",
+                     "TWICE \"b\" 0 VARCHAR(5) ['x']", "TWICE RETURN 3 VARCHAR(12) []"}));
     EXPECT_EQ(subs[1].Parameters[1].TextType.CharacterSet, QStringLiteral("UTF8"));
     EXPECT_EQ(parse.Errors(),
               (QStringList{"A call of the sub-routine TWICE inside an SQL statement is not "

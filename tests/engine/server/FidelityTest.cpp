@@ -263,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"COUNTER.ADD_ONE", {{"N", "5"}}}, TCase{"COUNTER.TWICE_PLUS", {{"N", "0"}}},
         TCase{"COUNTER.USES_SHARED", {{"A", "2"}}}, TCase{"CALLS_BOTH", {{"A", "2"}}},
         TCase{"SUB_ROUTINES", {{"MODE", "5"}}}, TCase{"SUB_ROUTINES", {{"MODE", "1"}}},
-        TCase{"SUB_ROUTINES", {{"MODE", "7"}}}),
+        TCase{"SUB_ROUTINES", {{"MODE", "7"}}}, TCase{"SECRETS.REVEAL", {{"N", "2"}}},
+        TCase{"SECRETS.REVEAL", {{"N", "5"}}}, TCase{"SECRETS.REVEAL", {{"N", "-1"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         std::string name = info.param.Procedure;
         std::replace(name.begin(), name.end(), '.', '_');

@@ -1097,6 +1097,34 @@ BEGIN
   CLOSE D;
 END
 ^
+/* A package function calling a private function of its package in
+   expressions and a condition, which the server runs only from inside the
+   package. */
+CREATE PACKAGE SECRETS AS
+BEGIN
+  FUNCTION REVEAL (N INTEGER) RETURNS VARCHAR(20);
+END
+^
+CREATE PACKAGE BODY SECRETS AS
+BEGIN
+  FUNCTION HIDDEN_SCALE (N INTEGER) RETURNS INTEGER
+  AS
+  BEGIN
+    IF (N < 0) THEN
+      EXCEPTION E_NEGATIVE;
+    RETURN N * 3;
+  END
+  FUNCTION REVEAL (N INTEGER) RETURNS VARCHAR(20)
+  AS
+  DECLARE R INTEGER;
+  BEGIN
+    R = HIDDEN_SCALE(N) + 1;
+    IF (HIDDEN_SCALE(N) > 10) THEN
+      RETURN 'big ' || R;
+    RETURN 'small ' || R;
+  END
+END
+^
 /* Sub-routines: a sub-function in a loop's condition and in expressions,
    one with a loop and an early RETURN, one raising a named exception that
    the caller's handler catches (and, nested in another call, once does
