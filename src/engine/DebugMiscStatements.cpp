@@ -114,10 +114,42 @@ TInterpretedDebugStatement* TDebugReraiseExceptionStatement::Step()
 // ---------------------------------------------------------------------------
 // TDebugSuspendStatement
 
+namespace {
+
+// Leaves the routine from statement, as EXIT does. After an error only
+// handlers run, so an exception still pending here is the one a handler's
+// body is handling: leaving ends the routine normally, as on the server.
+TInterpretedDebugStatement* LeaveRoutine(TInterpretedDebugStatement& statement)
+{
+    if (statement.Routine()->HasPendingException())
+        statement.Routine()->ClearException();
+    for (TDebugMultiStatement* node = statement.Parent(); node; node = node->Parent())
+        node->LeftByJump();
+    return nullptr;
+}
+
+} // namespace
+
 void TDebugSuspendStatement::Execute()
 {
-    Routine()->ReportMessage(this, QStringLiteral("Suspend"),
-                             QStringLiteral("Returning output parameters to the client."));
+    TDebugProcedure* routine = Routine();
+    if (routine->Caller) {
+        routine->ReportMessage(this, QStringLiteral("Suspend"),
+                               QStringLiteral("Called with EXECUTE PROCEDURE: the procedure "
+                                              "ends here, returning its output parameters."));
+        return;
+    }
+    routine->ReportMessage(this, QStringLiteral("Suspend"),
+                           QStringLiteral("Returning output parameters to the client."));
+    routine->Suspended();
+}
+
+TInterpretedDebugStatement* TDebugSuspendStatement::Step()
+{
+    TInterpretedDebugStatement* next = TDebugSingleStatement::Step();
+    if (!Routine()->Caller || Routine()->HasPendingException())
+        return next;
+    return LeaveRoutine(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -125,12 +157,5 @@ void TDebugSuspendStatement::Execute()
 
 TInterpretedDebugStatement* TDebugExitStatement::Step()
 {
-    // After an error only handlers run, so an exception still pending here
-    // is the one a handler's body is handling: leaving ends the routine
-    // normally, as on the server.
-    if (Routine()->HasPendingException())
-        Routine()->ClearException();
-    for (TDebugMultiStatement* node = Parent(); node; node = node->Parent())
-        node->LeftByJump();
-    return nullptr;
+    return LeaveRoutine(*this);
 }

@@ -71,11 +71,14 @@ public:
 };
 
 // SUSPEND: the debugger raises OnSuspend before the statement runs.
+// SUSPEND: a row for the routine's caller. A routine called with EXECUTE
+// PROCEDURE ends at its first SUSPEND, with its outputs as they stand.
 class TDebugSuspendStatement : public TDebugSingleStatement
 {
 public:
     using TDebugSingleStatement::TDebugSingleStatement;
     void Execute() override;
+    TInterpretedDebugStatement* Step() override;
 };
 
 // EXIT: the routine ends at once.

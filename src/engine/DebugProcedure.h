@@ -219,6 +219,10 @@ public:
     virtual void ScopeLeft(TInterpretedDebugStatement*) {}
     virtual void BlockCaughtError(TDebugBeginEndBlock*) {}
     virtual void RoutineEnded() {}
+    // The routine, selected from, has returned a row with SUSPEND: the
+    // server keeps the work done so far even when a later error ends the
+    // routine or a block entered before is left by one.
+    virtual void Suspended() {}
     // The undo points made so far; when an autonomous transaction ends, those
     // made in it since UndoMark() was taken end with it.
     virtual std::size_t UndoMark() const { return 0; }

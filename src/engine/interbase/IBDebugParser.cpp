@@ -1311,7 +1311,13 @@ private:
             Expected(QStringLiteral("Procedure name"), FIndex);
             return;
         }
-        const QString name = TokenTextAt(FIndex);
+        QString name = TokenTextAt(FIndex);
+        // A package's procedure named in quotes, "PACKAGE"."NAME", comes
+        // in three tokens.
+        if (Is(FIndex + 1, u".") && IsName(FIndex + 2)) {
+            name += u'.' + TokenTextAt(FIndex + 2);
+            FIndex += 2;
+        }
         statement->SetName(name);
         const bool subProcedure = FindSubRoutine(VisibleSubRoutines(FRoutine), name, false);
         if (!subProcedure)

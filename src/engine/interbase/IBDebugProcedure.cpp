@@ -227,19 +227,29 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::BlockCaughtError(TDebugBeg
 {
     const auto found = std::find_if(FSavepoints.begin(), FSavepoints.end(),
                                     [block](const auto& entry) { return entry.first == block; });
-    if (found == FSavepoints.end())
-        return;
-    if (found + 1 != FSavepoints.end()) {
+    // A block entered before a SUSPEND has lost its savepoint: only the
+    // blocks and loops entered inside it since then have one.
+    const auto inside =
+        std::find_if(FSavepoints.begin(), FSavepoints.end(), [block](const auto& entry) {
+            for (TDebugMultiStatement* node = entry.first->Parent(); node; node = node->Parent())
+                if (node == block)
+                    return true;
+            return false;
+        });
+    const auto left = found != FSavepoints.end() ? found + 1 : inside;
+    if (left != FSavepoints.end()) {
         // The savepoints after the block's are those of the blocks and
         // loops the error has left: all their work is undone.
-        const QString left = (found + 1)->second;
-        FSavepoints.erase(found + 1, FSavepoints.end());
-        if (Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + left))
+        const QString name = left->second;
+        FSavepoints.erase(left, FSavepoints.end());
+        if (Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
             this->ReportMessage(nullptr, QStringLiteral("Savepoint"),
                                 QStringLiteral("Work of the blocks the error left undone."));
-        Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + left);
+        Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + name);
         return;
     }
+    if (found == FSavepoints.end())
+        return;
     const auto* raising =
         dynamic_cast<const TInterpretedDebugStatement*>(this->PendingException().Statement);
     if (raising && raising->HasOwnSavepoint())
@@ -261,6 +271,22 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::RoutineEnded()
                             QStringLiteral("Work of %1 undone: it ended with an exception.")
                                 .arg(this->RoutineName));
     Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::Suspended()
+{
+    // Inside IN AUTONOMOUS TRANSACTION the savepoints are that transaction's.
+    if (FSavepoints.empty() || this->AutonomousTransaction)
+        return;
+    // Releasing the first savepoint releases every later one: the blocks
+    // entered so far undo nothing any more, and an error that ends the
+    // routine undoes only what is done after this row.
+    const QString first = FSavepoints.front().second;
+    FSavepoints.clear();
+    Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + first);
+    const QString name = NextSavepointName();
+    if (Savepoint(QStringLiteral("SAVEPOINT ") + name))
+        FSavepoints.emplace_back(this, name);
 }
 
 template <class TBase> IDBW_SchemaEx* TIBDebugRoutineOf<TBase>::Schema() const
@@ -428,6 +454,9 @@ void TIBDebugRoutineOf<TBase>::ReadErrorInfo(const std::exception& error, QStrin
 template <class TBase>
 void TIBDebugRoutineOf<TBase>::ThrowIfConnectionLost(const std::exception& error) const
 {
+    // Found lost already, where the routine's statement ran.
+    if (const auto* lost = dynamic_cast<const EDebuggerConnectionLost*>(&error))
+        throw *lost;
     QString sqlcode;
     QString gdscode;
     QString message;

@@ -51,6 +51,7 @@ public:
     void ScopeLeft(TInterpretedDebugStatement* scope) override;
     void BlockCaughtError(TDebugBeginEndBlock* block) override;
     void RoutineEnded() override;
+    void Suspended() override;
     std::size_t UndoMark() const override { return FSavepoints.size(); }
     void DropUndoPoints(std::size_t mark) override
     {

@@ -264,7 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"COUNTER.USES_SHARED", {{"A", "2"}}}, TCase{"CALLS_BOTH", {{"A", "2"}}},
         TCase{"SUB_ROUTINES", {{"MODE", "5"}}}, TCase{"SUB_ROUTINES", {{"MODE", "1"}}},
         TCase{"SUB_ROUTINES", {{"MODE", "7"}}}, TCase{"SECRETS.REVEAL", {{"N", "2"}}},
-        TCase{"SECRETS.REVEAL", {{"N", "5"}}}, TCase{"SECRETS.REVEAL", {{"N", "-1"}}}),
+        TCase{"SECRETS.REVEAL", {{"N", "5"}}}, TCase{"SECRETS.REVEAL", {{"N", "-1"}}},
+        TCase{"SUSPENDING", {{"MODE", "0"}}}, TCase{"SUSPENDING", {{"MODE", "1"}}},
+        TCase{"SUSPENDING", {{"MODE", "2"}}}, TCase{"SUSPENDING", {{"MODE", "3"}}},
+        TCase{"CALLS_SUSPENDING", {{"MODE", "0"}}}, TCase{"CALLS_SUSPENDING", {{"MODE", "1"}}},
+        TCase{"QUOTED_CALL", {{"A", "3"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         std::string name = info.param.Procedure;
         std::replace(name.begin(), name.end(), '.', '_');

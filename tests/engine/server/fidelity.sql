@@ -1125,6 +1125,14 @@ BEGIN
   END
 END
 ^
+/* A package's procedure named in quotes, in two parts. */
+CREATE PROCEDURE QUOTED_CALL (A INTEGER)
+RETURNS (R INTEGER)
+AS
+BEGIN
+  EXECUTE PROCEDURE "COUNTER"."ADD_ONE" (:A) RETURNING_VALUES :R;
+END
+^
 /* Sub-routines: a sub-function in a loop's condition and in expressions,
    one with a loop and an early RETURN, one raising a named exception that
    the caller's handler catches (and, nested in another call, once does
@@ -1191,6 +1199,49 @@ BEGIN
   END
   EXECUTE PROCEDURE LOG_STEP ('end', 'main') RETURNING_VALUES :N;
   SUSPEND;
+END
+^
+/* Work done before a SUSPEND stays when a later error ends the routine or
+   is caught by a block entered before the SUSPEND; a block entered after it
+   undoes its own work; a procedure called with EXECUTE PROCEDURE ends at its
+   first SUSPEND. */
+CREATE PROCEDURE SUSPENDING (MODE INTEGER)
+RETURNS (N INTEGER)
+AS
+BEGIN
+  INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'outer before');
+  BEGIN
+    INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'block before suspend');
+    N = 1;
+    SUSPEND;
+    INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'block after suspend');
+    IF (MODE = 1) THEN
+      EXCEPTION E_NEGATIVE;
+    BEGIN
+      INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'inner after suspend');
+      IF (MODE = 3) THEN
+        EXCEPTION E_OTHER;
+    WHEN EXCEPTION E_OTHER DO
+      N = -3;
+    END
+  WHEN ANY DO
+    N = -1;
+  END
+  INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'outer after');
+  SUSPEND;
+  N = 2;
+  INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'end');
+  IF (MODE = 2) THEN
+    EXCEPTION E_NEGATIVE;
+  SUSPEND;
+END
+^
+CREATE PROCEDURE CALLS_SUSPENDING (MODE INTEGER)
+RETURNS (N INTEGER, M INTEGER)
+AS
+BEGIN
+  EXECUTE PROCEDURE SUSPENDING (:MODE) RETURNING_VALUES :N;
+  SELECT COUNT(*) FROM LOG INTO :M;
 END
 ^
 COMMIT
