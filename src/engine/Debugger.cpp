@@ -658,13 +658,9 @@ TDebugVariable TInterpretedDebugger::CallSubFunction(TDebugProcedure& caller,
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
     if (ExecutionsOf(routine) >= MaxExecutionsOfARoutine)
-        throw EDebuggerServerRuntimeError(
-            QStringLiteral("Too many concurrent executions of the same request"),
-            QStringLiteral("-693"), QStringLiteral("335544663"));
+        throw TooManyExecutions();
     const std::size_t copies = FRuntimeRoutines.size();
-    TDebugProcedure* copy = AddRuntimeCopy(routine);
-    copy->Caller = &caller;
-    copy->AutonomousTransaction = caller.AutonomousTransaction;
+    TDebugProcedure* copy = AddCallCopy(routine, caller, nullptr);
     copy->RunsUnseen = true;
 
     // The function runs inside the caller's step: the debugger's position
@@ -716,10 +712,7 @@ TDebugVariable TInterpretedDebugger::CallSubFunction(TDebugProcedure& caller,
         if (expression.isEmpty())
             break;
         ++given;
-        Variant value = Variant::Null();
-        int status = 0;
-        caller.EvaluateExpression(expression, value, parameter->DataType, status);
-        AssignVariable(copy, parameter->Name, value, parameter.get(), true);
+        PassArgument(caller, *copy, *parameter, expression);
     }
     const auto inputs =
         std::count_if(copy->Variables().begin(), copy->Variables().end(), [](const auto& variable) {
@@ -729,15 +722,8 @@ TDebugVariable TInterpretedDebugger::CallSubFunction(TDebugProcedure& caller,
         throw EDebuggerInternalError(
             QStringLiteral("Count of parameter list and input expression list do not match."));
 
-    TCallStackItem* item = CallStack().Push(routine);
-    item->RuntimeRoutine = copy;
-    item->CallLine = CurrentStatement ? CurrentStatement->Line() : -1;
-    item->CopyVariablesFrom(copy->Variables());
-    item->StoreFrom(copy->Variables());
-    CurrentProcedure = routine;
-    CurrentRuntime = copy;
     FInterpretingUnseen = true;
-    ContinueAt(copy->Step());
+    EnterCall(routine, copy, CurrentStatement ? CurrentStatement->Line() : -1);
     while (CurrentRuntime != copy || CurrentStatement) {
         FInterpretingUnseen = true;
         if (CurrentStatement && MustInterpret(CurrentStatement))
@@ -847,19 +833,12 @@ void TInterpretedDebugger::DoTraceInto()
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
     if (ExecutionsOf(routine) >= MaxExecutionsOfARoutine) {
-        FailCall(call, EDebuggerServerRuntimeError(
-                           QStringLiteral("Too many concurrent executions of the same request"),
-                           QStringLiteral("-693"), QStringLiteral("335544663")));
+        FailCall(call, TooManyExecutions());
         CountArrival();
         return;
     }
     TCallStackItem* callerItem = CallStack().CurrentStackItem();
-    TDebugProcedure* copy = AddRuntimeCopy(routine);
-    copy->Caller = call->Routine();
-    // A call made inside IN AUTONOMOUS TRANSACTION runs in that transaction.
-    copy->AutonomousTransaction = call->Routine()->AutonomousTransaction;
-    copy->CallingStatement = call;
-    copy->RunsUnseen = FInterpretingUnseen;
+    TDebugProcedure* copy = AddCallCopy(routine, *call->Routine(), call);
 
     // The arguments are passed as the server passes them on the call: an
     // error on the way fails the call in the caller.
@@ -879,40 +858,66 @@ void TInterpretedDebugger::DoTraceInto()
         }
         const QStringList expressions = arguments->ArgumentsFor(declared);
         results->CheckOutputCount(outputs);
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            TDebugVariable* parameter = inputs[i];
-            const QString expression = expressions[static_cast<qsizetype>(i)].trimmed();
-            const QString bare =
-                expression.startsWith(QLatin1Char(':')) ? expression.mid(1) : expression;
-            Variant value = Variant::Null();
-            if (TDebugVariable* source = FindVariableIn(CurrentRuntime->Variables(), bare)) {
-                value = source->Value;
-            } else {
-                int status = 0;
-                call->Routine()->EvaluateExpression(expression, value, parameter->DataType, status);
-            }
-            // Converted to the parameter's type with its length and
-            // overflow checks.
-            AssignVariable(copy, parameter->Name, value, parameter, true);
-        }
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            PassArgument(*call->Routine(), *copy, *inputs[i],
+                         expressions[static_cast<qsizetype>(i)]);
     } catch (const std::exception& error) {
         FailCall(call, error);
         CountArrival();
         return;
     }
 
+    callerItem->PausedLine = call->Line();
+    EnterCall(routine, copy, call->Line());
+    CountArrival();
+}
+
+EDebuggerServerRuntimeError TInterpretedDebugger::TooManyExecutions()
+{
+    return EDebuggerServerRuntimeError(
+        QStringLiteral("Too many concurrent executions of the same request"),
+        QStringLiteral("-693"), QStringLiteral("335544663"));
+}
+
+TDebugProcedure* TInterpretedDebugger::AddCallCopy(TDebugProcedure* routine,
+                                                   TDebugProcedure& caller, TDebugStatement* call)
+{
+    TDebugProcedure* copy = AddRuntimeCopy(routine);
+    copy->Caller = &caller;
+    // A call made inside IN AUTONOMOUS TRANSACTION runs in that transaction.
+    copy->AutonomousTransaction = caller.AutonomousTransaction;
+    copy->CallingStatement = call;
+    copy->RunsUnseen = FInterpretingUnseen;
+    return copy;
+}
+
+void TInterpretedDebugger::PassArgument(TDebugProcedure& caller, TDebugProcedure& copy,
+                                        TDebugVariable& parameter, const QString& argument)
+{
+    const QString expression = argument.trimmed();
+    const QString bare = expression.startsWith(QLatin1Char(':')) ? expression.mid(1) : expression;
+    Variant value = Variant::Null();
+    if (TDebugVariable* source = FindVariableIn(caller.Variables(), bare)) {
+        value = source->Value;
+    } else {
+        int status = 0;
+        caller.EvaluateExpression(expression, value, parameter.DataType, status);
+    }
+    // Converted to the parameter's type with its length and overflow checks.
+    AssignVariable(&copy, parameter.Name, value, &parameter, true);
+}
+
+void TInterpretedDebugger::EnterCall(TDebugProcedure* routine, TDebugProcedure* copy, int callLine)
+{
     TCallStackItem* item = CallStack().Push(routine);
     item->RuntimeRoutine = copy;
-    item->CallLine = call->Line();
-    callerItem->PausedLine = call->Line();
+    item->CallLine = callLine;
     item->Variables().clear();
     item->CopyVariablesFrom(copy->Variables());
     item->StoreFrom(copy->Variables());
-
     CurrentProcedure = routine;
     CurrentRuntime = copy;
     ContinueAt(copy->Step());
-    CountArrival();
 }
 
 void TInterpretedDebugger::AfterStepOver()

@@ -279,6 +279,18 @@ private:
     // The call raised error as a statement of the calling routine.
     void FailCall(TInterpretedDebugStatement* call, const std::exception& error);
     TDebugProcedure* AddRuntimeCopy(TDebugProcedure* design);
+    static EDebuggerServerRuntimeError TooManyExecutions();
+    // A runtime copy of routine for a call that caller makes (with call, a
+    // statement, or in an expression).
+    TDebugProcedure* AddCallCopy(TDebugProcedure* routine, TDebugProcedure& caller,
+                                 TDebugStatement* call);
+    // Passes the argument caller gives (a variable's value, or what the
+    // expression evaluates to) to parameter of the call's copy.
+    static void PassArgument(TDebugProcedure& caller, TDebugProcedure& copy,
+                             TDebugVariable& parameter, const QString& argument);
+    // Puts copy, a call of routine made at callLine, on the call stack and
+    // enters it.
+    void EnterCall(TDebugProcedure* routine, TDebugProcedure* copy, int callLine);
 
     std::vector<std::unique_ptr<TDebugProcedure>> FRuntimeRoutines;
     std::atomic<bool> FPauseRequested{false};

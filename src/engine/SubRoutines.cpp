@@ -59,11 +59,13 @@ bool SubstituteSubFunctionCalls(TDebugProcedure& routine, const QString& text, Q
     // A routine of a package calls the package's routines by names the
     // parser has qualified; the private ones the server does not run from
     // outside the package.
-    const bool inModule =
-        routine.HasSourceObject() && !routine.GetSourceObject()->ModuleName().isEmpty();
+    const QString module =
+        routine.HasSourceObject() ? routine.GetSourceObject()->ModuleName() : QString();
+    const bool inModule = !module.isEmpty();
     if ((declared.empty() && !inModule) || !routine.Debugger)
         return false;
-    bool mentioned = inModule && text.contains(QLatin1Char('.'));
+    bool mentioned =
+        inModule && text.contains(QLatin1Char('.')) && text.contains(module, Qt::CaseInsensitive);
     for (const auto& declaration : declared)
         if (declaration.Function &&
             text.contains(DequoteText(declaration.Name), Qt::CaseInsensitive))
