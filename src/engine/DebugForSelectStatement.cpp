@@ -2,6 +2,7 @@
 
 #include "db/DB.h"
 #include "engine/DebugDMLStatements.h"
+#include "engine/DebugMiscStatements.h"
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
 
@@ -114,21 +115,95 @@ void TDebugForSelectDoStatement::Execute()
 bool TDebugForSelectDoStatement::IsLoopFinished()
 {
     TDBW_Dataset& cursor = GetCursor();
-    // Opening read the first row.
-    if (Positioned() && State > 1)
+    // Opening read the first row. The cursor moves on when the next
+    // iteration starts, not before the body: its query may run a procedure
+    // whose work must come after the body's, and a cursor WHERE CURRENT OF
+    // names stands on the row of the body.
+    if (State > 1)
         cursor.Next();
     Execute();
     if (!cursor.GetActive() || cursor.GetEof()) {
         OnLoopFinished();
         return true;
     }
-    if (!Positioned())
-        cursor.Next();
     return false;
+}
+
+TInterpretedDebugStatement* TDebugForSelectDoStatement::Step()
+{
+    if (Reading)
+        return this;
+    return TDebugLoopingStatement::Step();
+}
+
+void TDebugForSelectDoStatement::StartReading(TDebugProcedure* copy)
+{
+    Assert(Selected != nullptr && copy != nullptr && State == 0, DebugLoopStatementsUnit);
+    Routine()->ScopeEntered(this);
+    Reading = copy;
+    SuspendedAt = nullptr;
+    Routine()->ReportMessage(
+        this, QStringLiteral("Loop"),
+        QStringLiteral("The rows of %1 come from the debugger running it.").arg(copy->RoutineName));
+}
+
+TInterpretedDebugStatement*
+TDebugForSelectDoStatement::RowRead(const std::vector<std::pair<QString, Variant>>& outputs)
+{
+    Assert(Reading != nullptr && StatementCount() == 1, DebugLoopStatementsUnit);
+    std::vector<Variant> row;
+    if (Selected->Columns.isEmpty()) {
+        for (const auto& output : outputs)
+            row.push_back(output.second);
+    } else {
+        for (const QString& column : Selected->Columns) {
+            const auto found =
+                std::find_if(outputs.begin(), outputs.end(), [&column](const auto& output) {
+                    return output.first.compare(column, Qt::CaseInsensitive) == 0;
+                });
+            if (found == outputs.end())
+                throw EDebuggerServerRuntimeError(QStringLiteral("Column unknown %1.").arg(column),
+                                                  QStringLiteral("-206"),
+                                                  QStringLiteral("335544578"));
+            row.push_back(found->second);
+        }
+    }
+    if (row.size() != OutputVariables.size())
+        throw EDebuggerServerRuntimeError(
+            QStringLiteral("Count of column list and variable list do not match."));
+    StoreValuesInVariables(row, OutputVariables);
+    ++State;
+    CurrentChild = Statements(0);
+    CurrentChild->Reset();
+    return CurrentChild;
+}
+
+TInterpretedDebugStatement* TDebugForSelectDoStatement::ReadingEnded()
+{
+    TDebugProcedure* routine = Routine();
+    Reading = nullptr;
+    SuspendedAt = nullptr;
+    routine->ReportMessage(this, QStringLiteral("Loop"),
+                           QStringLiteral("Loop executed %1 times.").arg(State));
+    routine->ScopeLeft(this);
+    return Parent() ? Parent()->Step() : nullptr;
+}
+
+void TDebugForSelectDoStatement::StopReading()
+{
+    Reading = nullptr;
+    SuspendedAt = nullptr;
+}
+
+TDebugForSelectDoStatement* LoopReading(const TDebugProcedure& routine)
+{
+    auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(routine.CallingStatement);
+    return loop && loop->Reading == &routine ? loop : nullptr;
 }
 
 void TDebugForSelectDoStatement::Reset()
 {
+    StopReading();
     TDebugLoopingStatement::Reset();
     // Giving a statement back closes its cursor.
     ReleaseLease();

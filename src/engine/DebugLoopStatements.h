@@ -6,12 +6,15 @@
 // loop, because the body hands back to the loop when it has run.
 
 #include "engine/DebugBaseInterpreted.h"
+#include "engine/DebugProceduralStatements.h"
 #include "engine/DebugStatementInterfaces.h"
 #include "engine/EvaluationCache.h"
 
 #include <memory>
 
 class TDBW_Dataset;
+class TDebugForSelectDoStatement;
+class TDebugSuspendStatement;
 
 inline constexpr const char* DebugLoopStatementsUnit = "Classes/uDebugLoopStatements";
 
@@ -58,6 +61,10 @@ public:
 TDebugLoopingStatement* FindEnclosingLoop(TInterpretedDebugStatement* statement,
                                           const QString& label);
 
+// The loop reading routine, a procedure's runtime copy the debugger runs
+// for a FOR SELECT; null when none does.
+TDebugForSelectDoStatement* LoopReading(const TDebugProcedure& routine);
+
 // WHILE (condition) DO; Text() is "?" followed by the condition.
 class TDebugWhileDoStatement : public TDebugLoopingStatement
 {
@@ -81,6 +88,11 @@ public:
     // Stores the cursor's current row in the INTO variables.
     void Execute() override;
     void Reset() override;
+    // While the debugger reads a procedure for the loop, the loop waits at
+    // its own line for each next row, which the debugger fetches.
+    TInterpretedDebugStatement* Step() override;
+    void LeftByError() override { StopReading(); }
+    void LeftByJump() override { StopReading(); }
 
     TDebugVariableRefs& GetOutputVariables() override { return OutputVariables; }
     void AddOutputVariable(TDebugVariable* variable) override
@@ -100,10 +112,32 @@ public:
     // owned; null without AS CURSOR.
     TCursorInfo* AsCursor = nullptr;
 
+    // The loop reads only a procedure's rows; the debugger may run the
+    // procedure itself instead of the server. Null for any other query.
+    std::unique_ptr<TSelectedProcedure> Selected;
+    // The runtime copy of Selected the debugger runs for the loop, from its
+    // first row to its end (or until the loop is left); not owned.
+    TDebugProcedure* Reading = nullptr;
+    // The SUSPEND the procedure returned its last row with, where it goes
+    // on at the next fetch; null before the first row.
+    TDebugSuspendStatement* SuspendedAt = nullptr;
+
+    // The debugger starts reading copy: the loop's scope is entered.
+    void StartReading(TDebugProcedure* copy);
+    // The procedure returned a row, its outputs in declaration order by
+    // name: the columns go into the INTO variables and the body runs next,
+    // which is returned. Raises when a value does not fit its variable.
+    TInterpretedDebugStatement* RowRead(const std::vector<std::pair<QString, Variant>>& outputs);
+    // The procedure ended without an error: so does the loop. Returns where
+    // execution goes on.
+    TInterpretedDebugStatement* ReadingEnded();
+    // Lets go of the procedure read (the loop failed or was left); its
+    // work stays, as that of a closed cursor does.
+    void StopReading();
+
 protected:
-    // Stores the current row, then moves on: finished when there was none.
-    // A cursor that WHERE CURRENT OF names moves on at the next iteration
-    // instead, so that the server's cursor stands on the row of the body.
+    // Moves on to the next row (the first is read on opening) and stores
+    // it: finished when there was none.
     bool IsLoopFinished() override;
 
     // The cursor, opened on first use.

@@ -1,5 +1,7 @@
 #include "engine/DebugMiscStatements.h"
 
+#include "engine/DebugLoopStatements.h"
+
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
 
@@ -133,6 +135,13 @@ TInterpretedDebugStatement* LeaveRoutine(TInterpretedDebugStatement& statement)
 void TDebugSuspendStatement::Execute()
 {
     TDebugProcedure* routine = Routine();
+    if (LoopReading(*routine)) {
+        routine->ReportMessage(this, QStringLiteral("Suspend"),
+                               QStringLiteral("Returning output parameters to the FOR SELECT "
+                                              "of the caller."));
+        routine->Suspended();
+        return;
+    }
     if (routine->Caller) {
         routine->ReportMessage(this, QStringLiteral("Suspend"),
                                QStringLiteral("Called with EXECUTE PROCEDURE: the procedure "
@@ -142,10 +151,14 @@ void TDebugSuspendStatement::Execute()
     routine->ReportMessage(this, QStringLiteral("Suspend"),
                            QStringLiteral("Returning output parameters to the client."));
     routine->Suspended();
+    routine->Resumed();
 }
 
 TInterpretedDebugStatement* TDebugSuspendStatement::Step()
 {
+    // A routine a caller's loop reads waits here for the loop's next fetch.
+    if (LoopReading(*Routine()))
+        return ExecuteHandlingErrors() ? this : FindHandlerForError();
     TInterpretedDebugStatement* next = TDebugSingleStatement::Step();
     if (!Routine()->Caller || Routine()->HasPendingException())
         return next;
@@ -154,6 +167,11 @@ TInterpretedDebugStatement* TDebugSuspendStatement::Step()
 
 // ---------------------------------------------------------------------------
 // TDebugExitStatement
+
+TInterpretedDebugStatement* TDebugSuspendStatement::Resume()
+{
+    return Parent() ? Parent()->Step() : nullptr;
+}
 
 TInterpretedDebugStatement* TDebugExitStatement::Step()
 {

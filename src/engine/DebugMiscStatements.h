@@ -79,6 +79,9 @@ public:
     using TDebugSingleStatement::TDebugSingleStatement;
     void Execute() override;
     TInterpretedDebugStatement* Step() override;
+    // Where the routine goes on after this SUSPEND, when the loop reading it
+    // fetches its next row.
+    TInterpretedDebugStatement* Resume();
 };
 
 // EXIT: the routine ends at once.

@@ -8,21 +8,25 @@
 #include "engine/EvaluationCache.h"
 #include "tokenizer/SQLTokenizer.h"
 
-QStringList
-TDebugProceduralStatement::ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const
+QStringList CallArguments(QStringList given, const std::vector<TDebugParameterInfo>& inputs)
 {
-    QStringList arguments = GetInputExpressions();
-    for (std::size_t i = static_cast<std::size_t>(arguments.size()); i < inputs.size(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(given.size()); i < inputs.size(); ++i) {
         if (inputs[i].DefaultValue.isEmpty())
             break;
-        arguments << inputs[i].DefaultValue;
+        given << inputs[i].DefaultValue;
     }
     // The server would not have compiled such a call: the procedure is not
     // the one the routine was written against.
-    if (arguments.size() != static_cast<qsizetype>(inputs.size()))
+    if (given.size() != static_cast<qsizetype>(inputs.size()))
         throw EDebuggerInternalError(
             QStringLiteral("Count of parameter list and input expression list do not match."));
-    return arguments;
+    return given;
+}
+
+QStringList
+TDebugProceduralStatement::ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const
+{
+    return CallArguments(GetInputExpressions(), inputs);
 }
 
 void TDebugProceduralStatement::CheckOutputCount(int outputs) const

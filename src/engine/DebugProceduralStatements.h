@@ -35,6 +35,34 @@ public:
     virtual QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const = 0;
 };
 
+// The argument expressions for inputs: those given, then the defaults of
+// the trailing inputs they leave out. Raises when more are given than there
+// are inputs or one without a default is left out.
+QStringList CallArguments(QStringList given, const std::vector<TDebugParameterInfo>& inputs);
+
+// FOR SELECT columns FROM procedure(arguments), with nothing more: the
+// procedure a loop reads, which the debugger can run itself row by row.
+class TSelectedProcedure : public IDebugStatementInputParams,
+                           public IDebugStatementInputVariables,
+                           public IDebugProcedureCall
+{
+public:
+    QStringList& GetInputParams() override { return InputParams; }
+    void AddInputParam(const QString& text) override { InputParams << text; }
+    // The arguments name the caller's variables by themselves.
+    void AddInputVariable(TDebugVariable*) override {}
+    QStringList GetInputExpressions() const override { return InputParams; }
+    QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const override
+    {
+        return CallArguments(InputParams, inputs);
+    }
+
+    QString Name; // as written; a package's with the package's name
+    // The outputs the select's columns read, in order; empty for "*".
+    QStringList Columns;
+    QStringList InputParams;
+};
+
 // A call whose results go into variables of the caller.
 class IDebugProcedureCallResults
 {
@@ -61,7 +89,10 @@ public:
     using TDebugSingleStatement::TDebugSingleStatement;
 
     TDebugVariableRefs& GetOutputVariables() override { return OutputVariables; }
-    void AddOutputVariable(TDebugVariable* variable) override { OutputVariables.push_back(variable); }
+    void AddOutputVariable(TDebugVariable* variable) override
+    {
+        OutputVariables.push_back(variable);
+    }
     QStringList& GetInputParams() override { return InputParams; }
     void AddInputParam(const QString& text) override { InputParams << text; }
     void AddInputVariable(TDebugVariable* variable) override { InputVariables.push_back(variable); }

@@ -223,6 +223,9 @@ public:
     // server keeps the work done so far even when a later error ends the
     // routine or a block entered before is left by one.
     virtual void Suspended() {}
+    // The routine goes on after a SUSPEND: an error from now on undoes the
+    // work done from here.
+    virtual void Resumed() {}
     // The undo points made so far; when an autonomous transaction ends, those
     // made in it since UndoMark() was taken end with it.
     virtual std::size_t UndoMark() const { return 0; }

@@ -1,6 +1,7 @@
 #include "engine/Debugger.h"
 
 #include "db/DB.h"
+#include "engine/DebugLoopStatements.h"
 #include "engine/DebugMiscStatements.h"
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugRoutines.h"
@@ -506,7 +507,12 @@ bool TInterpretedDebugger::IsFinished() const
 
 bool TInterpretedDebugger::CanTraceInto() const
 {
-    return dynamic_cast<TDebugExecuteProcedureStatement*>(CurrentStatement) != nullptr;
+    if (dynamic_cast<TDebugExecuteProcedureStatement*>(CurrentStatement))
+        return true;
+    // A loop reading a procedure's rows, before the server has opened its
+    // cursor or while the debugger runs the procedure.
+    const auto* loop = dynamic_cast<const TDebugForSelectDoStatement*>(CurrentStatement);
+    return loop && (loop->Reading || (loop->Selected && loop->State == 0));
 }
 
 TDebugProcedure* TInterpretedDebugger::AddRuntimeCopy(TDebugProcedure* design)
@@ -570,10 +576,16 @@ void TInterpretedDebugger::StepStatement()
         ReturnToCaller();
         return;
     }
-    if (dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) && OnSuspend &&
-        !CurrentRuntime->RunsUnseen)
+    const bool suspends = dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) != nullptr;
+    if (suspends && OnSuspend && !CurrentRuntime->RunsUnseen)
         OnSuspend(CurrentProcedure, CurrentRuntime);
-    ContinueAt(CurrentStatement->Step());
+    TInterpretedDebugStatement* const stepped = CurrentStatement;
+    TInterpretedDebugStatement* const next = stepped->Step();
+    // A procedure a loop reads stays at its SUSPEND: the row goes to the loop.
+    if (suspends && next == stepped && LoopReading(*CurrentRuntime))
+        ReturnRow();
+    else
+        ContinueAt(next);
     CountArrival();
 }
 
@@ -597,19 +609,34 @@ TInterpretedDebugger::Reachable(const IDebugRoutineSource* source)
     return FReachable[source] = std::move(reached);
 }
 
+QString TInterpretedDebugger::CalledName(TInterpretedDebugStatement* statement)
+{
+    if (auto* call = dynamic_cast<TDebugExecuteProcedureStatement*>(statement))
+        return call->Name();
+    // A loop whose cursor the server has opened reads on from the server.
+    auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(statement);
+    return loop && loop->Selected && loop->State == 0 ? loop->Selected->Name : QString();
+}
+
 bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
 {
-    auto* call = dynamic_cast<TDebugExecuteProcedureStatement*>(statement);
-    if (!call)
+    // The procedure a loop reads goes on where the debugger left it.
+    auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(statement);
+    if (loop && loop->Reading)
+        return true;
+    const QString name = CalledName(statement);
+    if (name.isEmpty())
         return false;
     IDebugRoutineSource* callee =
-        FindCallee(*call->Routine(), call->Name(), DebugObjectKind::StoredProcedure);
+        FindCallee(*statement->Routine(), name, DebugObjectKind::StoredProcedure);
     if (!callee)
         return false;
-    if (callee->IsPrivate()) {
-        // The server calls a private routine of a package only from inside
-        // the package, and a sub-routine only from inside its routine,
-        // neither of which the debug transaction is.
+    // The debugger runs the procedure a loop reads itself: the server would
+    // run it ahead of the loop (the client fetches rows in batches), so work
+    // it does between its rows would come before the loop's. A private
+    // routine too: the server calls it only from inside its package or
+    // routine, which the debug transaction is not.
+    if (loop || callee->IsPrivate()) {
         const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(OpenRoutine(callee));
         return routine && !routine->HasMessages({2});
     }
@@ -623,8 +650,8 @@ bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
     if (!reachesInterpreted)
         return false;
     // A procedure the debugger cannot interpret still runs on the server.
-    const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(
-        FindOrOpenRoutine(call->Name(), QString(), 0));
+    const auto* routine =
+        dynamic_cast<const IInterpretedDebugRoutine*>(FindOrOpenRoutine(name, QString(), 0));
     return routine && !routine->HasMessages({2});
 }
 
@@ -770,13 +797,49 @@ void TInterpretedDebugger::FailCall(TInterpretedDebugStatement* call, const std:
     ContinueAt(call->FindHandlerForError());
 }
 
+void TInterpretedDebugger::SwitchToCaller(TDebugProcedure* callee)
+{
+    TDebugProcedure* caller = callee->Caller;
+    CurrentProcedure = FindOpenRoutine(caller->RoutineName, caller->SchemaName, caller->ModuleName);
+    Assert(CurrentProcedure != nullptr, DebuggerUnit,
+           QStringLiteral("Cannot find procedure in list of open routines."));
+    CurrentRuntime = caller;
+}
+
+void TInterpretedDebugger::ReturnRow()
+{
+    TDebugProcedure* callee = CurrentRuntime;
+    TDebugForSelectDoStatement* loop = LoopReading(*callee);
+    Assert(loop != nullptr && callee->Caller != nullptr, DebuggerUnit);
+    loop->SuspendedAt = dynamic_cast<TDebugSuspendStatement*>(CurrentStatement);
+    std::vector<std::pair<QString, Variant>> outputs;
+    for (const auto& variable : callee->Variables())
+        if (IsOutput(*variable))
+            outputs.emplace_back(variable->Name, variable->Value);
+    SwitchToCaller(callee);
+    TInterpretedDebugStatement* next = nullptr;
+    try {
+        next = loop->RowRead(outputs);
+    } catch (const std::exception& error) {
+        // A row that does not fit the INTO variables fails the loop.
+        loop->StopReading();
+        loop->Routine()->HandleException(error, loop);
+        next = loop->FindHandlerForError();
+    }
+    CallStack().Pop();
+    ContinueAt(next);
+}
+
 void TInterpretedDebugger::ReturnToCaller()
 {
     TDebugProcedure* callee = CurrentRuntime;
     TDebugProcedure* caller = callee->Caller;
     auto* call = dynamic_cast<TInterpretedDebugStatement*>(callee->CallingStatement);
     auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
-    Assert(caller != nullptr && call != nullptr && results != nullptr, DebuggerUnit);
+    // A loop reading the procedure ends with it.
+    TDebugForSelectDoStatement* loop = LoopReading(*callee);
+    Assert(caller != nullptr && call != nullptr && (results != nullptr || loop != nullptr),
+           DebuggerUnit);
     bool failed = callee->HasPendingException();
     if (failed) {
         // The call failed as a statement of the caller: the codes the
@@ -785,7 +848,7 @@ void TInterpretedDebugger::ReturnToCaller()
         caller->PendingException().Statement = call;
         for (const QString& code : {QStringLiteral("SQLCODE"), QStringLiteral("GDSCODE")})
             caller->SetSpecialVariable(code, callee->GetSpecialVariable(code));
-    } else {
+    } else if (!loop) {
         // The outputs go into the RETURNING_VALUES targets converted and
         // checked as a call stepped over stores them; one that does not
         // fit fails the call.
@@ -801,13 +864,18 @@ void TInterpretedDebugger::ReturnToCaller()
         }
     }
     RaiseRoutineFinished(callee);
-    CurrentProcedure = FindOpenRoutine(caller->RoutineName, caller->SchemaName, caller->ModuleName);
-    Assert(CurrentProcedure != nullptr, DebuggerUnit,
-           QStringLiteral("Cannot find procedure in list of open routines."));
-    CurrentRuntime = caller;
+    SwitchToCaller(callee);
     // A failed call is a failed statement of the caller: its handlers decide.
-    TInterpretedDebugStatement* next =
-        failed ? call->FindHandlerForError() : (call->Parent() ? call->Parent()->Step() : nullptr);
+    TInterpretedDebugStatement* next = nullptr;
+    if (failed) {
+        if (loop)
+            loop->StopReading();
+        next = call->FindHandlerForError();
+    } else if (loop) {
+        next = loop->ReadingEnded();
+    } else {
+        next = call->Parent() ? call->Parent()->Step() : nullptr;
+    }
     CallStack().Pop();
     ContinueAt(next);
 }
@@ -820,25 +888,41 @@ void TInterpretedDebugger::DoTraceInto()
         return;
     }
     TInterpretedDebugStatement* call = CurrentStatement;
-    auto* arguments = dynamic_cast<IDebugProcedureCall*>(call);
+    auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(call);
+    if (loop && loop->Reading) {
+        ReadNextRow(loop);
+        CountArrival();
+        return;
+    }
+    auto* arguments = loop ? static_cast<IDebugProcedureCall*>(loop->Selected.get())
+                           : dynamic_cast<IDebugProcedureCall*>(call);
     auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
-    if (!arguments || !results)
+    if (!arguments || (!results && !loop))
         throw EDebuggerInternalError(
             QStringLiteral("Trace Into not supported for statement of class \"%1\".")
                 .arg(PlainClassName(typeid(*call))));
+    const QString name = CalledName(call);
     IDebugRoutineSource* callee =
-        FindCallee(*call->Routine(), call->Name(), DebugObjectKind::StoredProcedure);
-    TDebugProcedure* routine =
-        callee ? OpenRoutine(callee) : FindOrOpenRoutine(call->Name(), QString(), 0);
+        FindCallee(*call->Routine(), name, DebugObjectKind::StoredProcedure);
+    TDebugProcedure* routine = callee ? OpenRoutine(callee) : FindOrOpenRoutine(name, QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
+    TDebugProcedure* copy = nullptr;
+    if (loop) {
+        // The loop starts as a loop whose cursor the server opens would.
+        copy = AddCallCopy(routine, *call->Routine(), call);
+        loop->StartReading(copy);
+    }
     if (ExecutionsOf(routine) >= MaxExecutionsOfARoutine) {
+        if (loop)
+            loop->StopReading();
         FailCall(call, TooManyExecutions());
         CountArrival();
         return;
     }
     TCallStackItem* callerItem = CallStack().CurrentStackItem();
-    TDebugProcedure* copy = AddCallCopy(routine, *call->Routine(), call);
+    if (!copy)
+        copy = AddCallCopy(routine, *call->Routine(), call);
 
     // The arguments are passed as the server passes them on the call: an
     // error on the way fails the call in the caller.
@@ -857,11 +941,14 @@ void TInterpretedDebugger::DoTraceInto()
             declared.back().DefaultValue = variable->DefaultValue;
         }
         const QStringList expressions = arguments->ArgumentsFor(declared);
-        results->CheckOutputCount(outputs);
+        if (results)
+            results->CheckOutputCount(outputs);
         for (std::size_t i = 0; i < inputs.size(); ++i)
             PassArgument(*call->Routine(), *copy, *inputs[i],
                          expressions[static_cast<qsizetype>(i)]);
     } catch (const std::exception& error) {
+        if (loop)
+            loop->StopReading();
         FailCall(call, error);
         CountArrival();
         return;
@@ -870,6 +957,20 @@ void TInterpretedDebugger::DoTraceInto()
     callerItem->PausedLine = call->Line();
     EnterCall(routine, copy, call->Line());
     CountArrival();
+}
+
+void TInterpretedDebugger::ReadNextRow(TDebugForSelectDoStatement* loop)
+{
+    TDebugProcedure* copy = loop->Reading;
+    Assert(loop->SuspendedAt != nullptr, DebuggerUnit);
+    TDebugProcedure* routine =
+        FindOpenRoutine(copy->RoutineName, copy->SchemaName, copy->ModuleName);
+    Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
+    CallStack().CurrentStackItem()->PausedLine = loop->Line();
+    // Seen or not as this fetch is, whatever the earlier ones were.
+    copy->RunsUnseen = FInterpretingUnseen;
+    copy->Resumed();
+    EnterCall(routine, copy, loop->Line(), loop->SuspendedAt);
 }
 
 EDebuggerServerRuntimeError TInterpretedDebugger::TooManyExecutions()
@@ -907,7 +1008,8 @@ void TInterpretedDebugger::PassArgument(TDebugProcedure& caller, TDebugProcedure
     AssignVariable(&copy, parameter.Name, value, &parameter, true);
 }
 
-void TInterpretedDebugger::EnterCall(TDebugProcedure* routine, TDebugProcedure* copy, int callLine)
+void TInterpretedDebugger::EnterCall(TDebugProcedure* routine, TDebugProcedure* copy, int callLine,
+                                     TDebugSuspendStatement* resumeAt)
 {
     TCallStackItem* item = CallStack().Push(routine);
     item->RuntimeRoutine = copy;
@@ -917,7 +1019,7 @@ void TInterpretedDebugger::EnterCall(TDebugProcedure* routine, TDebugProcedure* 
     item->StoreFrom(copy->Variables());
     CurrentProcedure = routine;
     CurrentRuntime = copy;
-    ContinueAt(copy->Step());
+    ContinueAt(resumeAt ? resumeAt->Resume() : copy->Step());
 }
 
 void TInterpretedDebugger::AfterStepOver()
@@ -961,6 +1063,7 @@ bool TInterpretedDebugger::RunToLine(TDebugProcedure* routine, int line)
 bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
 {
     TDebugProcedure* const startRoutine = CurrentProcedure;
+    const int startDepth = CallStack().Count();
     bool steppedOnce = CurrentStatement != nullptr;
     const bool startedAtEnd = CurrentStatement == nullptr;
     TBreakPointInfo* breakpoint = nullptr;
@@ -987,10 +1090,12 @@ bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
                    CurrentStatement->Line() == target;
         if (target >= 0)
             return moved && CurrentStatement != nullptr && CurrentStatement->Line() >= target;
+        // A procedure a loop reads returns to it at a SUSPEND as well.
         if (target == RunTarget::StepOut)
             return (CurrentStatement == nullptr && CurrentProcedure == startRoutine &&
                     steppedOnce) ||
-                   (CurrentProcedure != startRoutine && startedAtEnd);
+                   (CurrentProcedure != startRoutine && startedAtEnd) ||
+                   (moved && CallStack().Count() < startDepth);
         return false;
     };
 

@@ -24,6 +24,8 @@
 class TDBW_Transaction;
 class TEvaluationCache;
 class TSubRoutineSource;
+class TDebugForSelectDoStatement;
+class TDebugSuspendStatement;
 
 inline constexpr const char* DebuggerUnit = "Classes/uDebugger";
 
@@ -268,12 +270,23 @@ private:
     bool MustInterpret(TInterpretedDebugStatement* statement);
     // The procedures source can reach through its calls, itself included.
     const std::set<const IDebugRoutineSource*>& Reachable(const IDebugRoutineSource* source);
+    // The procedure statement calls or may read the rows of (EXECUTE
+    // PROCEDURE, or FOR SELECT before its cursor is open); empty for
+    // any other statement.
+    static QString CalledName(TInterpretedDebugStatement* statement);
     // Steps over the current statement, a call, by interpreting it unseen
     // to its end.
     void InterpretCall();
     // The executions of routine interpreted now.
     int ExecutionsOf(const TDebugProcedure* routine) const;
     void ReturnToCaller();
+    // The current routine, read by a loop of its caller, has returned a row
+    // with SUSPEND: back to the loop, which takes the row.
+    void ReturnRow();
+    // Enters the procedure loop reads, where it returned its last row.
+    void ReadNextRow(TDebugForSelectDoStatement* loop);
+    // The caller of callee is the current routine again.
+    void SwitchToCaller(TDebugProcedure* callee);
     // Goes on at next, or ends the current routine when it is null.
     void ContinueAt(TInterpretedDebugStatement* next);
     // The call raised error as a statement of the calling routine.
@@ -289,8 +302,9 @@ private:
     static void PassArgument(TDebugProcedure& caller, TDebugProcedure& copy,
                              TDebugVariable& parameter, const QString& argument);
     // Puts copy, a call of routine made at callLine, on the call stack and
-    // enters it.
-    void EnterCall(TDebugProcedure* routine, TDebugProcedure* copy, int callLine);
+    // enters it: at its start, or after the SUSPEND resumeAt.
+    void EnterCall(TDebugProcedure* routine, TDebugProcedure* copy, int callLine,
+                   TDebugSuspendStatement* resumeAt = nullptr);
 
     std::vector<std::unique_ptr<TDebugProcedure>> FRuntimeRoutines;
     std::atomic<bool> FPauseRequested{false};

@@ -231,6 +231,8 @@ private:
 
     void AddMessage(std::uint8_t level, SourcePosition* info, const QString& text)
     {
+        if (FQuiet)
+            return;
         if (info) {
             // The error count is the number of messages whose position
             // shows an error; raising a position to an error counts its
@@ -360,8 +362,9 @@ private:
     // Argument and target lists: every variable named in them is handed to
     // statement, and for an input list each top-level item becomes one
     // argument expression.
-    void ParseParamList(TInterpretedDebugStatement* statement, const QStringList& terminators,
-                        QString& text, int& depth, bool nested, bool isOutput)
+    template <class TStatement>
+    void ParseParamList(TStatement* statement, const QStringList& terminators, QString& text,
+                        int& depth, bool nested, bool isOutput)
     {
         IDebugStatementOutputVariables* outputs = nullptr;
         IDebugStatementInputParams* inputParams = nullptr;
@@ -974,10 +977,16 @@ private:
         if (declared.empty())
             return;
         for (int i = from; i < to; ++i) {
-            if (!IsName(i) || !Is(i + 1, u"(") || Is(i - 1, u".") || Is(i - 1, u":"))
+            if (!IsName(i) || Is(i - 1, u".") || Is(i - 1, u":"))
+                continue;
+            // A procedure without arguments is read without parentheses.
+            const bool called = Is(i + 1, u"(");
+            const bool read = Is(i - 1, u"FROM") || Is(i - 1, u"JOIN");
+            if (!called && !read)
                 continue;
             const QString name = TokenTextAt(i);
-            if (FindSubRoutine(declared, name, true) || FindSubRoutine(declared, name, false))
+            if ((called && FindSubRoutine(declared, name, true)) ||
+                FindSubRoutine(declared, name, false))
                 AddMessage(LevelError, InfoAt(i),
                            QStringLiteral("A call of the sub-routine %1 inside an SQL statement is "
                                           "not supported by the debugger.")
@@ -1754,6 +1763,88 @@ private:
         ParseParamList(statement, {QStringLiteral(";")}, targets, depth, false, true);
     }
 
+    // SELECT columns FROM procedure [(arguments)] [[AS] alias] between from
+    // and to, nothing more, each column an output of the procedure: the
+    // procedure a FOR SELECT reads. Null for any other query.
+    std::unique_ptr<TSelectedProcedure> SelectedProcedure(int from, int to)
+    {
+        static const QStringList notColumns = {QStringLiteral("DISTINCT"), QStringLiteral("ALL"),
+                                               QStringLiteral("FIRST"), QStringLiteral("SKIP"),
+                                               QStringLiteral("FROM")};
+        // A name, or the last part of a qualified one ("P.A", "P"."A"),
+        // leaving index after it.
+        const auto lastPart = [this](int& index) {
+            QString name = TokenTextAt(index++);
+            while (Is(index, u".") && IsName(index + 1)) {
+                name = TokenTextAt(index + 1);
+                index += 2;
+            }
+            if (!name.startsWith(u'"') && name.contains(u'.'))
+                name = name.mid(name.lastIndexOf(u'.') + 1);
+            return StoredNameOf(name);
+        };
+        const auto skipAlias = [this](int& index, int end) {
+            if (Is(index, u"AS") && IsName(index + 1))
+                index += 2;
+            else if (index < end && IsName(index) && !Is(index, u"FROM"))
+                ++index;
+        };
+        int i = from;
+        if (!Is(i, u"SELECT"))
+            return nullptr;
+        ++i;
+        auto selected = std::make_unique<TSelectedProcedure>();
+        if (Is(i, u"*")) {
+            ++i;
+        } else {
+            for (;;) {
+                if (!IsName(i) || IsAny(i, notColumns) || Is(i + 1, u"("))
+                    return nullptr;
+                selected->Columns << lastPart(i);
+                skipAlias(i, to);
+                if (!Is(i, u","))
+                    break;
+                ++i;
+            }
+        }
+        if (!Is(i, u"FROM") || !IsName(i + 1))
+            return nullptr;
+        ++i;
+        QString name = TokenTextAt(i);
+        if (Is(i + 1, u".") && IsName(i + 2)) {
+            name += u'.' + TokenTextAt(i + 2);
+            i += 2;
+        }
+        ++i;
+        int open = -1;
+        if (Is(i, u"(")) {
+            open = i;
+            const int close = MatchingParenthesis(i);
+            if (close < 0 || close >= to)
+                return nullptr;
+            i = close + 1;
+        }
+        skipAlias(i, to);
+        if (i != to)
+            return nullptr;
+        if (!FindSubRoutine(VisibleSubRoutines(FRoutine), name, false) &&
+            !FSchema.StoredProcedureExists(name))
+            return nullptr;
+        selected->Name = name;
+        if (open >= 0) {
+            // The arguments as a call's: each top-level item one expression.
+            const int after = FIndex;
+            FIndex = open + 1;
+            FQuiet = true;
+            int depth = 0;
+            QString text;
+            ParseParamList(selected.get(), {QStringLiteral(")")}, text, depth, false, false);
+            FQuiet = false;
+            FIndex = after;
+        }
+        return selected;
+    }
+
     void ParseSelect()
     {
         const int keyword = FIndex;
@@ -1770,7 +1861,12 @@ private:
         const int query = FIndex;
         QString text;
         ParseExpression(ends, text, false, false);
-        RefuseSubRoutinesIn(query, FIndex);
+        std::unique_ptr<TSelectedProcedure> selected =
+            isFor ? SelectedProcedure(query, FIndex) : nullptr;
+        // A sub-procedure read by a loop runs in the debugger, its arguments
+        // evaluated as an interpreted call's are.
+        if (!selected || !FindSubRoutine(VisibleSubRoutines(FRoutine), selected->Name, false))
+            RefuseSubRoutinesIn(query, FIndex);
         TInterpretedDebugStatement* statement = nullptr;
         TDebugForSelectDoStatement* loop = nullptr;
         if (isFor)
@@ -1799,6 +1895,8 @@ private:
                 FIndex += 2;
             }
         }
+        if (loop && !loop->AsCursor)
+            loop->Selected = std::move(selected);
         if (loop) {
             if (!Is(FIndex, u"DO")) {
                 Expected(QStringLiteral("\"DO\""), FIndex);
@@ -1832,6 +1930,8 @@ private:
     QStringList FSavepoints;
     bool FHasOutputParameters = false;
     int FErrorCount = 0;
+    // Tokens read a second time: their messages have been given.
+    bool FQuiet = false;
     QHash<SourcePosition*, int> FMessagesAt;
     bool FAborting = false;
     QString FPendingLabel;                 // the label the next loop takes

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -284,6 +285,13 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::Suspended()
     const QString first = FSavepoints.front().second;
     FSavepoints.clear();
     Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + first);
+    FUndoAfterSuspend = true;
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::Resumed()
+{
+    if (!std::exchange(FUndoAfterSuspend, false))
+        return;
     const QString name = NextSavepointName();
     if (Savepoint(QStringLiteral("SAVEPOINT ") + name))
         FSavepoints.emplace_back(this, name);

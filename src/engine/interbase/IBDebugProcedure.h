@@ -52,6 +52,7 @@ public:
     void BlockCaughtError(TDebugBeginEndBlock* block) override;
     void RoutineEnded() override;
     void Suspended() override;
+    void Resumed() override;
     std::size_t UndoMark() const override { return FSavepoints.size(); }
     void DropUndoPoints(std::size_t mark) override
     {
@@ -86,6 +87,8 @@ private:
     std::unique_ptr<TDBW_Statement> FUndoStatement;
     // The savepoints set, innermost last.
     std::vector<std::pair<TInterpretedDebugStatement*, QString>> FSavepoints;
+    // A SUSPEND released the savepoints: going on sets a new one.
+    bool FUndoAfterSuspend = false;
 };
 
 class TDebugProcedureIB : public TIBDebugRoutineOf<TInterpretedDebugProcedure>

@@ -777,6 +777,62 @@ TEST(IBDebugParser, SubRoutineDeclarations)
                              "SELECT [SELECT X FROM LATER ( 1 )]"));
 }
 
+// A FOR SELECT that reads only a procedure's rows names the procedure, the
+// outputs its columns read and its arguments; any other query (a table,
+// DISTINCT, an expression, WHERE, a join, AS CURSOR) names none.
+TEST(IBDebugParser, LoopsReadingAProcedure)
+{
+    const struct
+    {
+        const char* Query;
+        const char* Selected; // "name | columns | arguments"; empty for none
+    } cases[] = {
+        {"SELECT X, Y FROM P(1, :A + 2)", "P | X,Y | 1;:A + 2"},
+        {"SELECT * FROM P", "P |  | "},
+        {"SELECT Q.Y AS W, X FROM P(A) AS Q", "P | Y,X | :A"},
+        {"SELECT \"y\" FROM \"Mixed\"(COALESCE(:A, 0), 'a,b') M", "\"Mixed\" | y | "
+                                                                  "COALESCE (:A, 0);'a,b'"},
+        {"SELECT X FROM T", ""},
+        {"SELECT DISTINCT X FROM P(1)", ""},
+        {"SELECT X + 1 FROM P(1)", ""},
+        {"SELECT X FROM P(1) WHERE X > 0", ""},
+        {"SELECT X FROM P(1) ORDER BY 1", ""},
+        {"SELECT X FROM P(1) JOIN T ON 1 = 1", ""},
+        {"SELECT FIRST 1 X FROM P(1)", ""},
+        {"SELECT COUNT(*) FROM P(1)", ""},
+        {"SELECT X FROM NOT_A_PROCEDURE(1)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Query);
+        TParse parse;
+        parse.Parameter(QStringLiteral("A"));
+        parse.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
+        parse.Run(QStringLiteral("BEGIN FOR %1 INTO :R DO R = 1; END").arg(c.Query));
+        auto* loop = parse.Node<TDebugForSelectDoStatement>(0);
+        ASSERT_NE(loop, nullptr);
+        QString selected;
+        if (loop->Selected)
+            selected = QStringLiteral("%1 | %2 | %3")
+                           .arg(loop->Selected->Name, loop->Selected->Columns.join(u','),
+                                loop->Selected->InputParams.join(u';'));
+        EXPECT_EQ(selected, QString::fromUtf8(c.Selected));
+    }
+    // A cursor WHERE CURRENT OF may name stays the server's.
+    TParse parse;
+    parse.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
+    parse.Run(QStringLiteral("BEGIN FOR SELECT X FROM P INTO :R AS CURSOR C DO R = 1; END"));
+    EXPECT_EQ(parse.Node<TDebugForSelectDoStatement>(0)->Selected, nullptr);
+    // A sub-procedure may be read by a loop, not by a singleton select.
+    TParse sub;
+    sub.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
+    sub.Run(QStringLiteral("DECLARE PROCEDURE GEN RETURNS (G INTEGER) AS BEGIN G = 1; SUSPEND; "
+                           "END\n"
+                           "BEGIN FOR SELECT G FROM GEN INTO :R DO R = 1; "
+                           "SELECT G FROM GEN INTO :R; END"));
+    EXPECT_EQ(sub.Errors(), QStringList{"A call of the sub-routine GEN inside an SQL statement is "
+                                        "not supported by the debugger."});
+}
+
 // A declaration with a domain takes its default and NOT NULL; TYPE OF takes
 // the type alone; a declaration's own value replaces the default.
 TEST(IBDebugParser, DomainDefaultsAndNotNull)

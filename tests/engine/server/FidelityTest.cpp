@@ -268,7 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"SUSPENDING", {{"MODE", "0"}}}, TCase{"SUSPENDING", {{"MODE", "1"}}},
         TCase{"SUSPENDING", {{"MODE", "2"}}}, TCase{"SUSPENDING", {{"MODE", "3"}}},
         TCase{"CALLS_SUSPENDING", {{"MODE", "0"}}}, TCase{"CALLS_SUSPENDING", {{"MODE", "1"}}},
-        TCase{"QUOTED_CALL", {{"A", "3"}}}),
+        TCase{"QUOTED_CALL", {{"A", "3"}}}, TCase{"READS_ROWS", {{"MODE", "0"}}},
+        TCase{"READS_ROWS", {{"MODE", "1"}}}, TCase{"READS_ROWS", {{"MODE", "2"}}},
+        TCase{"READS_ROWS", {{"MODE", "3"}}}, TCase{"READS_ROWS", {{"MODE", "4"}}},
+        TCase{"READS_ROWS", {{"MODE", "5"}}}, TCase{"READS_ROWS", {{"MODE", "6"}}},
+        TCase{"ROW_SOURCE.EVENS", {{"N", "5"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         std::string name = info.param.Procedure;
         std::replace(name.begin(), name.end(), '.', '_');
@@ -372,6 +376,58 @@ TEST(SubRoutineFidelity, TraceIntoEntersTheSubProcedure)
     EXPECT_EQ(run.Finished, QStringList{QStringLiteral("SUB_ROUTINES")});
     EXPECT_EQ(run.Rows, traced.Rows);
     EXPECT_EQ(run.Tables, traced.Tables);
+}
+
+// A procedure read by FOR SELECT is entered by Trace Into at every fetch:
+// the debugger goes from the reader into the procedure and back once per
+// row, and a last time to see it end, also for a package's procedure that
+// reads another. Run interprets it unseen, with the same rows and tables.
+TEST(ReadRowsFidelity, TraceIntoEntersTheProcedureAtEveryRow)
+{
+    const struct
+    {
+        const char* Mode;
+        QStringList Visits; // the routines stepped through, in turn
+        QStringList Finished;
+    } cases[] = {
+        {"0",
+         {"READS_ROWS", "ROWS_OF", "READS_ROWS", "ROWS_OF", "READS_ROWS", "ROWS_OF", "READS_ROWS",
+          "ROWS_OF", "READS_ROWS"},
+         {"ROWS_OF", "READS_ROWS"}},
+        {"4",
+         {"READS_ROWS", "ROW_SOURCE.EVENS", "ROWS_OF",    "ROW_SOURCE.EVENS",
+          "ROWS_OF",    "ROW_SOURCE.EVENS", "READS_ROWS", "ROW_SOURCE.EVENS",
+          "ROWS_OF",    "ROW_SOURCE.EVENS", "ROWS_OF",    "ROW_SOURCE.EVENS",
+          "READS_ROWS", "ROW_SOURCE.EVENS", "ROWS_OF",    "ROW_SOURCE.EVENS",
+          "ROWS_OF",    "ROW_SOURCE.EVENS", "READS_ROWS", "ROW_SOURCE.EVENS",
+          "ROWS_OF",    "ROW_SOURCE.EVENS", "ROWS_OF",    "ROW_SOURCE.EVENS",
+          "READS_ROWS"},
+         {"ROWS_OF", "ROW_SOURCE.EVENS", "READS_ROWS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        const auto debug = [&c](bool traceInto, QStringList* visits) {
+            FbTest::TTempFolder folder;
+            TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), Fixtures().Dialect());
+            db.AfterStep = [visits](const TIBDebugger& debugger) {
+                const QString name = debugger.CurrentRuntime->RoutineName;
+                if (visits->isEmpty() || visits->back() != name)
+                    *visits << name;
+            };
+            return db.Debug(QStringLiteral("READS_ROWS"), {{"MODE", c.Mode}}, traceInto,
+                            TEvaluationMode::Prepared);
+        };
+        QStringList visits{QStringLiteral("READS_ROWS")};
+        const TOutcome traced = debug(true, &visits);
+        ASSERT_TRUE(traced.ParserErrors.isEmpty()) << traced.ParserErrors.join(u'\n').toStdString();
+        EXPECT_EQ(visits, c.Visits);
+        EXPECT_EQ(traced.Finished, c.Finished);
+        QStringList none;
+        const TOutcome run = debug(false, &none);
+        EXPECT_EQ(run.Finished, QStringList{QStringLiteral("READS_ROWS")});
+        EXPECT_EQ(run.Rows, traced.Rows);
+        EXPECT_EQ(run.Tables, traced.Tables);
+    }
 }
 
 // Where the server's own answer cannot serve, the two ways of debugging a

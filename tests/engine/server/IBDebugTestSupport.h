@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -238,6 +239,8 @@ public:
     // Whether runs read the tables again after their transaction has been
     // rolled back.
     bool ReadAfterRollback = false;
+    // Called after every step of a Trace Into run.
+    std::function<void(const TIBDebugger&)> AfterStep;
 
     void ReadCommitted(TOutcome& outcome)
     {
@@ -320,6 +323,8 @@ public:
                 if (steps > 1000000)
                     throw std::runtime_error("the debugging does not end");
                 debugger.TraceInto();
+                if (AfterStep)
+                    AfterStep(debugger);
             }
         } else {
             debugger.Run(RunTarget::Run);

@@ -1244,5 +1244,111 @@ BEGIN
   SELECT COUNT(*) FROM LOG INTO :M;
 END
 ^
+/* Rows read by FOR SELECT from a selectable procedure (a stand-alone one
+   with a defaulted parameter, a package's reading another, a sub-procedure):
+   every row, the columns in another order, LEAVE after two rows, an error
+   of the procedure after two rows caught by the reader or not, a row that
+   does not fit its variable, rows returned by the reader inside the loop. */
+CREATE PROCEDURE ROWS_OF (N INTEGER, FAIL_AT INTEGER = 0)
+RETURNS (A INTEGER, B VARCHAR(20))
+AS
+BEGIN
+  A = 0;
+  WHILE (A < N) DO
+  BEGIN
+    A = A + 1;
+    IF (A = FAIL_AT) THEN
+    BEGIN
+      INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'rows_of failing ' || :A);
+      EXCEPTION E_NEGATIVE;
+    END
+    B = 'row ' || A;
+    INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'rows_of ' || :A);
+    SUSPEND;
+  END
+  INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'rows_of end');
+END
+^
+CREATE PACKAGE ROW_SOURCE AS
+BEGIN
+  PROCEDURE EVENS (N INTEGER) RETURNS (E INTEGER);
+END
+^
+CREATE PACKAGE BODY ROW_SOURCE AS
+BEGIN
+  PROCEDURE EVENS (N INTEGER) RETURNS (E INTEGER)
+  AS
+  BEGIN
+    FOR SELECT A FROM ROWS_OF(:N) INTO :E DO
+    BEGIN
+      IF (MOD(E, 2) = 0) THEN
+        SUSPEND;
+    END
+  END
+END
+^
+CREATE PROCEDURE READS_ROWS (MODE INTEGER)
+RETURNS (TOTAL INTEGER, MSG_TEXT VARCHAR(200))
+AS
+  DECLARE A INTEGER;
+  DECLARE B VARCHAR(20);
+  DECLARE SMALL VARCHAR(3);
+  DECLARE PROCEDURE COUNTDOWN (N INTEGER) RETURNS (C INTEGER)
+  AS
+  BEGIN
+    C = N;
+    WHILE (C > 0) DO
+    BEGIN
+      INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'countdown ' || :C);
+      SUSPEND;
+      C = C - 1;
+    END
+  END
+BEGIN
+  TOTAL = 0;
+  MSG_TEXT = '';
+  IF (MODE = 0) THEN
+    FOR SELECT A, B FROM ROWS_OF(3) INTO :A, :B DO
+    BEGIN
+      TOTAL = TOTAL + A;
+      MSG_TEXT = MSG_TEXT || B || ';';
+      INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'reader ' || :A);
+    END
+  ELSE IF (MODE = 1) THEN
+    FOR SELECT R.B, A FROM ROWS_OF(:MODE + 4) AS R INTO :B, :A DO
+    BEGIN
+      TOTAL = TOTAL + A;
+      MSG_TEXT = MSG_TEXT || B || ';';
+      IF (A = 2) THEN
+        LEAVE;
+    END
+  ELSE IF (MODE = 2) THEN
+  BEGIN
+    FOR SELECT * FROM ROWS_OF(5, 3) INTO :A, :B DO
+    BEGIN
+      TOTAL = TOTAL + A;
+      INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'reader ' || :A);
+    END
+  WHEN EXCEPTION E_NEGATIVE DO
+    MSG_TEXT = 'caught ' || TOTAL;
+  END
+  ELSE IF (MODE = 3) THEN
+    FOR SELECT A FROM ROWS_OF(5, 2) INTO :A DO
+      INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'reader ' || :A);
+  ELSE IF (MODE = 4) THEN
+    FOR SELECT E FROM ROW_SOURCE.EVENS(7) INTO :A DO
+      TOTAL = TOTAL + A;
+  ELSE IF (MODE = 5) THEN
+    FOR SELECT B FROM ROWS_OF(2) INTO :SMALL DO
+      TOTAL = TOTAL + 1;
+  ELSE
+    FOR SELECT C FROM COUNTDOWN(:MODE - 3) INTO :A DO
+    BEGIN
+      TOTAL = TOTAL + A;
+      SUSPEND;
+    END
+  SUSPEND;
+END
+^
 COMMIT
 ^
