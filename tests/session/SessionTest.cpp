@@ -43,6 +43,15 @@ const QStringList Schema = {
                    "    suspend;\n"
                    "  end\n"
                    "end"),
+    QStringLiteral("create procedure READ_SUM (N integer) returns (S integer) as\n"
+                   "declare I integer;\n"
+                   "declare T integer;\n"
+                   "begin\n"
+                   "  S = 0;\n"
+                   "  for select I, TOTAL from LOOP_SUM(:N) into :I, :T do\n"
+                   "    S = S + T;\n"
+                   "  suspend;\n"
+                   "end"),
     QStringLiteral("create procedure ADD_ROW (ID integer) returns (I integer) as\n"
                    "begin\n"
                    "  I = ID;\n"
@@ -814,6 +823,47 @@ TEST_F(SessionTest, TraceCallsInterpretsCalledRoutines)
         EXPECT_EQ(finished.contains(QStringLiteral("INNER_DOUBLE")), trace);
         EXPECT_EQ(session.Rows().at(0).at(0).Value, Variant(7));
     }
+}
+
+// A loop reading a procedure's rows: Step Over fetches a row without
+// entering the procedure, the loop's line is a stop between rows, Trace
+// Into there enters the procedure where its last row left it, and Step Out
+// goes back to the loop with the next row.
+TEST_F(SessionTest, LoopReadingAProcedureIsEnteredAtAnyRow)
+{
+    TDebugSession session;
+    Connect(session);
+    Prepare(session, QStringLiteral("READ_SUM"), {{QStringLiteral("N"), QStringLiteral("3")}});
+    const int loopLine = LineOf(session, QStringLiteral("READ_SUM"), "for select");
+    const int bodyLine = LineOf(session, QStringLiteral("READ_SUM"), "S = S + T");
+    const auto at = [](const TStopSnapshot& stop) {
+        return QStringLiteral("%1 %2 %3")
+            .arg(stop.Position.Routine)
+            .arg(stop.Position.Line)
+            .arg(stop.Frames.size());
+    };
+    const auto in = [](const QString& routine, int line, int frames) {
+        return QStringLiteral("%1 %2 %3").arg(routine).arg(line).arg(frames);
+    };
+    TStopSnapshot start = Do(session, [&] { session.Start(); });
+    for (int steps = 0; start.Position.Line != loopLine && steps < 5; ++steps)
+        start = Do(session, [&] { session.StepOver(); });
+    EXPECT_EQ(at(start), in("READ_SUM", loopLine, 1));
+    TStopSnapshot stop = Do(session, [&] { session.StepOver(); });
+    EXPECT_EQ(at(stop), in("READ_SUM", bodyLine, 1));
+    EXPECT_EQ(ValueOf(stop.Variables, QStringLiteral("T")), QStringLiteral("1"));
+    EXPECT_EQ(at(Do(session, [&] { session.StepOver(); })), in("READ_SUM", loopLine, 1));
+    stop = Do(session, [&] { session.TraceInto(); });
+    // After its SUSPEND: the WHILE starts its next iteration, at its body.
+    EXPECT_EQ(at(stop),
+              in("LOOP_SUM", LineOf(session, QStringLiteral("LOOP_SUM"), "while") + 1, 2));
+    EXPECT_EQ(ValueOf(stop.Variables, QStringLiteral("TOTAL")), QStringLiteral("1"));
+    stop = Do(session, [&] { session.StepOut(); });
+    EXPECT_EQ(at(stop), in("READ_SUM", bodyLine, 1));
+    EXPECT_EQ(ValueOf(stop.Variables, QStringLiteral("T")), QStringLiteral("3"));
+    Do(session, [&] { session.Run(); });
+    ASSERT_TRUE(session.HasEnded());
+    EXPECT_EQ(session.Rows().at(0).at(0).Value, Variant(10));
 }
 
 // --- the worker thread ----------------------------------------------------------------
