@@ -766,6 +766,59 @@ TEST_F(DebugFlowTest, FunctionsAndPackagesHaveFoldersAndDebugAsProceduresDo)
     EXPECT_EQ(end.Outputs[0].Text, QStringLiteral("42"));
 }
 
+// F7 on a loop reading a procedure's rows enters the procedure in its tab;
+// Shift+F8 there goes back to the loop with the row, and the run ends with
+// what the procedure gave.
+TEST_F(DebugFlowTest, F7EntersTheProcedureALoopReads)
+{
+    TfrmMain& window = ConnectDemo(
+        {QStringLiteral("create procedure ORDER_SUM (ORDER_ID integer)\n"
+                        "returns (TOTAL numeric(18,2), LINES integer) as\n"
+                        "declare AMOUNT numeric(18,2);\n"
+                        "begin\n"
+                        "  TOTAL = 0;\n"
+                        "  LINES = 0;\n"
+                        "  for select AMOUNT from ORDER_LINES(:ORDER_ID) into :AMOUNT do\n"
+                        "  begin\n"
+                        "    TOTAL = TOTAL + AMOUNT;\n"
+                        "    LINES = LINES + 1;\n"
+                        "  end\n"
+                        "end")});
+    DebugProcedure(QStringLiteral("ORDER_SUM"), [](TfrmEditProcedureParamValues& dialog) {
+        Type(dialog, 0, QStringLiteral("1"));
+    });
+    ASSERT_EQ(State(), TSessionState::Paused);
+    F* outer = Active();
+    ASSERT_NE(outer, nullptr);
+    const int loop = LineOf(*outer, QStringLiteral("for select AMOUNT"));
+    for (int steps = 0; outer->ExecutionLine() != loop && steps < 5; ++steps)
+        Press(Qt::Key_F8);
+    ASSERT_EQ(outer->ExecutionLine(), loop);
+
+    Press(Qt::Key_F7);
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"ORDER_SUM", "ORDER_LINES"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("ORDER_LINES"));
+    ASSERT_EQ(CallStack().size(), 2);
+    EXPECT_TRUE(CallStack()[0].startsWith(QStringLiteral("ORDER_LINES(1)")))
+        << CallStack().join(u'|').toStdString();
+    Press(Qt::Key_F8);
+    Press(Qt::Key_F8);
+    Shot(window, QStringLiteral("debug-loop-reads-procedure"));
+
+    Press(Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("ORDER_SUM"));
+    EXPECT_EQ(CallStack().size(), 1);
+    EXPECT_EQ(outer->ExecutionLine(), loop + 1);
+    EXPECT_FALSE(Variable(QStringLiteral("AMOUNT")).value(0).isEmpty());
+
+    Press(Qt::Key_F9);
+    const TEndSnapshot& end = window.Session().End();
+    EXPECT_FALSE(end.Exception);
+    ASSERT_EQ(end.Outputs.size(), 2u);
+    EXPECT_EQ(end.Outputs[0].Text, QStringLiteral("45.30"));
+    EXPECT_EQ(end.Outputs[1].Text, QStringLiteral("3"));
+}
+
 // A routine's sub-procedure is entered by F7 in a tab of its own, named
 // after the routine, with its own variables and a second call on the stack;
 // its sub-function gives its value to the expression that calls it.
