@@ -449,6 +449,57 @@ void TDebugSelectIntoDMLStatement::Run(TDBW_Dataset& cursor, const std::function
     cursor.Close();
 }
 
+bool TDebugSelectIntoDMLStatement::RowRead(const TProcedureRow& row)
+{
+    if (FirstRow)
+        return false;
+    FirstRow = row;
+    return true;
+}
+
+void TDebugSelectIntoDMLStatement::ReadingEnded()
+{
+    const std::optional<TProcedureRow> row = std::move(FirstRow);
+    Reading = nullptr;
+    FirstRow.reset();
+    TDebugProcedure* routine = Routine();
+    RowCount = row ? 1 : 0;
+    routine->NotifyExecuteDML(this);
+    if (!row) {
+        routine->ReportMessage(this, WarningCategory, QStringLiteral("No rows returned."));
+        return;
+    }
+    StoreValuesInVariables(SelectedColumns(*Selected, *row, OutputVariables.size()),
+                           OutputVariables);
+}
+
+void TDebugSelectIntoDMLStatement::StopReading()
+{
+    Reading = nullptr;
+    FirstRow.reset();
+}
+
+EDebuggerServerRuntimeError TDebugSelectIntoDMLStatement::SecondRow()
+{
+    StopReading();
+    // The handler of the error reads a ROW_COUNT of 0, as on the server.
+    RowCount = 0;
+    Routine()->NotifyExecuteDML(this);
+    return MultipleRowsError();
+}
+
+void TDebugSelectIntoDMLStatement::Reset()
+{
+    StopReading();
+    TDebugDMLStatement::Reset();
+}
+
+TDebugSelectIntoDMLStatement* SelectReading(const TDebugProcedure& routine)
+{
+    auto* select = dynamic_cast<TDebugSelectIntoDMLStatement*>(routine.CallingStatement);
+    return select && select->Reading == &routine ? select : nullptr;
+}
+
 void TDebugSelectIntoDMLStatement::GetPlan(QString& text)
 {
     // The plan of the statement as written, whatever the variables hold.

@@ -6,11 +6,13 @@
 // WHERE (and every BLOB) as parameters, which these statements bind.
 
 #include "engine/DebugBaseInterpreted.h"
+#include "engine/DebugProceduralStatements.h"
 #include "engine/DebugStatementInterfaces.h"
 #include "engine/EvaluationCache.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDBW_Connection;
@@ -156,6 +158,12 @@ public:
 };
 
 // SELECT ... INTO ...; Text() is the select without its INTO part.
+class TDebugSelectIntoDMLStatement;
+
+// The select reading routine, a procedure's runtime copy the debugger runs
+// for a singleton SELECT; null when none does.
+TDebugSelectIntoDMLStatement* SelectReading(const TDebugProcedure& routine);
+
 class TDebugSelectIntoDMLStatement : public TDebugDMLStatement,
                                      public IDebugStatementOutputVariables
 {
@@ -179,6 +187,30 @@ public:
     TDebugVariableRefs OutputVariables;
     QString PreparedSQL;
     QString Plan;
+
+    // The select reads only a procedure's rows: Trace Into runs the
+    // procedure in the debugger. Null for any other query.
+    std::unique_ptr<TSelectedProcedure> Selected;
+    // The runtime copy of Selected the debugger runs for this select, until
+    // it ends; not owned.
+    TDebugProcedure* Reading = nullptr;
+    // The first row the procedure returned; the select takes it when the
+    // procedure ends without returning another.
+    std::optional<TProcedureRow> FirstRow;
+
+    // The procedure returned row with SUSPEND: true for the first one, false
+    // for a second, which fails the select (see SecondRowError).
+    bool RowRead(const TProcedureRow& row);
+    // The procedure ended: its row goes into the INTO variables (a ROW_COUNT
+    // of 1), or none changes when it returned none (0). Raises when a value
+    // does not fit its variable.
+    void ReadingEnded();
+    // The select lets go of the procedure, which failed.
+    void StopReading();
+    // The procedure returned a second row: the select lets go of it and
+    // gives the error that fails it, with a ROW_COUNT of 0.
+    EDebuggerServerRuntimeError SecondRow();
+    void Reset() override;
 
     ~TDebugSelectIntoDMLStatement() override;
 

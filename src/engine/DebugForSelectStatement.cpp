@@ -147,31 +147,11 @@ void TDebugForSelectDoStatement::StartReading(TDebugProcedure* copy)
         QStringLiteral("The rows of %1 come from the debugger running it.").arg(copy->RoutineName));
 }
 
-TInterpretedDebugStatement*
-TDebugForSelectDoStatement::RowRead(const std::vector<std::pair<QString, Variant>>& outputs)
+TInterpretedDebugStatement* TDebugForSelectDoStatement::RowRead(const TProcedureRow& row)
 {
     Assert(Reading != nullptr && StatementCount() == 1, DebugLoopStatementsUnit);
-    std::vector<Variant> row;
-    if (Selected->Columns.isEmpty()) {
-        for (const auto& output : outputs)
-            row.push_back(output.second);
-    } else {
-        for (const QString& column : Selected->Columns) {
-            const auto found =
-                std::find_if(outputs.begin(), outputs.end(), [&column](const auto& output) {
-                    return output.first.compare(column, Qt::CaseInsensitive) == 0;
-                });
-            if (found == outputs.end())
-                throw EDebuggerServerRuntimeError(QStringLiteral("Column unknown %1.").arg(column),
-                                                  QStringLiteral("-206"),
-                                                  QStringLiteral("335544578"));
-            row.push_back(found->second);
-        }
-    }
-    if (row.size() != OutputVariables.size())
-        throw EDebuggerServerRuntimeError(
-            QStringLiteral("Count of column list and variable list do not match."));
-    StoreValuesInVariables(row, OutputVariables);
+    StoreValuesInVariables(SelectedColumns(*Selected, row, OutputVariables.size()),
+                           OutputVariables);
     ++State;
     CurrentChild = Statements(0);
     CurrentChild->Reset();

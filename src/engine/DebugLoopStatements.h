@@ -127,7 +127,7 @@ public:
     // The procedure returned a row, its outputs in declaration order by
     // name: the columns go into the INTO variables and the body runs next,
     // which is returned. Raises when a value does not fit its variable.
-    TInterpretedDebugStatement* RowRead(const std::vector<std::pair<QString, Variant>>& outputs);
+    TInterpretedDebugStatement* RowRead(const TProcedureRow& row);
     // The procedure ended without an error: so does the loop. Returns where
     // execution goes on.
     TInterpretedDebugStatement* ReadingEnded();

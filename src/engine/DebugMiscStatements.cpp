@@ -1,5 +1,6 @@
 #include "engine/DebugMiscStatements.h"
 
+#include "engine/DebugDMLStatements.h"
 #include "engine/DebugLoopStatements.h"
 
 #include "engine/DebugProcedure.h"
@@ -142,6 +143,20 @@ void TDebugSuspendStatement::Execute()
         routine->Suspended();
         return;
     }
+    if (TDebugSelectIntoDMLStatement* select = SelectReading(*routine)) {
+        // The server reads on after the first row to make sure there is no
+        // other.
+        if (select->RowRead(OutputRow(*routine)))
+            routine->ReportMessage(this, QStringLiteral("Suspend"),
+                                   QStringLiteral("First row for the SELECT of the caller; the "
+                                                  "procedure goes on to show there is no other."));
+        else
+            routine->ReportMessage(this, QStringLiteral("Suspend"),
+                                   QStringLiteral("A second row: the SELECT of the caller fails."));
+        // The select is one statement: when it fails, all the procedure did
+        // for it is undone.
+        return;
+    }
     if (routine->Caller) {
         routine->ReportMessage(this, QStringLiteral("Suspend"),
                                QStringLiteral("Called with EXECUTE PROCEDURE: the procedure "
@@ -159,6 +174,16 @@ TInterpretedDebugStatement* TDebugSuspendStatement::Step()
     // A routine a caller's loop reads waits here for the loop's next fetch.
     if (LoopReading(*Routine()))
         return ExecuteHandlingErrors() ? this : FindHandlerForError();
+    // A routine a caller's singleton SELECT reads goes on after its first row
+    // and stops at a second one, which fails the select.
+    if (TDebugSelectIntoDMLStatement* select = SelectReading(*Routine())) {
+        const bool first = !select->FirstRow;
+        if (!ExecuteHandlingErrors())
+            return FindHandlerForError();
+        if (!first)
+            return this;
+        return Parent() ? Parent()->Step() : nullptr;
+    }
     TInterpretedDebugStatement* next = TDebugSingleStatement::Step();
     if (!Routine()->Caller || Routine()->HasPendingException())
         return next;

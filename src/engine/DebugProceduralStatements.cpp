@@ -8,6 +8,8 @@
 #include "engine/EvaluationCache.h"
 #include "tokenizer/SQLTokenizer.h"
 
+#include <algorithm>
+
 QStringList CallArguments(QStringList given, const std::vector<TDebugParameterInfo>& inputs)
 {
     for (std::size_t i = static_cast<std::size_t>(given.size()); i < inputs.size(); ++i) {
@@ -21,6 +23,41 @@ QStringList CallArguments(QStringList given, const std::vector<TDebugParameterIn
         throw EDebuggerInternalError(
             QStringLiteral("Count of parameter list and input expression list do not match."));
     return given;
+}
+
+TProcedureRow OutputRow(const TDebugProcedure& routine)
+{
+    TProcedureRow row;
+    for (const auto& variable : routine.Variables())
+        if (variable->Kind == DebugVariableKind::Output ||
+            variable->Kind == DebugVariableKind::InputOutput)
+            row.emplace_back(variable->Name, variable->Value);
+    return row;
+}
+
+std::vector<Variant> SelectedColumns(const TSelectedProcedure& selected, const TProcedureRow& row,
+                                     std::size_t targets)
+{
+    std::vector<Variant> values;
+    if (selected.Columns.isEmpty()) {
+        for (const auto& output : row)
+            values.push_back(output.second);
+    } else {
+        for (const QString& column : selected.Columns) {
+            const auto found = std::find_if(row.begin(), row.end(), [&column](const auto& output) {
+                return output.first.compare(column, Qt::CaseInsensitive) == 0;
+            });
+            if (found == row.end())
+                throw EDebuggerServerRuntimeError(QStringLiteral("Column unknown %1.").arg(column),
+                                                  QStringLiteral("-206"),
+                                                  QStringLiteral("335544578"));
+            values.push_back(found->second);
+        }
+    }
+    if (values.size() != targets)
+        throw EDebuggerServerRuntimeError(
+            QStringLiteral("Count of column list and variable list do not match."));
+    return values;
 }
 
 QStringList

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IDebugRoutineSource;
@@ -62,6 +63,17 @@ public:
     QStringList Columns;
     QStringList InputParams;
 };
+
+// A row a procedure returned, its outputs in declaration order by name.
+using TProcedureRow = std::vector<std::pair<QString, Variant>>;
+
+// The outputs of routine, a procedure's runtime copy, as it returns them.
+TProcedureRow OutputRow(const TDebugProcedure& routine);
+
+// The values of row the select's columns read, in order, checked against
+// the count of targets.
+std::vector<Variant> SelectedColumns(const TSelectedProcedure& selected, const TProcedureRow& row,
+                                     std::size_t targets);
 
 // A call whose results go into variables of the caller.
 class IDebugProcedureCallResults

@@ -219,6 +219,9 @@ public:
     virtual void ScopeLeft(TInterpretedDebugStatement*) {}
     virtual void BlockCaughtError(TDebugBeginEndBlock*) {}
     virtual void RoutineEnded() {}
+    // The routine stops before its end, never to go on: the singleton select
+    // reading it failed on its second row, which undoes the routine's work.
+    virtual void Abandoned() {}
     // The routine, selected from, has returned a row with SUSPEND: the
     // server keeps the work done so far even when a later error ends the
     // routine or a block entered before is left by one.

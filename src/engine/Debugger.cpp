@@ -1,6 +1,7 @@
 #include "engine/Debugger.h"
 
 #include "db/DB.h"
+#include "engine/DebugDMLStatements.h"
 #include "engine/DebugLoopStatements.h"
 #include "engine/DebugMiscStatements.h"
 #include "engine/DebugProceduralStatements.h"
@@ -512,7 +513,10 @@ bool TInterpretedDebugger::CanTraceInto() const
     // A loop reading a procedure's rows, before the server has opened its
     // cursor or while the debugger runs the procedure.
     const auto* loop = dynamic_cast<const TDebugForSelectDoStatement*>(CurrentStatement);
-    return loop && (loop->Reading || (loop->Selected && loop->State == 0));
+    if (loop)
+        return loop->Reading || (loop->Selected && loop->State == 0);
+    const auto* select = dynamic_cast<const TDebugSelectIntoDMLStatement*>(CurrentStatement);
+    return select && select->Selected;
 }
 
 TDebugProcedure* TInterpretedDebugger::AddRuntimeCopy(TDebugProcedure* design)
@@ -581,9 +585,13 @@ void TInterpretedDebugger::StepStatement()
         OnSuspend(CurrentProcedure, CurrentRuntime);
     TInterpretedDebugStatement* const stepped = CurrentStatement;
     TInterpretedDebugStatement* const next = stepped->Step();
-    // A procedure a loop reads stays at its SUSPEND: the row goes to the loop.
+    // A procedure a loop reads stays at its SUSPEND: the row goes to the
+    // loop. One a singleton select reads stops at its second row, which
+    // fails the select.
     if (suspends && next == stepped && LoopReading(*CurrentRuntime))
         ReturnRow();
+    else if (suspends && next == stepped && SelectReading(*CurrentRuntime))
+        FailSelect();
     else
         ContinueAt(next);
     CountArrival();
@@ -614,8 +622,10 @@ QString TInterpretedDebugger::CalledName(TInterpretedDebugStatement* statement)
     if (auto* call = dynamic_cast<TDebugExecuteProcedureStatement*>(statement))
         return call->Name();
     // A loop whose cursor the server has opened reads on from the server.
-    auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(statement);
-    return loop && loop->Selected && loop->State == 0 ? loop->Selected->Name : QString();
+    if (auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(statement))
+        return loop->Selected && loop->State == 0 ? loop->Selected->Name : QString();
+    auto* select = dynamic_cast<TDebugSelectIntoDMLStatement*>(statement);
+    return select && select->Selected ? select->Selected->Name : QString();
 }
 
 bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
@@ -631,12 +641,14 @@ bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
         FindCallee(*statement->Routine(), name, DebugObjectKind::StoredProcedure);
     if (!callee)
         return false;
-    // The debugger runs the procedure a loop reads itself: the server would
-    // run it ahead of the loop (the client fetches rows in batches), so work
-    // it does between its rows would come before the loop's. A private
+    // The debugger runs the procedure a select reads itself. For a loop the
+    // server would run it ahead (the client fetches rows in batches), so
+    // work it does between its rows would come before the loop's; a
+    // singleton select the client finds a second row for fails after the
+    // server has done the procedure's work, which would stay. A private
     // routine too: the server calls it only from inside its package or
     // routine, which the debug transaction is not.
-    if (loop || callee->IsPrivate()) {
+    if (loop || dynamic_cast<TDebugSelectIntoDMLStatement*>(statement) || callee->IsPrivate()) {
         const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(OpenRoutine(callee));
         return routine && !routine->HasMessages({2});
     }
@@ -812,14 +824,11 @@ void TInterpretedDebugger::ReturnRow()
     TDebugForSelectDoStatement* loop = LoopReading(*callee);
     Assert(loop != nullptr && callee->Caller != nullptr, DebuggerUnit);
     loop->SuspendedAt = dynamic_cast<TDebugSuspendStatement*>(CurrentStatement);
-    std::vector<std::pair<QString, Variant>> outputs;
-    for (const auto& variable : callee->Variables())
-        if (IsOutput(*variable))
-            outputs.emplace_back(variable->Name, variable->Value);
+    const TProcedureRow row = OutputRow(*callee);
     SwitchToCaller(callee);
     TInterpretedDebugStatement* next = nullptr;
     try {
-        next = loop->RowRead(outputs);
+        next = loop->RowRead(row);
     } catch (const std::exception& error) {
         // A row that does not fit the INTO variables fails the loop.
         loop->StopReading();
@@ -830,16 +839,30 @@ void TInterpretedDebugger::ReturnRow()
     ContinueAt(next);
 }
 
+void TInterpretedDebugger::FailSelect()
+{
+    TDebugProcedure* callee = CurrentRuntime;
+    TDebugSelectIntoDMLStatement* select = SelectReading(*callee);
+    Assert(select != nullptr && callee->Caller != nullptr, DebuggerUnit);
+    callee->Abandoned();
+    SwitchToCaller(callee);
+    select->Routine()->HandleException(select->SecondRow(), select);
+    TInterpretedDebugStatement* next = select->FindHandlerForError();
+    CallStack().Pop();
+    ContinueAt(next);
+}
+
 void TInterpretedDebugger::ReturnToCaller()
 {
     TDebugProcedure* callee = CurrentRuntime;
     TDebugProcedure* caller = callee->Caller;
     auto* call = dynamic_cast<TInterpretedDebugStatement*>(callee->CallingStatement);
     auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
-    // A loop reading the procedure ends with it.
+    // A loop reading the procedure ends with it; a singleton select takes
+    // its row.
     TDebugForSelectDoStatement* loop = LoopReading(*callee);
-    Assert(caller != nullptr && call != nullptr && (results != nullptr || loop != nullptr),
-           DebuggerUnit);
+    TDebugSelectIntoDMLStatement* select = SelectReading(*callee);
+    Assert(caller != nullptr && call != nullptr && (results || loop || select), DebuggerUnit);
     bool failed = callee->HasPendingException();
     if (failed) {
         // The call failed as a statement of the caller: the codes the
@@ -848,6 +871,13 @@ void TInterpretedDebugger::ReturnToCaller()
         caller->PendingException().Statement = call;
         for (const QString& code : {QStringLiteral("SQLCODE"), QStringLiteral("GDSCODE")})
             caller->SetSpecialVariable(code, callee->GetSpecialVariable(code));
+    } else if (select) {
+        try {
+            select->ReadingEnded();
+        } catch (const std::exception& error) {
+            caller->HandleException(error, call);
+            failed = true;
+        }
     } else if (!loop) {
         // The outputs go into the RETURNING_VALUES targets converted and
         // checked as a call stepped over stores them; one that does not
@@ -870,6 +900,8 @@ void TInterpretedDebugger::ReturnToCaller()
     if (failed) {
         if (loop)
             loop->StopReading();
+        if (select)
+            select->StopReading();
         next = call->FindHandlerForError();
     } else if (loop) {
         next = loop->ReadingEnded();
@@ -894,10 +926,14 @@ void TInterpretedDebugger::DoTraceInto()
         CountArrival();
         return;
     }
-    auto* arguments = loop ? static_cast<IDebugProcedureCall*>(loop->Selected.get())
-                           : dynamic_cast<IDebugProcedureCall*>(call);
+    auto* select = dynamic_cast<TDebugSelectIntoDMLStatement*>(call);
+    IDebugProcedureCall* arguments = dynamic_cast<IDebugProcedureCall*>(call);
+    if (loop)
+        arguments = loop->Selected.get();
+    else if (select)
+        arguments = select->Selected.get();
     auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
-    if (!arguments || (!results && !loop))
+    if (!arguments || (!results && !loop && !select))
         throw EDebuggerInternalError(
             QStringLiteral("Trace Into not supported for statement of class \"%1\".")
                 .arg(PlainClassName(typeid(*call))));
@@ -954,6 +990,8 @@ void TInterpretedDebugger::DoTraceInto()
         return;
     }
 
+    if (select)
+        select->Reading = copy;
     callerItem->PausedLine = call->Line();
     EnterCall(routine, copy, call->Line());
     CountArrival();

@@ -283,6 +283,9 @@ private:
     // The current routine, read by a loop of its caller, has returned a row
     // with SUSPEND: back to the loop, which takes the row.
     void ReturnRow();
+    // The current routine, read by a singleton select of its caller, has
+    // returned a second row: the select fails.
+    void FailSelect();
     // Enters the procedure loop reads, where it returned its last row.
     void ReadNextRow(TDebugForSelectDoStatement* loop);
     // The caller of callee is the current routine again.

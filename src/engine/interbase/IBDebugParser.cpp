@@ -1765,7 +1765,7 @@ private:
 
     // SELECT columns FROM procedure [(arguments)] [[AS] alias] between from
     // and to, nothing more, each column an output of the procedure: the
-    // procedure a FOR SELECT reads. Null for any other query.
+    // procedure a select reads. Null for any other query.
     std::unique_ptr<TSelectedProcedure> SelectedProcedure(int from, int to)
     {
         static const QStringList notColumns = {QStringLiteral("DISTINCT"), QStringLiteral("ALL"),
@@ -1861,18 +1861,20 @@ private:
         const int query = FIndex;
         QString text;
         ParseExpression(ends, text, false, false);
-        std::unique_ptr<TSelectedProcedure> selected =
-            isFor ? SelectedProcedure(query, FIndex) : nullptr;
-        // A sub-procedure read by a loop runs in the debugger, its arguments
-        // evaluated as an interpreted call's are.
+        std::unique_ptr<TSelectedProcedure> selected = SelectedProcedure(query, FIndex);
+        // A sub-procedure read by a select runs in the debugger, its
+        // arguments evaluated as an interpreted call's are.
         if (!selected || !FindSubRoutine(VisibleSubRoutines(FRoutine), selected->Name, false))
             RefuseSubRoutinesIn(query, FIndex);
         TInterpretedDebugStatement* statement = nullptr;
         TDebugForSelectDoStatement* loop = nullptr;
-        if (isFor)
+        if (isFor) {
             statement = loop = Create<TDebugForSelectDoStatement>(keyword, text);
-        else
-            statement = Create<TDebugSelectIntoDMLStatement>(keyword, text);
+        } else {
+            auto* single = Create<TDebugSelectIntoDMLStatement>(keyword, text);
+            single->Selected = std::move(selected);
+            statement = single;
+        }
         if (Is(FIndex, u"INTO")) {
             ++FIndex;
             static const QStringList intoEnds = {QStringLiteral("DO"), QStringLiteral(";"),

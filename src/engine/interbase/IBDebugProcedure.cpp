@@ -263,14 +263,25 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::BlockCaughtError(TDebugBeg
 
 template <class TBase> void TIBDebugRoutineOf<TBase>::RoutineEnded()
 {
+    EndUndoPoints(this->HasPendingException() ? QStringLiteral("it ended with an exception")
+                                              : QString());
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::Abandoned()
+{
+    EndUndoPoints(QStringLiteral("the SELECT reading it failed"));
+}
+
+template <class TBase> void TIBDebugRoutineOf<TBase>::EndUndoPoints(const QString& undoneBecause)
+{
     if (FSavepoints.empty())
         return;
     const QString name = FSavepoints.front().second;
     FSavepoints.clear();
-    if (this->HasPendingException() && Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
-        this->ReportMessage(nullptr, QStringLiteral("Savepoint"),
-                            QStringLiteral("Work of %1 undone: it ended with an exception.")
-                                .arg(this->RoutineName));
+    if (!undoneBecause.isEmpty() && Savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name))
+        this->ReportMessage(
+            nullptr, QStringLiteral("Savepoint"),
+            QStringLiteral("Work of %1 undone: %2.").arg(this->RoutineName, undoneBecause));
     Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 

@@ -52,6 +52,7 @@ public:
     void BlockCaughtError(TDebugBeginEndBlock* block) override;
     void RoutineEnded() override;
     void Suspended() override;
+    void Abandoned() override;
     void Resumed() override;
     std::size_t UndoMark() const override { return FSavepoints.size(); }
     void DropUndoPoints(std::size_t mark) override
@@ -77,6 +78,9 @@ protected:
 private:
     // Runs a savepoint command; false, with a warning, when it fails.
     bool Savepoint(const QString& command);
+    // Lets go of all the routine's savepoints; with a reason, its work is
+    // undone first, which a message says with the reason.
+    void EndUndoPoints(const QString& undoneBecause);
     // Raises EDebuggerConnectionLost when error says the attachment is gone:
     // no handler of the routine may see it, and nothing can go on.
     void ThrowIfConnectionLost(const std::exception& error) const;

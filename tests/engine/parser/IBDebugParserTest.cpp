@@ -740,7 +740,7 @@ TEST(IBDebugParser, SubRoutineDeclarations)
         "  R = TWICE(1);\n"
         "  EXECUTE PROCEDURE LATER (TWICE(2)) RETURNING_VALUES :X;\n"
         "  INSERT INTO T (X) VALUES (TWICE(3));\n"
-        "  SELECT X FROM LATER(1) INTO :X;\n"
+        "  SELECT X FROM LATER(1) WHERE X > 0 INTO :X;\n"
         "END"));
     const std::vector<TSubRoutineDeclaration>& subs = parse.Routine->SubRoutines;
     ASSERT_EQ(subs.size(), 2u);
@@ -774,7 +774,7 @@ TEST(IBDebugParser, SubRoutineDeclarations)
     EXPECT_EQ(Tree(*parse.Routine),
               QStringLiteral("SET [TWICE ( 1 )]\nCALL [EXECUTE PROCEDURE]\n"
                              "INSERT [INSERT INTO T ( X ) VALUES ( TWICE ( 3 ) )]\n"
-                             "SELECT [SELECT X FROM LATER ( 1 )]"));
+                             "SELECT [SELECT X FROM LATER ( 1 ) WHERE X > 0]"));
 }
 
 // A FOR SELECT that reads only a procedure's rows names the procedure, the
@@ -822,15 +822,22 @@ TEST(IBDebugParser, LoopsReadingAProcedure)
     parse.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
     parse.Run(QStringLiteral("BEGIN FOR SELECT X FROM P INTO :R AS CURSOR C DO R = 1; END"));
     EXPECT_EQ(parse.Node<TDebugForSelectDoStatement>(0)->Selected, nullptr);
-    // A sub-procedure may be read by a loop, not by a singleton select.
+    // A singleton select reads a procedure the same way; a sub-procedure may
+    // be read by either, but not by a query the server runs.
     TParse sub;
     sub.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
     sub.Run(QStringLiteral("DECLARE PROCEDURE GEN RETURNS (G INTEGER) AS BEGIN G = 1; SUSPEND; "
                            "END\n"
                            "BEGIN FOR SELECT G FROM GEN INTO :R DO R = 1; "
-                           "SELECT G FROM GEN INTO :R; END"));
+                           "SELECT G FROM GEN INTO :R; "
+                           "SELECT G FROM GEN WHERE G > 0 INTO :R; END"));
     EXPECT_EQ(sub.Errors(), QStringList{"A call of the sub-routine GEN inside an SQL statement is "
                                         "not supported by the debugger."});
+    auto* single = sub.Node<TDebugSelectIntoDMLStatement>(1);
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(single->Selected, nullptr);
+    EXPECT_EQ(single->Selected->Name, QStringLiteral("GEN"));
+    EXPECT_EQ(sub.Node<TDebugSelectIntoDMLStatement>(2)->Selected, nullptr);
 }
 
 // A declaration with a domain takes its default and NOT NULL; TYPE OF takes

@@ -272,7 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"READS_ROWS", {{"MODE", "1"}}}, TCase{"READS_ROWS", {{"MODE", "2"}}},
         TCase{"READS_ROWS", {{"MODE", "3"}}}, TCase{"READS_ROWS", {{"MODE", "4"}}},
         TCase{"READS_ROWS", {{"MODE", "5"}}}, TCase{"READS_ROWS", {{"MODE", "6"}}},
-        TCase{"ROW_SOURCE.EVENS", {{"N", "5"}}}),
+        TCase{"READS_ROWS", {{"MODE", "7"}}}, TCase{"READS_ROWS", {{"MODE", "8"}}},
+        TCase{"READS_ROWS", {{"MODE", "9"}}}, TCase{"READS_ROWS", {{"MODE", "10"}}},
+        TCase{"READS_ROWS", {{"MODE", "11"}}}, TCase{"ROW_SOURCE.EVENS", {{"N", "5"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         std::string name = info.param.Procedure;
         std::replace(name.begin(), name.end(), '.', '_');
@@ -381,7 +383,8 @@ TEST(SubRoutineFidelity, TraceIntoEntersTheSubProcedure)
 // A procedure read by FOR SELECT is entered by Trace Into at every fetch:
 // the debugger goes from the reader into the procedure and back once per
 // row, and a last time to see it end, also for a package's procedure that
-// reads another. Run interprets it unseen, with the same rows and tables.
+// reads another; a singleton select enters it once. Run interprets it
+// unseen, with the same rows and tables.
 TEST(ReadRowsFidelity, TraceIntoEntersTheProcedureAtEveryRow)
 {
     const struct
@@ -403,6 +406,10 @@ TEST(ReadRowsFidelity, TraceIntoEntersTheProcedureAtEveryRow)
           "ROWS_OF",    "ROW_SOURCE.EVENS", "ROWS_OF",    "ROW_SOURCE.EVENS",
           "READS_ROWS"},
          {"ROWS_OF", "ROW_SOURCE.EVENS", "READS_ROWS"}},
+        // A singleton select: the procedure runs past its row to its end, or
+        // to a second row, where it stops without finishing.
+        {"7", {"READS_ROWS", "ROWS_OF", "READS_ROWS"}, {"ROWS_OF", "READS_ROWS"}},
+        {"10", {"READS_ROWS", "ROWS_OF", "READS_ROWS"}, {"READS_ROWS"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Mode);
