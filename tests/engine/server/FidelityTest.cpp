@@ -274,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"READS_ROWS", {{"MODE", "5"}}}, TCase{"READS_ROWS", {{"MODE", "6"}}},
         TCase{"READS_ROWS", {{"MODE", "7"}}}, TCase{"READS_ROWS", {{"MODE", "8"}}},
         TCase{"READS_ROWS", {{"MODE", "9"}}}, TCase{"READS_ROWS", {{"MODE", "10"}}},
-        TCase{"READS_ROWS", {{"MODE", "11"}}}, TCase{"ROW_SOURCE.EVENS", {{"N", "5"}}}),
+        TCase{"READS_ROWS", {{"MODE", "11"}}}, TCase{"READS_ROWS", {{"MODE", "12"}}},
+        TCase{"ROW_SOURCE.EVENS", {{"N", "5"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         std::string name = info.param.Procedure;
         std::replace(name.begin(), name.end(), '.', '_');

@@ -1248,7 +1248,8 @@ END
    with a defaulted parameter, a package's reading another, a sub-procedure):
    every row, the columns in another order, LEAVE after two rows, an error
    of the procedure after two rows caught by the reader or not, a row that
-   does not fit its variable, rows returned by the reader inside the loop. */
+   does not fit its variable, rows returned by the reader inside the loop;
+   singleton selects; a query the server's cursor runs (WHERE). */
 CREATE PROCEDURE ROWS_OF (N INTEGER, FAIL_AT INTEGER = 0)
 RETURNS (A INTEGER, B VARCHAR(20))
 AS
@@ -1367,8 +1368,11 @@ BEGIN
   WHEN ANY DO
     MSG_TEXT = 'caught ' || SQLCODE || ' ' || ROW_COUNT;
   END
-  ELSE
+  ELSE IF (MODE = 11) THEN
     SELECT C FROM COUNTDOWN(1) INTO :TOTAL;
+  ELSE
+    FOR SELECT A FROM ROWS_OF(3) WHERE A > 0 INTO :A DO
+      INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'reader ' || :A);
   SUSPEND;
 END
 ^
