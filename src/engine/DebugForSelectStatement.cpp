@@ -136,15 +136,13 @@ TInterpretedDebugStatement* TDebugForSelectDoStatement::Step()
     return TDebugLoopingStatement::Step();
 }
 
-void TDebugForSelectDoStatement::StartReading(TDebugProcedure* copy)
+void TDebugForSelectDoStatement::StartReading(const QString& procedure)
 {
-    Assert(Selected != nullptr && copy != nullptr && State == 0, DebugLoopStatementsUnit);
+    Assert(Selected != nullptr && Reading == nullptr && State == 0, DebugLoopStatementsUnit);
     Routine()->ScopeEntered(this);
-    Reading = copy;
-    SuspendedAt = nullptr;
     Routine()->ReportMessage(
         this, QStringLiteral("Loop"),
-        QStringLiteral("The rows of %1 come from the debugger running it.").arg(copy->RoutineName));
+        QStringLiteral("The rows of %1 come from the debugger running it.").arg(procedure));
 }
 
 TInterpretedDebugStatement* TDebugForSelectDoStatement::RowRead(const TProcedureRow& row)

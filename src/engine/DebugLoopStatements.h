@@ -122,8 +122,10 @@ public:
     // on at the next fetch; null before the first row.
     TDebugSuspendStatement* SuspendedAt = nullptr;
 
-    // The debugger starts reading copy: the loop's scope is entered.
-    void StartReading(TDebugProcedure* copy);
+    // The debugger starts running procedure for the loop, before its
+    // arguments are evaluated: the loop's scope is entered. Reading is set
+    // once the call has started.
+    void StartReading(const QString& procedure);
     // The procedure returned a row, its outputs in declaration order by
     // name: the columns go into the INTO variables and the body runs next,
     // which is returned. Raises when a value does not fit its variable.

@@ -180,9 +180,7 @@ TInterpretedDebugStatement* TDebugSuspendStatement::Step()
         const bool first = !select->FirstRow;
         if (!ExecuteHandlingErrors())
             return FindHandlerForError();
-        if (!first)
-            return this;
-        return Parent() ? Parent()->Step() : nullptr;
+        return first ? Resume() : this;
     }
     TInterpretedDebugStatement* next = TDebugSingleStatement::Step();
     if (!Routine()->Caller || Routine()->HasPendingException())

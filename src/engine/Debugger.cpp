@@ -943,22 +943,16 @@ void TInterpretedDebugger::DoTraceInto()
     TDebugProcedure* routine = callee ? OpenRoutine(callee) : FindOrOpenRoutine(name, QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
-    TDebugProcedure* copy = nullptr;
-    if (loop) {
-        // The loop starts as a loop whose cursor the server opens would.
-        copy = AddCallCopy(routine, *call->Routine(), call);
-        loop->StartReading(copy);
-    }
+    // The loop starts as a loop whose cursor the server opens would.
+    if (loop)
+        loop->StartReading(routine->RoutineName);
     if (ExecutionsOf(routine) >= MaxExecutionsOfARoutine) {
-        if (loop)
-            loop->StopReading();
         FailCall(call, TooManyExecutions());
         CountArrival();
         return;
     }
     TCallStackItem* callerItem = CallStack().CurrentStackItem();
-    if (!copy)
-        copy = AddCallCopy(routine, *call->Routine(), call);
+    TDebugProcedure* copy = AddCallCopy(routine, *call->Routine(), call);
 
     // The arguments are passed as the server passes them on the call: an
     // error on the way fails the call in the caller.
@@ -983,13 +977,13 @@ void TInterpretedDebugger::DoTraceInto()
             PassArgument(*call->Routine(), *copy, *inputs[i],
                          expressions[static_cast<qsizetype>(i)]);
     } catch (const std::exception& error) {
-        if (loop)
-            loop->StopReading();
         FailCall(call, error);
         CountArrival();
         return;
     }
 
+    if (loop)
+        loop->Reading = copy;
     if (select)
         select->Reading = copy;
     callerItem->PausedLine = call->Line();

@@ -293,9 +293,7 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::Suspended()
     // Releasing the first savepoint releases every later one: the blocks
     // entered so far undo nothing any more, and an error that ends the
     // routine undoes only what is done after this row.
-    const QString first = FSavepoints.front().second;
-    FSavepoints.clear();
-    Savepoint(QStringLiteral("RELEASE SAVEPOINT ") + first);
+    EndUndoPoints(QString());
     FUndoAfterSuspend = true;
 }
 
