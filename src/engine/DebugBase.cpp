@@ -6,6 +6,32 @@
 
 #include <QStringList>
 
+QString StatementDisplayText(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    const qsizetype start = text.startsWith(u'?') ? 1 : 0;
+    QChar quote;
+    for (qsizetype at = start; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u':' && at + 1 < text.size() &&
+                   (text[at + 1].isLetter() || text[at + 1] == u'"' || text[at + 1] == u'_') &&
+                   (shown.isEmpty() || !(shown.back().isLetterOrNumber() ||
+                                         shown.back() == u'_' || shown.back() == u'$'))) {
+            // A variable's colon: what the author wrote had none, or it
+            // means nothing to the reader.
+            continue;
+        }
+        shown += c;
+    }
+    return shown;
+}
+
 namespace {
 
 bool IsQuoted(const QString& name)

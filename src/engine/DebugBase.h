@@ -244,6 +244,9 @@ struct TDebugWatch
 // A node of a routine's execution tree. Optional capabilities of statement
 // kinds are separate abstract classes that a node also derives from; callers
 // ask for them with dynamic_cast. The tree owns its nodes.
+// See TDebugStatement::DisplayText.
+QString StatementDisplayText(const QString& text);
+
 class TDebugStatement
 {
 public:
@@ -263,6 +266,10 @@ public:
     virtual TDebugStatement* ParentStatement() const { return nullptr; }
 
     const QString& Text() const { return FText; }
+    // The text as the routine's author wrote it, for messages and views:
+    // without the marks the parser adds for the server (the condition's
+    // "?", the colon before each variable).
+    QString DisplayText() const { return StatementDisplayText(FText); }
     void SetText(const QString& text) { FText = text; }
     const QString& Name() const { return FName; }
     void SetName(const QString& name) { FName = name; }

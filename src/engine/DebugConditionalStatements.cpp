@@ -36,7 +36,7 @@ TInterpretedDebugStatement* TDebugIfThenStatement::Step()
         Evaluated = true;
         routine->ReportMessage(this, QStringLiteral("Message"),
                                QStringLiteral("Value expression \"%1\" evaluated to value %2.")
-                                   .arg(Text(), ConditionValueText(value)));
+                                   .arg(DisplayText(), ConditionValueText(value)));
         if (condition) {
             routine->ReportMessage(this, QStringLiteral("Message"),
                                    QStringLiteral("Branching to IF."));

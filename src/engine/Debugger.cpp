@@ -11,7 +11,6 @@
 #include "engine/SubRoutines.h"
 #include "tokenizer/SQLTokenizer.h"
 
-#include <QThread>
 
 #include <algorithm>
 #include <typeinfo>
@@ -1139,7 +1138,6 @@ bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
         steppedOnce = true;
         moved = true;
         breakpoint = BreakpointAtCurrentStatement();
-        QThread::yieldCurrentThread();
     }
     return true;
 }

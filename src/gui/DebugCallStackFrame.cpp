@@ -18,9 +18,13 @@ QVariant TCallStackModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(FFrames.size()))
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return FFrames[static_cast<std::size_t>(index.row())].Caption;
-    return QVariant();
+    const TFrameSnapshot& frame = FFrames[static_cast<std::size_t>(index.row())];
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return QVariant();
+    // Where each call stands, as the source's line numbers count.
+    if (frame.Line < 0)
+        return frame.Caption;
+    return QStringLiteral("%1  line %2").arg(frame.Caption).arg(frame.Line + 1);
 }
 
 TfrmDebugCallStackFrame::TfrmDebugCallStackFrame(QWidget* parent)

@@ -72,6 +72,16 @@ QString MessageOf(const std::exception& error)
     return QString::fromLocal8Bit(error.what());
 }
 
+// How the status bar names an exception: by its name, else by its codes.
+QString ExceptionTitle(const TExceptionSnapshot& exception)
+{
+    if (!exception.Name.isEmpty())
+        return exception.Name;
+    if (!exception.SQLCODE.isEmpty())
+        return QStringLiteral("SQLCODE ") + exception.SQLCODE;
+    return QStringLiteral("GDSCODE ") + exception.GDSCODE;
+}
+
 } // namespace
 
 QString StartErrorText(const QString& reason)
@@ -109,6 +119,7 @@ void TDebugSessionFlow::ConnectActions()
     on(A::aDebugRunToCursor, [this] { RunToCursor(); });
     on(A::aDebugPause, [this] { Pause(); });
     on(A::aDebugReset, [this] { ResetDebugging(); });
+    on(A::aDebugRestart, [this] { RestartWithNewValues(); });
     on(A::aDebugStop, [this] {
         if (Confirm(QStringLiteral("Do you want to stop debugging the current routine?"),
                     TDialogButtons::YesNoCancel, TDialogType::Warning))
@@ -118,8 +129,14 @@ void TDebugSessionFlow::ConnectActions()
     on(A::aDebugShowExecutionPoint, [this] { ShowExecutionPoint(); });
     on(A::aOpen, [this] { OpenRoutines(); });
     on(A::aSQLEditor, [this] { OpenSqlEditor(); });
-    on(A::aCommit, [this] { FSession.Commit(); });
-    on(A::aRollback, [this] { FSession.Rollback(); });
+    on(A::aCommit, [this] {
+        FSession.Commit();
+        ShowState(QStringLiteral("Transaction committed"));
+    });
+    on(A::aRollback, [this] {
+        FSession.Rollback();
+        ShowState(QStringLiteral("Transaction rolled back"));
+    });
     connect(&FWindow, &TfrmMain::debugObjectRequested, this,
             Guarded([this](const DatabaseNodeData& node) { StartDebugObject(node); }));
     connect(&FWindow, &TfrmMain::openObjectRequested, this,
@@ -179,6 +196,7 @@ void TDebugSessionFlow::StartDebugObject(const DatabaseNodeData& node)
 
 void TDebugSessionFlow::Start(const DatabaseNodeData& node)
 {
+    FDebuggedNode = node;
     const bool trigger = IsTrigger(node);
     try {
         {
@@ -212,6 +230,9 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
             AskInputValues();
         ShowWaitDialog(QString(), QStringLiteral("Starting debugger..."));
         FSession.Start();
+        // The keys act on the source from here on.
+        if (FFirstFrame)
+            FFirstFrame->memProcedure->setFocus();
     } catch (const std::exception& error) {
         HideWaitDialog();
         FWindow.EnableDebugActions(FSession.IsDebugging());
@@ -219,11 +240,11 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
     }
 }
 
-void TDebugSessionFlow::AskInputValues()
+bool TDebugSessionFlow::AskInputValues()
 {
     const TStartValues values = FSession.StartValues();
     if (values.Inputs.empty())
-        return;
+        return true;
     std::vector<TParameterRow> rows;
     for (const TSessionValue& input : values.Inputs)
         rows.push_back(
@@ -232,8 +253,9 @@ void TDebugSessionFlow::AskInputValues()
         QStringLiteral("Procedure"), std::move(rows),
         [this](const TInputTexts& texts) { FSession.SetInputs(texts, true); },
         &FSession.ValueHistory(), &FWindow);
-    // Cancelled, the routine starts with its inputs NULL.
-    dialog.exec();
+    // Cancelled, the routine starts with its inputs as they stand (NULL at
+    // the first start).
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void TDebugSessionFlow::AskTriggerValues(const DatabaseNodeData& node)
@@ -280,6 +302,7 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
                                                                     : TImageIndex::Procedure);
     if (first) {
         FFirstFrame = frame;
+        FWindow.FreeWelcomeFrame();
         FWindow.lblNothingToDebugYet->hide();
         FWindow.tsRoutine->layout()->addWidget(frame);
         const int index = tabs.indexOf(FWindow.tsRoutine);
@@ -425,6 +448,26 @@ void TDebugSessionFlow::ResetDebugging()
     FSession.Reset();
 }
 
+void TDebugSessionFlow::RestartWithNewValues()
+{
+    // Asked for by name, so no question: the values dialog is the question,
+    // and Cancel there leaves the routine reset with the values it had.
+    if (FWindow.RefuseWhileRunning() || !FDebuggedNode)
+        return;
+    {
+        TWaitCursor wait;
+        FSession.Reset();
+    }
+    if (IsTrigger(*FDebuggedNode))
+        AskTriggerValues(*FDebuggedNode);
+    else if (!AskInputValues())
+        return;
+    ShowWaitDialog(QString(), QStringLiteral("Starting debugger..."));
+    FSession.Start();
+    if (TfrmDebugSingleProcedureFrame* frame = FrameOf(FSession.RoutineName()))
+        frame->memProcedure->setFocus();
+}
+
 void TDebugSessionFlow::ToggleBreakpoint()
 {
     TfrmDebugSingleProcedureFrame* frame = ActiveFrame();
@@ -446,8 +489,28 @@ void TDebugSessionFlow::ShowExecutionPoint()
 
 // --- what the session reports ---------------------------------------------------
 
+void TDebugSessionFlow::ShowState(const QString& text)
+{
+    FWindow.lblDebugState->setText(text);
+}
+
 void TDebugSessionFlow::StateChanged(TSessionState state)
 {
+    switch (state) {
+    case TSessionState::NotDebugging:
+        ShowState(QString());
+        break;
+    case TSessionState::Idle:
+        ShowState(QStringLiteral("Ready to start %1").arg(FSession.RoutineName()));
+        break;
+    case TSessionState::Running:
+        ShowState(QStringLiteral("Running..."));
+        break;
+    case TSessionState::Paused:
+    case TSessionState::Finished:
+        // The stop and the end say where.
+        break;
+    }
     FWindow.EnableDebugActions(state != TSessionState::Running &&
                                state != TSessionState::NotDebugging);
 }
@@ -463,12 +526,27 @@ void TDebugSessionFlow::Stopped(const TStopSnapshot& stop)
         frame = OpenRoutineTab(opened.Routine, FSession.Source(opened.Routine), opened.Messages,
                                false, false);
     }
+    // An exception that ended the routine is shown where it was raised,
+    // not at the END it left through.
+    const bool endedByRaise = position.Finished && stop.Raise.Raised;
+    if (endedByRaise)
+        if (TfrmDebugSingleProcedureFrame* raising = FrameOf(stop.Raise.Routine))
+            frame = raising;
     if (frame) {
         ActivateFrame(frame);
-        if (position.Executing)
+        if (endedByRaise)
+            frame->ShowExecutionPoint(stop.Raise.Line);
+        else if (position.Executing)
             frame->ShowExecutionPoint(position.Line);
     }
-    FWindow.frmVariables->ShowVariables(stop.Variables);
+    if (endedByRaise)
+        FRaisedAt = stop.Raise;
+    else if (!position.Finished)
+        ShowState(QStringLiteral("Paused at %1 line %2").arg(position.Routine).arg(position.Line + 1));
+    // A call is known by its routine and depth: a variable of the same call
+    // whose value the move changed is marked.
+    FWindow.frmVariables->ShowVariables(
+        stop.Variables, QStringLiteral("%1/%2").arg(position.Routine).arg(position.Depth));
     FWindow.frmCallStack->ShowCallStack(stop.Frames);
     BreakpointsChanged(stop.Breakpoints);
     if (stop.Failed) {
@@ -484,6 +562,14 @@ void TDebugSessionFlow::Stopped(const TStopSnapshot& stop)
 void TDebugSessionFlow::CheckRoutineFinished(const TEndSnapshot& end)
 {
     FWindow.UpdateActions();
+    if (!end.Exception)
+        ShowState(QStringLiteral("Finished"));
+    else
+        ShowState(QStringLiteral("Exception %1 at line %2")
+                      .arg(ExceptionTitle(end.ExceptionInfo))
+                      .arg(FRaisedAt.Raised ? QString::number(FRaisedAt.Line + 1)
+                                            : QStringLiteral("?")));
+    FRaisedAt = TRaiseSnapshot();
     if (end.Exception)
         ShowMessage(QStringLiteral("Procedure was aborted because of an exception, changes have "
                                    "been rolled back.\n\nException message:\n") +
@@ -502,12 +588,13 @@ void TDebugSessionFlow::WasReset()
     FWindow.frmCallStack->ShowCallStack({});
     if (FFirstFrame)
         ActivateFrame(FFirstFrame);
-    FWindow.frmVariables->ShowVariables(FSession.Variables(0));
+    FWindow.frmVariables->ShowVariables(FSession.Variables(0), QStringLiteral("reset"));
     FWindow.UpdateActions();
 }
 
 void TDebugSessionFlow::DebuggingStopped()
 {
+    FDebuggedNode.reset();
     CloseSqlEditor();
     CloseRoutineTabs();
     FWindow.frmVariables->ClearVariables();

@@ -11,18 +11,20 @@
 // Pause is live: the debug actions are off and whatever else would reach
 // the debugger is refused.
 
+#include "gui/DatabasesTree.h"
 #include "session/SessionTypes.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 class TDebugSession;
 class TfrmEditSQLSimple;
 class TfrmDebugSingleProcedureFrame;
 class TfrmMain;
-struct DatabaseNodeData;
 
 class TDebugSessionFlow : public QObject
 {
@@ -58,7 +60,8 @@ private:
     void ConnectSession();
 
     void Start(const DatabaseNodeData& node);
-    void AskInputValues();
+    // False when the user cancelled.
+    bool AskInputValues();
     void AskTriggerValues(const DatabaseNodeData& node);
     TfrmDebugSingleProcedureFrame* OpenRoutineTab(const QString& routine,
                                                   const TRoutineSource& source,
@@ -71,11 +74,15 @@ private:
     void RunToCursor();
     void Pause();
     void ResetDebugging();
+    // Reset, the input values asked again (the last ones filled in), start.
+    void RestartWithNewValues();
     void ToggleBreakpoint();
     void ShowExecutionPoint();
     void OpenRoutines();
 
     // The handlers of the session's reports.
+    // Where the debugging stands, in the status bar.
+    void ShowState(const QString& text);
     void StateChanged(TSessionState state);
     void Stopped(const TStopSnapshot& stop);
     void CheckRoutineFinished(const TEndSnapshot& end);
@@ -94,6 +101,11 @@ private:
     // The first tab's frame lives on the window's first page; the others
     // are pages of their own.
     TfrmDebugSingleProcedureFrame* FFirstFrame = nullptr;
+    // Where the exception that ends the routine was raised, from the stop
+    // that comes before the end.
+    TRaiseSnapshot FRaisedAt;
+    // The tree's node of the routine debugged, to ask its values again.
+    std::optional<DatabaseNodeData> FDebuggedNode;
     QPointer<TfrmEditSQLSimple> FSqlEditor;
 };
 

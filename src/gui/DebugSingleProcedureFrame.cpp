@@ -34,6 +34,10 @@ enum TMessageColumn
 
 const QColor BreakpointColor(0xFF, 0x00, 0x00);
 const QColor DisabledBreakpointColor(0x00, 0xFF, 0x00);
+// The lines behind them are tinted only, so that the keywords' colours stay
+// readable on them.
+const QColor BreakpointLineColor(0xFF, 0xD0, 0xD0);
+const QColor DisabledBreakpointLineColor(0xD8, 0xF0, 0xD8);
 
 // Letters, digits and underscores of text: a routine's name as part of an
 // object name.
@@ -103,9 +107,9 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
     editor.setMarkerBackgroundColor(QColor(0x00, 0x60, 0xFF), ExecutionPointMark);
     editor.setMarkerForegroundColor(QColor(0x00, 0x00, 0x80), ExecutionPointMark);
     editor.markerDefine(QsciScintilla::Background, BreakpointLine);
-    editor.setMarkerBackgroundColor(BreakpointColor, BreakpointLine);
+    editor.setMarkerBackgroundColor(BreakpointLineColor, BreakpointLine);
     editor.markerDefine(QsciScintilla::Background, DisabledBreakpointLine);
-    editor.setMarkerBackgroundColor(DisabledBreakpointColor, DisabledBreakpointLine);
+    editor.setMarkerBackgroundColor(DisabledBreakpointLineColor, DisabledBreakpointLine);
     editor.markerDefine(QsciScintilla::Background, HighlightLine);
     editor.setMarkerBackgroundColor(palette().color(QPalette::Highlight).lighter(160),
                                     HighlightLine);

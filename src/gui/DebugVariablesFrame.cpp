@@ -1,8 +1,12 @@
 #include "gui/DebugVariablesFrame.h"
 
+#include <QColor>
+#include <QFont>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
+
+#include <algorithm>
 
 TImageIndex VariableKindImage(TVariableKind kind)
 {
@@ -21,11 +25,31 @@ TImageIndex VariableKindImage(TVariableKind kind)
     return TImageIndex::None;
 }
 
-void TVariablesModel::SetVariables(const TVariableSnapshots& variables)
+void TVariablesModel::SetVariables(const TVariableSnapshots& variables, const QString& scope)
 {
     beginResetModel();
+    const bool sameCall = scope.isEmpty() || scope == FScope;
+    std::vector<bool> changed(variables.size(), false);
+    if (sameCall)
+        for (std::size_t row = 0; row < variables.size(); ++row) {
+            const TSessionValue& value = variables[row].Value;
+            const auto before =
+                std::find_if(FVariables.begin(), FVariables.end(), [&value](const auto& old) {
+                    return old.Value.Name == value.Name;
+                });
+            changed[row] = before != FVariables.end() && before->Value.Text != value.Text;
+        }
+    if (!scope.isEmpty())
+        FScope = scope;
     FVariables = variables;
+    FChanged = std::move(changed);
     endResetModel();
+}
+
+bool TVariablesModel::IsChanged(int row) const
+{
+    return row >= 0 && row < static_cast<int>(FChanged.size()) &&
+           FChanged[static_cast<std::size_t>(row)];
 }
 
 int TVariablesModel::rowCount(const QModelIndex& parent) const
@@ -55,6 +79,16 @@ QVariant TVariablesModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::DecorationRole && index.column() == NameColumn)
         return ImageListIcon(VariableKindImage(variable.Kind));
+    // What the last step changed stands out.
+    if (IsChanged(index.row()) && index.column() != TypeColumn) {
+        if (role == Qt::ForegroundRole)
+            return QColor(0xC0, 0x00, 0x00);
+        if (role == Qt::FontRole) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+    }
     return QVariant();
 }
 
@@ -95,9 +129,10 @@ TfrmDebugVariablesFrame::TfrmDebugVariablesFrame(QWidget* parent)
     });
 }
 
-void TfrmDebugVariablesFrame::ShowVariables(const TVariableSnapshots& variables)
+void TfrmDebugVariablesFrame::ShowVariables(const TVariableSnapshots& variables,
+                                            const QString& scope)
 {
-    FModel->SetVariables(variables);
+    FModel->SetVariables(variables, scope);
     // Names and types in full; the value takes the rest.
     FitColumn(*tvParameters, TVariablesModel::NameColumn, NameWidth);
     FitColumn(*tvParameters, TVariablesModel::TypeColumn, TypeWidth);

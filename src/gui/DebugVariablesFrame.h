@@ -9,6 +9,8 @@
 
 #include <QAbstractTableModel>
 
+#include <vector>
+
 class QSortFilterProxyModel;
 class QTreeView;
 
@@ -27,8 +29,12 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void SetVariables(const TVariableSnapshots& variables);
+    // scope names the call the variables belong to: when it is the call of
+    // the rows before, the values that differ from theirs are marked as
+    // changed. An empty scope keeps the one before (a value was modified).
+    void SetVariables(const TVariableSnapshots& variables, const QString& scope = QString());
     const TVariableSnapshots& Variables() const { return FVariables; }
+    bool IsChanged(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -37,6 +43,8 @@ public:
 
 private:
     TVariableSnapshots FVariables;
+    std::vector<bool> FChanged;
+    QString FScope;
 };
 
 // The picture of a variable's kind.
@@ -53,8 +61,8 @@ public:
     TImageIndex ImageIndex() const override { return TImageIndex::Input; }
     QString Caption() const override { return QStringLiteral("Parameters and Variables"); }
 
-    void ShowVariables(const TVariableSnapshots& variables);
-    void ClearVariables() { ShowVariables({}); }
+    void ShowVariables(const TVariableSnapshots& variables, const QString& scope = QString());
+    void ClearVariables() { ShowVariables({}, QStringLiteral("-")); }
     TVariablesModel& Model() { return *FModel; }
 
     QTreeView* tvParameters;

@@ -73,12 +73,17 @@ void TDebugViewsFeed::ConnectSession()
     connect(session, &TDebugSession::wasReset, FWindow.frmBreakpoints,
             [this] { FWindow.frmBreakpoints->RefreshBreakpoints(FSession.Breakpoints()); });
     connect(session, &TDebugSession::variablesChanged, FWindow.frmVariables,
-            &TfrmDebugVariablesFrame::ShowVariables);
+            [this](const TVariableSnapshots& variables) {
+                FWindow.frmVariables->ShowVariables(variables);
+            });
     connect(session, &TDebugSession::rowReturned, this,
             [this](const QString& routine) { ShowResults(routine); });
     connect(session, &TDebugSession::routineFinished, this,
             [this](const QString& routine) { ShowResults(routine); });
-    // A new debugging starts with empty views; Reset keeps the results.
+    connect(session, &TDebugSession::resultsCleared, FWindow.frmResults,
+            &TfrmDebugResultsFrame::ClearResults);
+    // A new debugging starts with empty views; Reset keeps the results until
+    // the routine starts again.
     connect(session, &TDebugSession::prepared, this, [this] {
         FWindow.frmMessages->ClearMessages();
         FWindow.frmLastStatement->ClearLastStatement();

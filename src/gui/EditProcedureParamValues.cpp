@@ -243,8 +243,10 @@ TfrmEditProcedureParamValues::TfrmEditProcedureParamValues(const QString& object
     layout->addWidget(CreateHistoryPane(), 2);
     layout->addWidget(pnlButtons);
     pnlHistory->setVisible(FHistory != nullptr);
-    if (FHistory)
+    if (FHistory) {
         FillHistory();
+        ChooseLatestValues();
+    }
     connect(pnlButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pnlButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     pnlButtons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -416,6 +418,26 @@ QWidget* TfrmEditProcedureParamValues::CreateHistoryPane()
     connect(btnLoadValues, &QPushButton::clicked, this, Guarded([this] { LoadHistory(); }));
     connect(btnSaveValues, &QPushButton::clicked, this, Guarded([this] { SaveHistory(); }));
     return pnlHistory;
+}
+
+void TfrmEditProcedureParamValues::ChooseLatestValues()
+{
+    // The values last used for these parameters come filled in, as if
+    // their history row had been chosen: running again with one value
+    // changed is one edit, not all of them.
+    QStringList names;
+    for (const TParameterRow& row : FRows)
+        names << row.Name;
+    const TParamValuesEntry* latest = FHistory->FindLatest(names);
+    if (latest == nullptr)
+        return;
+    for (int index = 0; index < lvParamCache->topLevelItemCount(); ++index) {
+        QTreeWidgetItem* item = lvParamCache->topLevelItem(index);
+        if (HistoryEntry(item) == latest) {
+            lvParamCache->setCurrentItem(item);
+            return;
+        }
+    }
 }
 
 void TfrmEditProcedureParamValues::FillHistory()

@@ -120,6 +120,7 @@ private:
     int RowNamed(const QString& name) const;
 
     QWidget* CreateHistoryPane();
+    void ChooseLatestValues();
     void FillHistory();
     void HistoryRowChosen(QTreeWidgetItem* item);
     void DeleteHistoryEntry();

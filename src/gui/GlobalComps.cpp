@@ -16,3 +16,8 @@ QString DockingSettingsFileName()
 {
     return ApplicationDataFolder() + QStringLiteral("DockingSettings.ini");
 }
+
+QString ValueHistoryFileName()
+{
+    return ApplicationDataFolder() + QStringLiteral("ValueHistory.pvh");
+}

@@ -13,3 +13,6 @@ QString MiscSettingsFileName();
 std::unique_ptr<QSettings> OpenMiscSettings();
 // "DockingSettings.ini": the dock layout of the main window.
 QString DockingSettingsFileName();
+// The input values of earlier debuggings, kept from one start of the
+// program to the next.
+QString ValueHistoryFileName();

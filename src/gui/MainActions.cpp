@@ -24,6 +24,11 @@ bool DebugActions(S s)
 {
     return s.DebugActions && !s.SqlRunning;
 }
+// A finished routine takes no step until it is reset.
+bool Moves(S s)
+{
+    return DebugActions(s) && s.CanMove;
+}
 bool OnDatabase(S s)
 {
     return s.SelectedKind == NodeKind::Database;
@@ -35,63 +40,74 @@ bool SourceEditor(S s)
 
 } // namespace
 
+QString PlainActionText(QString text)
+{
+    // "&&" stands for an ampersand shown; a single one marks the mnemonic.
+    for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at + 1))
+        text.remove(at, 1);
+    return text;
+}
+
 const std::vector<TActionSpec>& MainActionSpecs()
 {
     using A = TActionId;
     using I = TImageIndex;
     static const std::vector<TActionSpec> specs = {
-        {A::aDebugStepOver, "aDebugStepOver", "Step Over", "", Qt::Key_F8, I::StepOver,
-         DebugActions},
-        {A::aDebugTraceInto, "aDebugTraceInto", "Trace Into", "", Qt::Key_F7, I::TraceInto,
-         DebugActions},
-        {A::aDebugStepOut, "aDebugStepOut", "Step Out", "", Qt::SHIFT | Qt::Key_F8, I::StepOut,
-         DebugActions},
-        {A::aDebugToggleBreakpoint, "aDebugToggleBreakpoint", "Toggle Breakpoint", "", Qt::Key_F5,
+        {A::aDebugStepOver, "aDebugStepOver", "Step &Over", "", Qt::Key_F8, I::StepOver,
+         Moves},
+        {A::aDebugTraceInto, "aDebugTraceInto", "&Trace Into", "", Qt::Key_F7, I::TraceInto,
+         Moves},
+        {A::aDebugStepOut, "aDebugStepOut", "Step O&ut", "", Qt::SHIFT | Qt::Key_F8, I::StepOut,
+         Moves},
+        {A::aDebugToggleBreakpoint, "aDebugToggleBreakpoint", "Toggle &Breakpoint", "", Qt::Key_F5,
          I::BreakpointEnabled, DebugActions},
-        {A::aDebugShowExecutionPoint, "aDebugShowExecutionPoint", "Show Execution Point", "",
+        {A::aDebugShowExecutionPoint, "aDebugShowExecutionPoint", "Show E&xecution Point", "",
          QKeySequence(), I::ShowExecutionPoint, DebugActions},
-        {A::aDebugReset, "aDebugReset", "Reset", "", Qt::CTRL | Qt::Key_F2, I::Reset, DebugActions},
-        {A::aDebugRun, "aDebugRun", "Run", "Run (to Breakpoint)", Qt::Key_F9, I::Run, DebugActions},
-        {A::aDebugPause, "aDebugPause", "Pause", "", QKeySequence(), I::Pause,
+        {A::aDebugReset, "aDebugReset", "R&eset", "", Qt::CTRL | Qt::Key_F2, I::Reset, DebugActions},
+        {A::aDebugRun, "aDebugRun", "&Run", "Run (to Breakpoint)", Qt::Key_F9, I::Run, Moves},
+        {A::aDebugPause, "aDebugPause", "&Pause", "", Qt::Key_F6, I::Pause,
          [](S s) { return s.Running; }},
-        {A::aDebugEvaluate, "aDebugEvaluate", "Evaluate/Modify...", "", Qt::CTRL | Qt::Key_F7,
+        {A::aDebugEvaluate, "aDebugEvaluate", "E&valuate/Modify...", "", Qt::CTRL | Qt::Key_F7,
          I::Evaluate, DebugActions},
-        {A::aDebugAddWatch, "aDebugAddWatch", "Add Watch", "", Qt::CTRL | Qt::Key_F5, I::AddWatch,
+        {A::aDebugAddWatch, "aDebugAddWatch", "Add &Watch", "", Qt::CTRL | Qt::Key_F5, I::AddWatch,
          DebugActions},
-        {A::aDebugRunToCursor, "aDebugRunToCursor", "Run To Cursor", "", Qt::Key_F4, I::RunToCursor,
-         DebugActions},
-        {A::aDebugStop, "aDebugStop", "Stop", "", QKeySequence(), I::Stop, DebugActions},
-        {A::aSQLEditor, "aSQLEditor", "SQL Editor to Test Routine Results (uses same transaction)",
-         "", QKeySequence(), I::SQLEditor, [](S s) { return s.Debugging && !s.Running; }},
-        {A::aCommit, "aCommit", "Commit Transaction", "", QKeySequence(), I::Commit,
+        {A::aDebugRunToCursor, "aDebugRunToCursor", "Run To &Cursor", "", Qt::Key_F4, I::RunToCursor,
+         Moves},
+        {A::aDebugStop, "aDebugStop", "&Stop", "", Qt::SHIFT | Qt::Key_F5, I::Stop, DebugActions},
+        {A::aDebugRestart, "aDebugRestart", "Restart with &New Values...",
+         "Restart the routine with other input values (its work is rolled back)",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_F2, I::Reset, DebugActions},
+        {A::aSQLEditor, "aSQLEditor", "&SQL Editor to Test Routine Results (uses same transaction)",
+         "", Qt::CTRL | Qt::SHIFT | Qt::Key_E, I::SQLEditor, [](S s) { return s.Debugging && !s.Running; }},
+        {A::aCommit, "aCommit", "&Commit Transaction", "", Qt::CTRL | Qt::ALT | Qt::Key_C, I::Commit,
          [](S s) { return s.CanEndTransaction; }},
-        {A::aRollback, "aRollback", "Rollback Transaction", "", QKeySequence(), I::Rollback,
+        {A::aRollback, "aRollback", "&Rollback Transaction", "", Qt::CTRL | Qt::ALT | Qt::Key_R, I::Rollback,
          [](S s) { return s.CanEndTransaction; }},
-        {A::aOpen, "aOpen", "Open Additional Routines for Debugging", "", QKeySequence(),
+        {A::aOpen, "aOpen", "Open &Additional Routines for Debugging", "", Qt::CTRL | Qt::Key_O,
          I::OpenRoutines, DebugActions},
-        {A::aRoutineDebug, "aRoutineDebug", "Debug Routine", "", QKeySequence(), I::DebugRoutine,
+        {A::aRoutineDebug, "aRoutineDebug", "&Debug Routine", "", Qt::CTRL | Qt::SHIFT | Qt::Key_D, I::DebugRoutine,
          [](S s) { return s.SelectedDebuggable && !s.Running && !s.SqlRunning; }},
-        {A::aRoutineOpen, "aRoutineOpen", "Open as Additional Routine", "", QKeySequence(),
+        {A::aRoutineOpen, "aRoutineOpen", "Open as Add&itional Routine", "", QKeySequence(),
          I::OpenRoutines,
          [](S s) { return s.SelectedDebuggable && s.Debugging && s.SelectedOnDebugDatabase; }},
-        {A::aDBRegister, "aDBRegister", "Register Database...", "", QKeySequence(),
+        {A::aDBRegister, "aDBRegister", "&Register Database...", "", QKeySequence(),
          I::RegisterDatabase, Always},
-        {A::aDBUnregister, "aDBUnregister", "Unregister Database", "", QKeySequence(),
+        {A::aDBUnregister, "aDBUnregister", "&Unregister Database", "", QKeySequence(),
          I::UnregisterDatabase, OnDatabase},
-        {A::aDBRegProperties, "aDBRegProperties", "Database Registration Properties...", "",
+        {A::aDBRegProperties, "aDBRegProperties", "Database Registration &Properties...", "",
          QKeySequence(), I::DatabaseProperties, OnDatabase},
         {A::aDBConnect, "aDBConnect", "Connect to Database", "", QKeySequence(), I::Connect,
          OnDatabase},
-        {A::aSearchFind, "aSearchFind", "Find...", "", Qt::CTRL | Qt::Key_F, I::Find, SourceEditor},
-        {A::aSearchFindNext, "aSearchFindNext", "Find Next", "", Qt::Key_F3, I::FindNext,
+        {A::aSearchFind, "aSearchFind", "&Find...", "", Qt::CTRL | Qt::Key_F, I::Find, SourceEditor},
+        {A::aSearchFindNext, "aSearchFindNext", "Find &Next", "", Qt::Key_F3, I::FindNext,
          SourceEditor},
         {A::aSearchFindInDatabase, "aSearchFindInDatabase", "Find in Database...", "",
          Qt::SHIFT | Qt::CTRL | Qt::Key_F, I::None, Never, false},
-        {A::aSearchOpenSearchBar, "aSearchOpenSearchBar", "Quick Find", "", Qt::SHIFT | Qt::Key_F,
+        {A::aSearchOpenSearchBar, "aSearchOpenSearchBar", "&Quick Find", "", Qt::SHIFT | Qt::Key_F,
          I::None, Always, true, Qt::WidgetWithChildrenShortcut},
-        {A::aMenuHelp, "aMenuHelp", "Contents...", "", Qt::Key_F1, I::Help, Always},
-        {A::aMenuAbout, "aMenuAbout", "About...", "", QKeySequence(), I::About, Always},
-        {A::aMenuExit, "aMenuExit", "Exit", "", QKeySequence(), I::Exit, Always},
+        {A::aMenuHelp, "aMenuHelp", "&Contents...", "", Qt::Key_F1, I::Help, Always},
+        {A::aMenuAbout, "aMenuAbout", "&About...", "", QKeySequence(), I::About, Always},
+        {A::aMenuExit, "aMenuExit", "E&xit", "", Qt::CTRL | Qt::Key_Q, I::Exit, Always},
     };
     return specs;
 }
@@ -103,7 +119,9 @@ TActionList::TActionList(QWidget& owner) : QObject(&owner)
     for (const TActionSpec& spec : specs) {
         auto* action = new QAction(QString::fromLatin1(spec.Text), &owner);
         action->setObjectName(QString::fromLatin1(spec.Name));
-        const QString hint = *spec.Hint ? QString::fromLatin1(spec.Hint) : action->text();
+        // The ampersand marks the menu's mnemonic; hints show the plain text.
+        const QString hint =
+            *spec.Hint ? QString::fromLatin1(spec.Hint) : PlainActionText(action->text());
         action->setStatusTip(hint);
         action->setToolTip(spec.Shortcut.isEmpty()
                                ? hint

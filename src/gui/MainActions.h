@@ -35,6 +35,7 @@ enum class TActionId
     aDebugAddWatch,
     aDebugRunToCursor,
     aDebugStop,
+    aDebugRestart,
     aSQLEditor,
     aCommit,
     aRollback,
@@ -71,6 +72,9 @@ struct TActionState
     bool Debugging = false;
     // A step or run executes.
     bool Running = false;
+    // The routine can move: it was prepared, reset or stopped before a
+    // statement (not finished).
+    bool CanMove = false;
     // A statement of the SQL editor runs in the debug transaction.
     bool SqlRunning = false;
     // The debug transaction can be committed or rolled back.
@@ -94,6 +98,9 @@ struct TActionSpec
     // every capital F typed in the window).
     Qt::ShortcutContext Context = Qt::WindowShortcut;
 };
+
+// An action's text without its mnemonic mark.
+QString PlainActionText(QString text);
 
 // The table of every action.
 const std::vector<TActionSpec>& MainActionSpecs();

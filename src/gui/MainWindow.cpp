@@ -19,6 +19,7 @@
 #include "gui/MessageDialog.h"
 #include "gui/RegisterDatabase.h"
 #include "gui/TamrinDockableFrame.h"
+#include "gui/TerminationSignals.h"
 #include "gui/TextFindDialog.h"
 #include "gui/WaitDialog.h"
 #include "gui/WelcomeFrame.h"
@@ -27,6 +28,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -36,11 +38,14 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +89,10 @@ TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
                    QMainWindow::AllowNestedDocks);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     resize(FirstWindowSize);
+    // Execution already stands before the first statement when the window
+    // shows the routine: the first key after a reset goes on from there.
+    FSession->SetFirstMoveStartsOnly(false);
+    LoadValueHistory();
 
     CreateActions();
     CreateDatabasesPanel();
@@ -91,8 +100,12 @@ TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
     CreateDebugViews();
     CreateMenusAndBars();
     ConnectActions();
+    // Where the debugging stands, kept apart from the actions' hints that
+    // the status bar shows while the mouse is over them.
+    lblDebugState = new QLabel(this);
+    lblDebugState->setObjectName(QStringLiteral("lblDebugState"));
+    statusBar()->addPermanentWidget(lblDebugState);
     FFlow = new TDebugSessionFlow(*this);
-    statusBar();
 
     connect(FSession.get(), &TDebugSession::stateChanged, this, [this] { UpdateActions(); });
     connect(FSession.get(), &TDebugSession::sqlRunningChanged, this, [this] { UpdateActions(); });
@@ -214,17 +227,24 @@ void TfrmMain::CreateMenusAndBars()
     using A = TActionId;
     const A S = A::Separator;
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    FActions->Place(*file, {A::aDBRegister, S, A::aMenuExit});
+    FActions->Place(*file, {A::aDBRegister, A::aDBUnregister, A::aDBRegProperties, A::aDBConnect,
+                            S, A::aMenuExit});
     QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
     FActions->Place(*search, {A::aSearchFind, A::aSearchFindNext, A::aSearchOpenSearchBar,
                               A::aSearchFindInDatabase});
     mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     mnuView->setObjectName(QStringLiteral("mnuView"));
     QMenu* debug = menuBar()->addMenu(QStringLiteral("&Debug"));
-    FActions->Place(*debug, {A::aOpen, S, A::aDebugRun, A::aDebugRunToCursor, A::aDebugStepOver,
-                             A::aDebugTraceInto, A::aDebugStepOut, S, A::aDebugShowExecutionPoint,
-                             A::aDebugToggleBreakpoint, A::aDebugAddWatch, A::aDebugEvaluate, S,
-                             A::aDebugReset, A::aDebugStop});
+    debug->setObjectName(QStringLiteral("mnuDebug"));
+    FActions->Place(*debug, {A::aRoutineDebug, A::aRoutineOpen, A::aOpen, S, A::aDebugRun, A::aDebugPause,
+                             A::aDebugRunToCursor, A::aDebugStepOver, A::aDebugTraceInto,
+                             A::aDebugStepOut, S, A::aDebugShowExecutionPoint,
+                             A::aDebugToggleBreakpoint, A::aDebugAddWatch, A::aDebugEvaluate, S});
+    CreateExceptionStopsMenu(*debug);
+    FActions->Place(*debug, {S, A::aDebugReset, A::aDebugRestart, A::aDebugStop});
+    QMenu* transaction = menuBar()->addMenu(QStringLiteral("&Transaction"));
+    transaction->setObjectName(QStringLiteral("mnuTransaction"));
+    FActions->Place(*transaction, {A::aSQLEditor, S, A::aCommit, A::aRollback});
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     FActions->Place(*help, {A::aMenuHelp, S, A::aMenuAbout});
 
@@ -256,6 +276,33 @@ void TfrmMain::CreateMenusAndBars()
     pmRoutines = new QMenu(this);
     pmRoutines->setObjectName(QStringLiteral("pmRoutines"));
     FActions->Place(*pmRoutines, {A::aRoutineDebug, A::aRoutineOpen});
+}
+
+void TfrmMain::CreateExceptionStopsMenu(QMenu& debug)
+{
+    QMenu* stops = debug.addMenu(QStringLiteral("Stop on Exceptio&ns"));
+    stops->setObjectName(QStringLiteral("mnuExceptionStops"));
+    auto* group = new QActionGroup(stops);
+    const struct
+    {
+        const char* Name;
+        const char* Text;
+        TExceptionStops Stops;
+    } choices[] = {
+        {"aStopOnNoException", "&Never", TExceptionStops::None},
+        {"aStopOnUserExceptions", "&User Exceptions", TExceptionStops::UserExceptions},
+        {"aStopOnAllErrors", "&All Errors", TExceptionStops::AllErrors},
+    };
+    for (const auto& choice : choices) {
+        QAction* action = stops->addAction(QString::fromLatin1(choice.Text));
+        action->setObjectName(QString::fromLatin1(choice.Name));
+        action->setCheckable(true);
+        action->setChecked(choice.Stops == TExceptionStops::None);
+        group->addAction(action);
+        const TExceptionStops value = choice.Stops;
+        connect(action, &QAction::triggered, this,
+                Guarded([this, value] { FSession->SetExceptionStops(value); }));
+    }
 }
 
 void TfrmMain::ConnectActions()
@@ -340,7 +387,9 @@ void TfrmMain::FillPanelMenu(QMenu& menu)
     // the close button: these hide and show them.
     menu.clear();
     for (QDockWidget* panel : findChildren<QDockWidget*>()) {
-        QAction* toggle = menu.addAction(panel->windowIcon(), panel->windowTitle());
+        // No icon: beside one, styles show the checked state as a sunken
+        // icon instead of a check mark, which reads as no state at all.
+        QAction* toggle = menu.addAction(panel->windowTitle());
         toggle->setObjectName(QStringLiteral("aShow") + panel->objectName());
         toggle->setCheckable(true);
         toggle->setChecked(!panel->isHidden());
@@ -382,8 +431,10 @@ void TfrmMain::RestoreDockLayout()
 {
     if (QFileInfo::exists(DockingSettingsFileName())) {
         const QSettings docking(DockingSettingsFileName(), QSettings::IniFormat);
-        if (restoreState(docking.value(DockStateKey).toByteArray(), DockLayoutVersion))
+        if (restoreState(docking.value(DockStateKey).toByteArray(), DockLayoutVersion)) {
+            BringFloatingPanelsIntoView();
             return;
+        }
     }
     // A panel's size is set with its neighbour's, which takes the rest of
     // the column: alone, the column would grow instead.
@@ -404,6 +455,43 @@ void TfrmMain::RestoreDockLayout()
                 {dockDatabases->height() + PanelOf(frmVariables)->height() - VariablesHeight,
                  VariablesHeight},
                 Qt::Vertical);
+}
+
+void TfrmMain::LoadValueHistory()
+{
+    if (!QFileInfo::exists(ValueHistoryFileName()))
+        return;
+    try {
+        FSession->ValueHistory().LoadFromFile(ValueHistoryFileName());
+    } catch (const EInvalidHistoryFile& error) {
+        // A damaged file costs the history, not the start; it is written
+        // anew at the next close.
+        FSession->ValueHistory().Clear();
+        statusBar()->showMessage(error.Message());
+    }
+}
+
+void TfrmMain::BringFloatingPanelsIntoView()
+{
+    // A panel saved on a screen that is gone, or bigger than this one, comes
+    // back where it can be seen and grabbed, above the window.
+    const QScreen* screen = this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    for (QDockWidget* panel : findChildren<QDockWidget*>()) {
+        if (!panel->isFloating() || panel->isHidden())
+            continue;
+        QRect frame = panel->geometry();
+        frame.setSize(frame.size().boundedTo(available.size()));
+        if (!available.contains(frame))
+            frame.moveTo(std::clamp(frame.x(), available.x(),
+                                    available.x() + available.width() - frame.width()),
+                         std::clamp(frame.y(), available.y(),
+                                    available.y() + available.height() - frame.height()));
+        panel->setGeometry(frame);
+        panel->raise();
+    }
 }
 
 void TfrmMain::SaveDockLayout() const
@@ -442,15 +530,10 @@ void TfrmMain::FreeWelcomeFrame()
 {
     if (!FWelcome)
         return;
-    // Queued: the frame may be the one whose link started the connect.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (FWelcome)
-                FWelcome->deleteLater();
-            lblNothingToDebugYet->show();
-        },
-        Qt::QueuedConnection);
+    // Deferred: the frame may be the one whose link started the debugging.
+    FWelcome->hide();
+    FWelcome->deleteLater();
+    FWelcome = nullptr;
     pcRoutines->setTabText(pcRoutines->indexOf(tsRoutine), QStringLiteral("(routine)"));
     pcRoutines->setTabIcon(pcRoutines->indexOf(tsRoutine), QIcon());
 }
@@ -494,7 +577,6 @@ void TfrmMain::ConnectDatabase(TDBRegistration* registration, bool expand)
 {
     if (registration == nullptr || registration->IsConnected())
         return;
-    FreeWelcomeFrame();
     QString userName;
     QString password;
     if (registration->Properties().PromptForPassword()) {
@@ -721,6 +803,8 @@ TActionState TfrmMain::CurrentActionState() const
     state.DebugActions = FDebugActions;
     state.Debugging = FSession->IsDebugging();
     state.Running = FSession->State() == TSessionState::Running;
+    state.CanMove = FSession->State() == TSessionState::Idle ||
+                    FSession->State() == TSessionState::Paused;
     state.SqlRunning = FSession->IsExecutingSql();
     state.CanEndTransaction = FSession->CanEndTransaction();
     state.SourceEditorFocused =
@@ -742,9 +826,12 @@ bool TfrmMain::QuitConfirmed()
 {
     const TSessionState state = FSession->State();
     const bool executing = state == TSessionState::Paused || state == TSessionState::Running;
-    return Confirm(executing ? QStringLiteral("You are currently debugging a routine, are you "
-                                              "sure you want to quit the application?")
-                             : QStringLiteral("Are you sure you want to quit the application?"));
+    // Work a finished routine left uncommitted is lost as well.
+    if (executing || FSession->CanEndTransaction())
+        return Confirm(QStringLiteral("You are currently debugging a routine, are you "
+                                      "sure you want to quit the application?\n\nWork not "
+                                      "committed will be rolled back."));
+    return Confirm(QStringLiteral("Are you sure you want to quit the application?"));
 }
 
 void TfrmMain::ShutDownDebugger()
@@ -755,20 +842,55 @@ void TfrmMain::ShutDownDebugger()
     // Closing goes on whatever the server says: the work is rolled back
     // with the connection anyway.
     try {
+        // Only a close nobody was asked about comes here while something
+        // runs: it stops at the next statement, or when the statement of the
+        // SQL editor returns.
+        if (FSession->State() == TSessionState::Running && FSession->Pause())
+            FSession->WaitForStop();
+        if (FSession->IsExecutingSql())
+            FSession->WaitForSql();
         FSession->Stop();
     } catch (const std::exception&) {
     }
 }
 
+void TfrmMain::EndProgramOnClose(TTerminationSignals& termination)
+{
+    // Other windows (a floating panel, the SQL editor) may still be open.
+    connect(this, &TfrmMain::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(&termination, &TTerminationSignals::terminationRequested, this,
+            [this] { CloseWithoutAsking(); });
+}
+
+void TfrmMain::CloseWithoutAsking()
+{
+    // A second request while the first waits for a run to pause.
+    if (FClosingUnasked)
+        return;
+    FClosingUnasked = true;
+    close();
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    bool confirmed = false;
-    RunGuarded([&] { confirmed = !RefuseWhileRunning() && QuitConfirmed(); });
-    if (!confirmed) {
-        event->ignore();
-        return;
+    if (!FClosingUnasked) {
+        bool confirmed = false;
+        RunGuarded([&] { confirmed = !RefuseWhileRunning() && QuitConfirmed(); });
+        if (!confirmed) {
+            event->ignore();
+            return;
+        }
     }
     ShutDownDebugger();
-    RunGuarded([this] { SaveDockLayout(); });
+    RunGuarded([this] {
+        SaveDockLayout();
+        FSession->ValueHistory().SaveToFile(ValueHistoryFileName());
+    });
     event->accept();
+    // A floating panel is a window of its own: left open, it would keep the
+    // program running with the database attached.
+    for (QDockWidget* panel : findChildren<QDockWidget*>())
+        if (panel->isFloating())
+            panel->hide();
+    emit closed();
 }

@@ -38,6 +38,7 @@ class TfrmDebugResultsFrame;
 class TfrmDebugVariablesFrame;
 class TfrmDebugWatchesFrame;
 class TfrmTamrinDockableFrame;
+class TTerminationSignals;
 struct TConnectionSettings;
 
 class TfrmMain : public TfrmTamrinFormOf<QMainWindow>
@@ -59,8 +60,10 @@ public:
     TDebugSessionFlow& Flow() { return *FFlow; }
     // The dock panel a view lives in.
     static QDockWidget* PanelOf(const TfrmTamrinDockableFrame* view);
-    // Null once the first database was connected.
+    // Null once the first routine was opened for debugging.
     TfrmWelcomeFrame* WelcomeFrame() const { return FWelcome; }
+    // The welcome page gives way to the routine tabs.
+    void FreeWelcomeFrame();
 
     // The registration of the selected tree node; null when none.
     TDBRegistration* SelectedRegistration() const;
@@ -92,6 +95,14 @@ public:
     // the user so, when one runs.
     bool RefuseWhileRunning();
 
+    // The program ends when this window closes, and a termination signal
+    // closes it as CloseWithoutAsking does.
+    void EndProgramOnClose(TTerminationSignals& termination);
+    // Closes the window without a question (the program is asked to end):
+    // a run is paused, the debugging stopped with its work rolled back, the
+    // layout saved.
+    void CloseWithoutAsking();
+
     // Enables or disables the debug actions together; the wait cursor shows
     // while they are off during a debugging.
     void EnableDebugActions(bool enable);
@@ -108,6 +119,8 @@ public:
     QTabWidget* pcRoutines;
     QWidget* tsRoutine;
     QLabel* lblNothingToDebugYet;
+    // The debugger's state in the status bar.
+    QLabel* lblDebugState;
     QMenu* pmDatabases;
     QMenu* pmRoutines;
     QMenu* mnuView;
@@ -136,6 +149,8 @@ signals:
     // A double-click on a routine while debugging, or Open as Additional
     // Routine: open the object of node in the debugging.
     void openObjectRequested(const DatabaseNodeData& node);
+    // The window has closed for good; the program ends with it.
+    void closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -144,6 +159,7 @@ protected:
 private:
     void CreateActions();
     void CreateMenusAndBars();
+    void CreateExceptionStopsMenu(QMenu& debug);
     void CreateDatabasesPanel();
     void CreateRoutineTabs();
     void CreateDebugViews();
@@ -151,12 +167,14 @@ private:
     void ConnectSearch();
     void RestoreDockLayout();
     void SaveDockLayout() const;
+    void BringFloatingPanelsIntoView();
+    // The input values of earlier starts of the program.
+    void LoadValueHistory();
 
     // Shows the welcome page; asks to register a first database when none
     // is registered.
     void WelcomePageLoaded();
     void ReloadWelcomePage();
-    void FreeWelcomeFrame();
 
     void RegisterDatabase();
     void EditRegistration(TDBRegistration* registration);
@@ -184,4 +202,5 @@ private:
     bool FDebugActions = false;
     bool FWaitCursorShown = false;
     bool FLayoutRestored = false;
+    bool FClosingUnasked = false;
 };

@@ -3,6 +3,7 @@
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
 #include "gui/StartUp.h"
+#include "gui/TerminationSignals.h"
 #include "gui/WaitDialog.h"
 
 #include "app/DBRegistration.h"
@@ -17,6 +18,9 @@
 int main(int argc, char* argv[])
 {
     TTamrinApplication app(argc, argv);
+    // From here on a request to end waits in the event loop until the window
+    // can serve it.
+    TTerminationSignals termination;
     const TProgramSwitches switches = ParseProgramSwitches(app.arguments().mid(1));
     QTextStream err(stderr);
     if (switches.Help) {
@@ -49,6 +53,7 @@ int main(int argc, char* argv[])
     }
 
     TfrmMain window(registrations);
+    window.EndProgramOnClose(termination);
     window.show();
     splash->finish(&window);
     if (!problems.isEmpty())

@@ -700,10 +700,17 @@ void TDebugSession::Move(TMove move, const QString& routine, int line)
         Fail(TSessionFailure::Refused, QStringLiteral("%1 is running already.").arg(RoutineName()));
     // After a reset the first move only starts the routine and shows where
     // execution begins; a run to the end goes on from there.
-    const bool startsOnly =
-        state == TSessionState::Idle && move != TMove::RunToEndTrace && move != TMove::RunToEndRun;
+    const bool startsOnly = FFirstMoveStartsOnly && state == TSessionState::Idle &&
+                            move != TMove::RunToEndTrace && move != TMove::RunToEndRun;
     if (startsOnly)
         move = TMove::Start;
+    if (state == TSessionState::Idle) {
+        // A new run returns its own rows: those of the run before a reset
+        // stay on show only until then.
+        FResults.clear();
+        FRows.clear();
+        emit resultsCleared();
+    }
     TDebugProcedure* target = nullptr;
     if (move == TMove::RunToLine)
         target = RoutineNamed(routine, true);
@@ -1319,7 +1326,7 @@ TBreakpointSnapshots TDebugSession::BuildBreakpoints() const
             snapshot.PassCount = breakpoint->PassCount;
             snapshot.Hits = breakpoint->Hits;
             if (breakpoint->Statement)
-                snapshot.Statement = OneLine(breakpoint->Statement->Text());
+                snapshot.Statement = OneLine(breakpoint->Statement->DisplayText());
             result.push_back(snapshot);
         }
     return result;

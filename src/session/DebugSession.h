@@ -131,6 +131,10 @@ public:
     // Runs and Step Over interpret called routines too, as Trace Into does;
     // off by default (the server runs what is called).
     void SetTraceCalls(bool traceCalls);
+    // Whether the first move after a reset (or when idle) only starts the
+    // routine and shows where execution begins (the default), or starts it
+    // and goes on with the move asked for, so that no keystroke is spent.
+    void SetFirstMoveStartsOnly(bool startsOnly) { FFirstMoveStartsOnly = startsOnly; }
     // How the server evaluates (literal, prepared, prepared with the client
     // computing what it computes as the server does): from the settings file
     // (AppSettings.h) unless set here; it takes effect at the next routine
@@ -274,6 +278,9 @@ signals:
     void rowReturned(const QString& routine, const TSessionValues& row, bool debugged);
     // A routine ended, a called one too.
     void routineFinished(const QString& routine);
+    // The routine starts again after a reset: the results of the run before
+    // are gone.
+    void resultsCleared();
     void statementExecuted(const TLastStatement& statement);
     void stopped(const TStopSnapshot& stop);
     // The debugged routine has finished; an exception has rolled back.
@@ -407,6 +414,7 @@ private:
     bool FTransactionOpen = false;
     TExceptionStops FExceptionStops = TExceptionStops::None;
     bool FTraceCalls = false;
+    bool FFirstMoveStartsOnly = true;
     // A settings file's mode that is none: said when a routine is prepared.
     // (Before the mode: reading the mode fills it.)
     QString FSettingsProblem;

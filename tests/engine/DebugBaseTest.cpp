@@ -379,3 +379,26 @@ TEST(CallStack, CaptionShowsTheNameAndTheInputValues)
 }
 
 } // namespace
+
+TEST(StatementDisplayText, ShowsTheTextAsItsAuthorWroteIt)
+{
+    const struct
+    {
+        const char* Internal;
+        const char* Shown;
+    } cases[] = {
+        {"?(:QTY >= 10 )", "(QTY >= 10 )"},
+        {":RUNNING_TOTAL + :AMOUNT", "RUNNING_TOTAL + AMOUNT"},
+        {"insert into T values (:ID, ':kept', \":Q\")", "insert into T values (ID, ':kept', \":Q\")"},
+        {"'it''s :x' || :\"Mixed\"", "'it''s :x' || \"Mixed\""},
+        {"X=:Y", "X=Y"},
+        {"TS:MM", "TS:MM"},
+        {"12:30", "12:30"},
+        {"?:_A", "_A"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatementDisplayText(QString::fromLatin1(c.Internal)),
+                  QString::fromLatin1(c.Shown))
+            << c.Internal;
+}

@@ -302,10 +302,12 @@ TEST_F(DebugFlowTest, ResetKeepsBreakpointsAndTabsAndStopEndsTheDebugging)
     // The start values stand in the variables view.
     EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("1"));
 
-    // The next F8 only positions where execution begins.
+    // The next F8 starts and steps at once, as the first F8 after the
+    // start did: to the first statement, not yet executed.
     const TStopSnapshot stop = Press(Qt::Key_F8);
-    EXPECT_EQ(stop.Reason, TStopReason::Start);
-    EXPECT_EQ(orderLines->ExecutionLine(), start);
+    EXPECT_EQ(stop.Reason, TStopReason::Step);
+    EXPECT_EQ(orderLines->ExecutionLine(), LineOf(*orderLines, QStringLiteral("RUNNING_TOTAL = 0;")));
+    EXPECT_NE(orderLines->ExecutionLine(), start);
     EXPECT_EQ(Variable(QStringLiteral("RUNNING_TOTAL")).value(0), QStringLiteral("<null>"));
 
     // Stop asks first: No keeps the debugging, Yes ends it; the tabs go, the

@@ -92,10 +92,10 @@ TEST_F(WelcomeTest, TheLinksReachTheMainWindow)
     EXPECT_TRUE(demo->IsConnected());
     EXPECT_EQ(window.treeDatabases->currentIndex(), TreeIndex({"Demo"}));
     EXPECT_TRUE(window.treeDatabases->isExpanded(TreeIndex({"Demo"})));
-    // The welcome page gives way to the routine tabs.
-    EXPECT_EQ(window.WelcomeFrame(), nullptr);
-    EXPECT_EQ(window.pcRoutines->tabText(0), QStringLiteral("(routine)"));
-    EXPECT_TRUE(window.pcRoutines->tabIcon(0).isNull());
+    // The welcome page stays until a routine opens: connecting alone, or
+    // failing to, leaves no empty tab behind.
+    EXPECT_NE(window.WelcomeFrame(), nullptr);
+    EXPECT_EQ(window.pcRoutines->tabText(0), QStringLiteral("Welcome"));
     EXPECT_EQ(FAnswers->Count(), 0) << FAnswers->Texts().join(u'\n').toStdString();
 }
 

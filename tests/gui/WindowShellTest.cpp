@@ -1,0 +1,391 @@
+// The shell around the debugging, as a user meets it: the program ends when
+// the window closes (floating panels or not, and on a termination signal),
+// every command of a debugging is reachable from the keyboard, the first
+// key after a reset is not spent, a run again starts with its own results
+// and the values last used, the status bar says where the debugging stands.
+
+#include "GuiTestSupport.h"
+
+#include "../db/firebird/FbTestSupport.h"
+
+#include "gui/DebugMessagesFrame.h"
+#include "gui/DebugResultsFrame.h"
+#include "gui/DebugSessionFlow.h"
+#include "gui/DebugSingleProcedureFrame.h"
+#include "gui/EditProcedureParamValues.h"
+#include "gui/TerminationSignals.h"
+#include "session/DebugSession.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <csignal>
+#include <map>
+#include <set>
+
+#include "DebugFlowFixture.h"
+
+namespace {
+
+const QStringList ShellRoutines = {
+    QStringLiteral("create procedure ADD_ORDER (ID integer) as\n"
+                   "begin\n"
+                   "  insert into ORDERS values (:ID, 'Kept', '2024-01-01');\n"
+                   "end"),
+};
+
+// Counts the mouse presses the application sees.
+class TMouseWatch : public QObject
+{
+public:
+    TMouseWatch() { qApp->installEventFilter(this); }
+    ~TMouseWatch() override { qApp->removeEventFilter(this); }
+    int Presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick)
+            ++Presses;
+        return false;
+    }
+};
+
+// Runs the application's event loop as the program does, until it is
+// asked to quit; 2 when it was not asked within the time given.
+int RunProgramLoop(std::function<void()> act, int seconds = 60)
+{
+    QTimer::singleShot(0, qApp, std::move(act));
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+    watchdog.start(seconds * 1000);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+class WindowShellTest : public DebugFlowTest
+{
+protected:
+    QString State() const { return FWindow->lblDebugState->text(); }
+
+    // The rows Results shows for the routine on show, the End row as "End".
+    QStringList ResultRows() const
+    {
+        QStringList rows;
+        const TProcedureResultsModel& model = FWindow->frmResults->Model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+        return rows;
+    }
+};
+
+TEST_F(WindowShellTest, ExitWithAFloatingPanelEndsTheProgram)
+{
+    RegisterDemo(QStringLiteral("Demo"));
+    TfrmMain& window = OpenMainWindow();
+    TTerminationSignals termination;
+    window.EndProgramOnClose(termination);
+    QDockWidget* messages = TfrmMain::PanelOf(window.frmMessages);
+    messages->setFloating(true);
+    messages->show();
+    ProcessEvents();
+    ASSERT_TRUE(messages->isFloating());
+    ASSERT_TRUE(messages->isVisible());
+
+    const int code = RunProgramLoop([this] {
+        FAnswers->Answer(TModalResult::Yes);
+        Key(Qt::Key_Q, Qt::ControlModifier);
+    });
+    EXPECT_EQ(code, 0) << "the program did not end with its window";
+    EXPECT_EQ(FAnswers->Texts(),
+              QStringList({QStringLiteral("Are you sure you want to quit the application?")}));
+    EXPECT_FALSE(messages->isVisible());
+    // The floating panel is saved where it was, for the next start.
+    EXPECT_TRUE(QFileInfo::exists(DataFolder() + QStringLiteral("/DockingSettings.ini")));
+    FWindow.reset();
+}
+
+TEST_F(WindowShellTest, TerminationSignalPausesTheRunRollsBackAndEnds)
+{
+    TfrmMain& window = ConnectDemo(ShellRoutines);
+    TTerminationSignals termination;
+    window.EndProgramOnClose(termination);
+    DebugProcedure(QStringLiteral("SPIN"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "100000000"); });
+    ASSERT_EQ(window.Session().State(), TSessionState::Paused);
+    Key(Qt::Key_F9);
+    ASSERT_EQ(window.Session().State(), TSessionState::Running);
+    EXPECT_EQ(State(), QStringLiteral("Running..."));
+
+    FAnswers->Clear();
+    const int code = RunProgramLoop([] { ::raise(SIGTERM); });
+    EXPECT_EQ(code, 0) << "the program did not end on SIGTERM";
+    // Nobody was asked; the run was paused and the debugging ended.
+    EXPECT_EQ(FAnswers->Count(), 0) << FAnswers->Texts().join(u'|').toStdString();
+    EXPECT_FALSE(window.Session().IsDebugging());
+    EXPECT_TRUE(QFileInfo::exists(DataFolder() + QStringLiteral("/DockingSettings.ini")));
+    FWindow.reset();
+}
+
+TEST_F(WindowShellTest, TheProgramEndsOnSigtermAndReleasesItsDatabase)
+{
+    // The real program, started as a user starts it, ended as a session
+    // manager ends it.
+    const QString home = FFolder->path() + QStringLiteral("/xdg");
+    QDir().mkpath(home);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(TAMRIN_GUI), {QStringLiteral("-demo")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString folder = home + QStringLiteral("/Tamrin for InterBase/");
+    const QString database = folder + QStringLiteral("demo.fdb");
+    QElapsedTimer waited;
+    waited.start();
+    // The demo database is made before the window shows; a signal that
+    // comes before the event loop runs waits for it.
+    while (!QFileInfo::exists(database) && waited.elapsed() < 120000 &&
+           program.state() == QProcess::Running)
+        QTest::qWait(100);
+    ASSERT_TRUE(QFileInfo::exists(database)) << "no demo database made";
+    QTest::qWait(500);
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(60000)) << "still running after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("DockingSettings.ini")));
+
+    // The embedded engine of this process opens the file at once.
+    TFbConnectParams params;
+    params.Database = database;
+    params.UserName = QStringLiteral("SYSDBA");
+    params.Password = FbTest::Password();
+    TFbAttachment attachment;
+    EXPECT_NO_THROW(attachment.Attach(params));
+}
+
+TEST_F(WindowShellTest, EveryDebuggingCommandHasAMenuEntryAndAShortcutOfItsOwn)
+{
+    TfrmMain& window = OpenMainWindow();
+    std::set<QAction*> inMenus;
+    for (QAction* menu : window.menuBar()->actions()) {
+        ASSERT_NE(menu->menu(), nullptr);
+        EXPECT_TRUE(menu->text().contains(u'&')) << menu->text().toStdString();
+        for (QAction* entry : menu->menu()->actions()) {
+            inMenus.insert(entry);
+            if (entry->menu())
+                for (QAction* sub : entry->menu()->actions())
+                    inMenus.insert(sub);
+        }
+    }
+    std::map<QString, QString> owners;
+    for (const TActionSpec& spec : MainActionSpecs()) {
+        QAction* action = window.Action(spec.Id);
+        if (!action->isVisible())
+            continue;
+        EXPECT_TRUE(inMenus.count(action)) << spec.Name << " is in no menu";
+        const QString keys = action->shortcut().toString();
+        if (keys.isEmpty())
+            continue;
+        const auto [owner, fresh] = owners.emplace(keys, QString::fromLatin1(spec.Name));
+        EXPECT_TRUE(fresh) << spec.Name << " takes " << keys.toStdString() << " from "
+                           << owner->second.toStdString();
+    }
+    for (const TActionId id :
+         {TActionId::aCommit, TActionId::aRollback, TActionId::aSQLEditor, TActionId::aDebugPause,
+          TActionId::aDebugStop, TActionId::aRoutineDebug, TActionId::aDebugRestart}) {
+        EXPECT_FALSE(window.Action(id)->shortcut().isEmpty())
+            << window.Action(id)->objectName().toStdString();
+        // The tool bars' tips tell the key.
+        EXPECT_TRUE(window.Action(id)->toolTip().contains(
+            window.Action(id)->shortcut().toString(QKeySequence::NativeText)));
+    }
+}
+
+TEST_F(WindowShellTest, FromConnectToCommitWithTheKeyboardAlone)
+{
+    TDBRegistration* demo = RegisterDemo(QStringLiteral("Demo"));
+    FDatabase = demo->Properties().Database();
+    FbTest::Execute(*Attach(), ExtraRoutines + ShellRoutines);
+    TMouseWatch mouse;
+    TfrmMain& window = OpenMainWindow();
+    Activate();
+    QTreeView& tree = *window.treeDatabases;
+    tree.setFocus();
+    const auto press = [this](QWidget& target, int key, Qt::KeyboardModifiers modifiers = {}) {
+        // Wait windows come and go: the keys go to the main window again.
+        Activate();
+        QTest::keyClick(&target, static_cast<Qt::Key>(key), modifiers);
+        ProcessEvents();
+    };
+    // Enter on the database connects it; the arrows open its procedures.
+    press(tree, Qt::Key_Home);
+    press(tree, Qt::Key_Return);
+    ASSERT_TRUE(demo->IsConnected());
+    tree.expand(tree.currentIndex());
+    press(tree, Qt::Key_Down);
+    ASSERT_EQ(tree.currentIndex().data().toString(), QStringLiteral("Procedures"));
+    press(tree, Qt::Key_Right);
+    QTest::keyClicks(&tree, QStringLiteral("ADD_O"));
+    ProcessEvents();
+    ASSERT_EQ(tree.currentIndex().data().toString(), QStringLiteral("ADD_ORDER"));
+
+    // Ctrl+Shift+D debugs it; the value is typed and Enter starts.
+    FAnswers->Answer(TModalResult::Yes);
+    const auto typed = WhenModal<TfrmEditProcedureParamValues>(
+        *FContext, [](TfrmEditProcedureParamValues& dialog) {
+            // The window manager gives the dialog the keys; offscreen, the
+            // test does.
+            QApplication::setActiveWindow(&dialog);
+            QWidget* focused = QApplication::focusWidget();
+            EXPECT_EQ(focused, dialog.ValueEditor(0));
+            QWidget* target = focused ? focused : &dialog;
+            QTest::keyClicks(target, QStringLiteral("77"));
+            QTest::keyClick(target, Qt::Key_Return);
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+    EXPECT_TRUE(Enabled(TActionId::aRoutineDebug));
+    press(tree, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    Wait();
+    ASSERT_TRUE(*typed) << FAnswers->Texts().join(u'|').toStdString();
+    F* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    // The keys act on the source from the start; Tab leaves it and comes
+    // back to it.
+    EXPECT_EQ(window.focusWidget(), frame->memProcedure);
+    press(*frame->memProcedure, Qt::Key_Tab);
+    ASSERT_NE(window.focusWidget(), nullptr);
+    EXPECT_NE(window.focusWidget(), frame->memProcedure);
+    press(*window.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window.focusWidget(), frame->memProcedure);
+
+    // F9 runs to the end at once; the step keys rest until a reset.
+    Press(Qt::Key_F9);
+    EXPECT_EQ(window.Session().State(), TSessionState::Finished);
+    EXPECT_EQ(State(), QStringLiteral("Finished"));
+    EXPECT_FALSE(Enabled(TActionId::aDebugStepOver));
+    EXPECT_FALSE(Enabled(TActionId::aDebugRun));
+    EXPECT_TRUE(Enabled(TActionId::aDebugReset));
+    ASSERT_TRUE(Enabled(TActionId::aCommit));
+    Key(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    ProcessEvents();
+    EXPECT_EQ(State(), QStringLiteral("Transaction committed"));
+    EXPECT_FALSE(Enabled(TActionId::aCommit));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDERS where ID = 77")), 1);
+    Shot(window, QStringLiteral("keyboard-committed"));
+    EXPECT_EQ(mouse.Presses, 0);
+}
+
+TEST_F(WindowShellTest, AfterResetTheFirstKeyRunsAndTheResultsStartAgain)
+{
+    TfrmMain& window = ConnectDemo();
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    F* orderLines = Active();
+    ASSERT_NE(orderLines, nullptr);
+    Press(Qt::Key_F8);
+    EXPECT_EQ(State(), QStringLiteral("Paused at ORDER_LINES line %1")
+                           .arg(orderLines->ExecutionLine() + 1));
+    Press(Qt::Key_F9);
+    ASSERT_EQ(window.Session().State(), TSessionState::Finished);
+    const QStringList firstRun = ResultRows();
+    ASSERT_GE(firstRun.size(), 2);
+    EXPECT_EQ(firstRun.count(QStringLiteral("End")), 1) << firstRun.join(u'|').toStdString();
+
+    FAnswers->Answer(TModalResult::Yes);
+    Key(Qt::Key_F2, Qt::ControlModifier);
+    ProcessEvents();
+    ASSERT_EQ(window.Session().State(), TSessionState::Idle);
+    // Until the routine starts again the last run's rows stay on show.
+    EXPECT_EQ(ResultRows(), firstRun);
+    const TStopSnapshot stop = Press(Qt::Key_F9);
+    EXPECT_FALSE(stop.Failed) << stop.Error.toStdString();
+    EXPECT_EQ(window.Session().State(), TSessionState::Finished);
+    EXPECT_EQ(ResultRows(), firstRun);
+    Shot(window, QStringLiteral("results-after-reset"));
+}
+
+TEST_F(WindowShellTest, RestartAsksOnlyForTheValuesFilledWithTheLastOnesAlsoAfterARestart)
+{
+    TfrmMain& window = ConnectDemo();
+    TDBRegistration* demo = window.SelectedRegistration();
+    ASSERT_NE(demo, nullptr);
+    DebugProcedure(QStringLiteral("ECHO_BIG"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "5"); });
+    Press(Qt::Key_F9);
+    ASSERT_EQ(window.Session().State(), TSessionState::Finished);
+
+    FAnswers->Clear();
+    QString shown;
+    bool wasNull = true;
+    const auto restarted = WhenModal<TfrmEditProcedureParamValues>(
+        *FContext, [&](TfrmEditProcedureParamValues& dialog) {
+            shown = qobject_cast<QLineEdit*>(dialog.ValueEditor(0))->text();
+            wasNull = dialog.NullBox(0)->isChecked();
+            Shot(dialog, QStringLiteral("restart-values-prefilled"));
+            Type(dialog, 0, "6");
+            dialog.pnlButtons->button(QDialogButtonBox::Ok)->click();
+        });
+    Key(Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
+    Wait();
+    ASSERT_TRUE(*restarted);
+    EXPECT_EQ(FAnswers->Count(), 0) << FAnswers->Texts().join(u'|').toStdString();
+    FAnswers->Clear();
+    EXPECT_EQ(shown, QStringLiteral("5"));
+    EXPECT_FALSE(wasNull);
+    Press(Qt::Key_F9);
+    ASSERT_EQ(window.Session().State(), TSessionState::Finished);
+    EXPECT_EQ(window.Session().Results().front().Final.front().Text, QStringLiteral("6"));
+
+    // The next start of the program remembers the values.
+    CloseMainWindow();
+    // The program's end takes the connection with it.
+    demo->Disconnect();
+    TfrmMain& again = OpenMainWindow();
+    DoubleClick(TreeIndex({"Demo"}));
+    again.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));
+    Activate();
+    QString remembered;
+    ASSERT_TRUE(TreeIndex({"Demo", "Procedures", "ECHO_BIG"}).isValid());
+    DebugProcedure(QStringLiteral("ECHO_BIG"), [&](TfrmEditProcedureParamValues& dialog) {
+        remembered = qobject_cast<QLineEdit*>(dialog.ValueEditor(0))->text();
+    });
+    EXPECT_EQ(remembered, QStringLiteral("6")) << FAnswers->Texts().join(u'|').toStdString();
+}
+
+TEST_F(WindowShellTest, AnExceptionThatEndsTheRoutineIsShownWhereItWasRaised)
+{
+    TfrmMain& window = ConnectDemo();
+    DebugProcedure(QStringLiteral("ADD_THEN_FAIL"));
+    F* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    const int raise = LineOf(*frame, QStringLiteral("exception E_OUT_OF_STOCK"));
+    Press(Qt::Key_F9);
+    ASSERT_EQ(window.Session().State(), TSessionState::Finished);
+    EXPECT_EQ(frame->ExecutionLine(), raise);
+    EXPECT_EQ(State(), QStringLiteral("Exception E_OUT_OF_STOCK at line %1").arg(raise + 1));
+    Shot(window, QStringLiteral("exception-at-raising-line"));
+}
