@@ -185,8 +185,7 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
     connect(&FSession, &TDebugSession::ended, this, &TDapServer::Ended);
     connect(&FSession, &TDebugSession::messageAdded, this, [this](const TSessionMessage& message) {
         QJsonObject location;
-        // Only a source already shown: reading one needs the session at rest.
-        if (const TSource* source = message.Line < 0 ? nullptr : KnownSource(message.Routine))
+        if (const TSource* source = message.Line < 0 ? nullptr : MessageSource(message.Routine))
             location = {{QStringLiteral("source"), SourceObject(*source)},
                         {QStringLiteral("line"), EditorLine(*source, message.Line)},
                         {QStringLiteral("column"), FirstColumn()}};
@@ -981,6 +980,17 @@ const TDapServer::TSource* TDapServer::KnownSource(const QString& routine) const
         if (source.Routine == routine)
             return &source;
     return nullptr;
+}
+
+const TDapServer::TSource* TDapServer::MessageSource(const QString& routine)
+{
+    if (const TSource* known = KnownSource(routine))
+        return known;
+    // Reading a source needs the session at rest; the parser's messages
+    // come while the routine is prepared, before its source is shown.
+    if (routine.isEmpty() || FSession.State() == TSessionState::Running)
+        return nullptr;
+    return &SourceOf(routine);
 }
 
 TDapServer::TSource& TDapServer::SourceOf(const QString& routine)

@@ -130,6 +130,9 @@ private:
     // Sources, lines and columns.
     TSource& SourceOf(const QString& routine);
     const TSource* KnownSource(const QString& routine) const;
+    // The source a message of the session is located in, when it can be
+    // had.
+    const TSource* MessageSource(const QString& routine);
     const TSource* SourceFor(const QJsonObject& source);
     QJsonObject SourceObject(const TSource& source) const;
     // Lines as the editor counts them (from 0 or 1, the file's lines where

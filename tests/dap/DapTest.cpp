@@ -155,6 +155,15 @@ public:
         });
     }
 
+    // The next output event not taken yet whose text holds part.
+    QJsonObject OutputWith(const QString& part)
+    {
+        return Take([&part](const QJsonObject& message) {
+            return message.value(QLatin1String("event")).toString() == QLatin1String("output") &&
+                   message[u"body"][u"output"].toString().contains(part);
+        });
+    }
+
     // Every output text of category so far (taken or not).
     QString Output(const QString& category) const
     {
@@ -381,6 +390,13 @@ protected:
                                         "OLD.QTY where ID = OLD.ID; "
                                         "update DAP_STOCK set STOCK = STOCK - NEW.QTY "
                                         "where ID = NEW.ID; end"),
+                         // A hint located on a line of its own.
+                         QStringLiteral("create procedure DAP_BASES returns (X integer) as\n"
+                                        "declare variable UNUSED integer;\n"
+                                        "begin\n"
+                                        "  X = 1;\n"
+                                        "  X = X + 1;\n"
+                                        "end"),
                          QStringLiteral("create function DOUBLED (N integer) returns integer as "
                                         "begin return N * 2; end")});
         FbTest::Execute(*Scratch->Connect(),
@@ -1075,7 +1091,8 @@ TEST_F(DapTest, BreakpointBeforeLaunchAndStackPages)
 }
 
 // Lines and columns counted as the editor said in initialize, from 0 or 1,
-// both ways: a breakpoint set on a line comes back on it and stops there.
+// both ways: a breakpoint set on a line comes back on it and stops there,
+// and the parser's hint is located on its line.
 TEST_F(DapTest, LinesAndColumnsFollowTheEditorsBases)
 {
     const struct
@@ -1092,15 +1109,21 @@ TEST_F(DapTest, LinesAndColumnsFollowTheEditorsBases)
         client.Body(QStringLiteral("initialize"),
                     {{QStringLiteral("linesStartAt1"), base.LinesStartAt1},
                      {QStringLiteral("columnsStartAt1"), base.ColumnsStartAt1}});
-        client.Body(QStringLiteral("launch"),
-                    Demo(QStringLiteral("CATEGORY_DEPTH"), {{QStringLiteral("CATEGORY_ID"), 1}}));
+        client.Body(QStringLiteral("launch"), OnServer(QStringLiteral("DAP_BASES"), {}));
         const QString source = client
                                    .Body(QStringLiteral("source"),
                                          {{QStringLiteral("sourceReference"), 1}})[u"content"]
                                    .toString();
-        const int line =
-            LineIn(source, QStringLiteral("SELECT PARENT_ID")) - (base.LinesStartAt1 ? 0 : 1);
+        const int first = base.LinesStartAt1 ? 1 : 0;
+        const int line = LineIn(source, QStringLiteral("X = X + 1")) - 1 + first;
         const int column = base.ColumnsStartAt1 ? 1 : 0;
+        const QJsonObject hint =
+            client.OutputWith(QStringLiteral("\"UNUSED\" is declared but never used"))[u"body"]
+                .toObject();
+        EXPECT_EQ(hint[u"line"].toInt(-1), LineIn(source, QStringLiteral("UNUSED")) - 1 + first)
+            << Dump(hint).toStdString();
+        EXPECT_EQ(hint[u"column"].toInt(-1), column);
+        EXPECT_EQ(hint[u"source"][u"sourceReference"].toInt(), 1);
         const QJsonObject set =
             Breakpoints(client, DebuggedSource,
                         {QJsonObject{{QStringLiteral("line"), line}}})[u"breakpoints"][0]
