@@ -694,7 +694,7 @@ QJsonObject TDapServer::StackTrace(const QJsonObject& arguments)
         TSource& source = SourceOf(frame.Routine);
         int line = frame.Line;
         // An exception stop shows where the exception was raised.
-        if (i == 0 && stop.Reason == TStopReason::Exception && stop.Raise.Line >= 0 &&
+        if (i == 0 && KindOf(stop) == TStopKind::Exception && stop.Raise.Line >= 0 &&
             stop.Raise.Routine == frame.Routine)
             line = stop.Raise.Line;
         // At a routine's end: its last line.
