@@ -17,27 +17,57 @@ class QTcpServer;
 class QTcpSocket;
 
 // Cuts a byte stream into messages. Headers other than Content-Length are
-// allowed and ignored; a header block without a usable Content-Length is
-// skipped with an error, as is a body that is no JSON object.
+// allowed and ignored. A frame that is not one (a header block without a
+// usable Content-Length, bytes that are no header, a length the body does
+// not have, a body that is no JSON object) is reported once and skipped, and
+// reading goes on at the next "Content-Length: N" line: a wrong frame never
+// costs the ones after it.
 class TDapFramer
 {
 public:
-    // The largest body taken; a longer one is refused, not buffered.
+    // The largest body taken; a longer one is skipped as it arrives, never
+    // buffered.
     static constexpr qsizetype MaxBody = 64 * 1024 * 1024;
+    // A header line or block longer than these is no header.
+    static constexpr qsizetype MaxHeaderLine = 1024;
+    static constexpr qsizetype MaxHeaderBlock = 16 * 1024;
 
     void Feed(const QByteArray& bytes);
 
     struct TItem
     {
+        // The message; for a malformed frame the JSON object that could
+        // still be read from it (its length was wrong), if any, so that it
+        // can be answered.
         std::optional<QJsonObject> Message;
-        QString Error; // why the frame was dropped, when Message is empty
+        QString Error; // why the frame is malformed; empty for a good one
     };
-    // The next complete frame, or nothing until more bytes arrive.
+    // The next complete frame or malformed one, or nothing until more bytes
+    // arrive.
     std::optional<TItem> Next();
 
 private:
+    enum class TState
+    {
+        Header,  // the buffer starts where a header block should
+        Resync,  // dropping bytes up to the next Content-Length line
+        Discard, // dropping the body of a refused frame as it arrives
+    };
+    struct THeader
+    {
+        QString Error; // the block is no header; empty when it is one
+        bool Complete = false;
+        qsizetype Length = -1; // -1: no Content-Length
+        qsizetype BodyStart = 0;
+    };
+    THeader ReadHeader() const;
+    TItem StartResync(const QString& error);
+    TItem TakeBody(qsizetype bodyStart, qsizetype size, const QString& lengthError);
+
     QByteArray FBuffer;
-    qsizetype FSkip = 0; // bytes of a refused body still to drop
+    TState FState = TState::Header;
+    qsizetype FDiscard = 0; // bytes of a refused body still to drop
+    qsizetype FScanned = 0; // bytes of a pending body already searched for a header
 };
 
 // One message as bytes on the wire.
@@ -60,7 +90,9 @@ public:
 
 signals:
     void received(const QJsonObject& message);
-    void malformed(const QString& error);
+    // A frame that is no message; readable is what JSON object could still
+    // be read from it (empty when none), so that it can be answered.
+    void malformed(const QString& error, const QJsonObject& readable);
     // The editor has gone (end of input, connection closed).
     void closed();
 

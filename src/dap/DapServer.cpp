@@ -11,6 +11,11 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
 namespace {
 
 const int ThreadId = 1;
@@ -114,6 +119,47 @@ QString StopReason(const TStopSnapshot& stop)
     }
 }
 
+// What a stop is to the editor. An exception comes first: a stop for one is
+// shown even where the routine can go no further.
+enum class TStopKind
+{
+    Exception,
+    Finished,
+    Stop
+};
+
+TStopKind KindOf(const TStopSnapshot& stop)
+{
+    if (stop.Reason == TStopReason::Exception)
+        return TStopKind::Exception;
+    if (stop.Reason == TStopReason::End)
+        return TStopKind::Finished;
+    return TStopKind::Stop;
+}
+
+// A message's seq: a whole number from 0 on, or -1 when it has none.
+int SeqOf(const QJsonObject& message)
+{
+    const QJsonValue value = message.value(QLatin1String("seq"));
+    if (!value.isDouble())
+        return -1;
+    const double seq = value.toDouble();
+    if (seq < 0 || seq > std::numeric_limits<int>::max() || seq != std::floor(seq))
+        return -1;
+    return static_cast<int>(seq);
+}
+
+// Whether two sources of setBreakpoints are the same file or reference.
+bool SameSource(const QJsonObject& a, const QJsonObject& b)
+{
+    const QString pathA = Text(a, "path");
+    const QString pathB = Text(b, "path");
+    if (!pathA.isEmpty() || !pathB.isEmpty())
+        return QFileInfo(pathA).absoluteFilePath() == QFileInfo(pathB).absoluteFilePath();
+    return a.value(QLatin1String("sourceReference")).toInt() ==
+           b.value(QLatin1String("sourceReference")).toInt();
+}
+
 QString ValuesLine(const TSessionValues& values)
 {
     QStringList items;
@@ -128,8 +174,7 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
     : QObject(parent), FConnection(connection)
 {
     connect(&FConnection, &TDapConnection::received, this, &TDapServer::Dispatch);
-    connect(&FConnection, &TDapConnection::malformed, this,
-            [this](const QString& error) { Output(QStringLiteral("stderr"), error + u'\n'); });
+    connect(&FConnection, &TDapConnection::malformed, this, &TDapServer::Malformed);
     connect(&FConnection, &TDapConnection::closed, this, [this] {
         // The editor has gone without a word: nothing is committed.
         FCommit = false;
@@ -139,12 +184,18 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
     connect(&FSession, &TDebugSession::stopped, this, &TDapServer::Stopped);
     connect(&FSession, &TDebugSession::ended, this, &TDapServer::Ended);
     connect(&FSession, &TDebugSession::messageAdded, this, [this](const TSessionMessage& message) {
+        QJsonObject location;
+        if (const TSource* source = message.Line < 0 ? nullptr : MessageSource(message.Routine))
+            location = {{QStringLiteral("source"), SourceObject(*source)},
+                        {QStringLiteral("line"), EditorLine(*source, message.Line)},
+                        {QStringLiteral("column"), FirstColumn()}};
         Output(QStringLiteral("console"),
                QStringLiteral("[%1] %2%3\n")
                    .arg(message.Category,
                         message.Line < 0 ? QString()
                                          : QStringLiteral("line %1: ").arg(message.Line + 1),
-                        message.Text));
+                        message.Text),
+               location);
     });
     connect(&FSession, &TDebugSession::rowReturned, this,
             [this](const QString&, const TSessionValues& row, bool debugged) {
@@ -159,8 +210,8 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
                    .arg(message));
         FExitCode = 4;
         FEnded = true;
-        Event(QStringLiteral("exited"), {{QStringLiteral("exitCode"), 4}});
-        Event(QStringLiteral("terminated"));
+        Exited(4);
+        Terminated();
     });
 }
 
@@ -168,156 +219,174 @@ TDapServer::~TDapServer() = default;
 
 // --- messages ---------------------------------------------------------------------------
 
-void TDapServer::Respond(const QJsonObject& request, const QJsonObject& body)
+void TDapServer::Send(QJsonObject message)
 {
-    QJsonObject response{{QStringLiteral("seq"), FSequence++},
-                         {QStringLiteral("type"), QStringLiteral("response")},
-                         {QStringLiteral("request_seq"), request.value(QLatin1String("seq"))},
-                         {QStringLiteral("command"), request.value(QLatin1String("command"))},
+    message.insert(QStringLiteral("seq"), FSequence++);
+    FConnection.Send(message);
+}
+
+void TDapServer::Respond(int requestSeq, const QString& command, const QJsonObject& body)
+{
+    QJsonObject response{{QStringLiteral("type"), QStringLiteral("response")},
+                         {QStringLiteral("request_seq"), requestSeq},
+                         {QStringLiteral("command"), command},
                          {QStringLiteral("success"), true}};
     if (!body.isEmpty())
         response.insert(QStringLiteral("body"), body);
-    FConnection.Send(response);
+    Send(response);
 }
 
-void TDapServer::Fail(const QJsonObject& request, const QString& message)
+void TDapServer::Fail(int requestSeq, const QString& command, TErrorId id, const QString& message,
+                      TShowUser showUser)
 {
-    FConnection.Send({{QStringLiteral("seq"), FSequence++},
-                      {QStringLiteral("type"), QStringLiteral("response")},
-                      {QStringLiteral("request_seq"), request.value(QLatin1String("seq"))},
-                      {QStringLiteral("command"), request.value(QLatin1String("command"))},
-                      {QStringLiteral("success"), false},
-                      {QStringLiteral("message"), message}});
+    const QJsonObject error{{QStringLiteral("id"), static_cast<int>(id)},
+                            {QStringLiteral("format"), message},
+                            {QStringLiteral("showUser"), showUser == TShowUser::Yes}};
+    Send({{QStringLiteral("type"), QStringLiteral("response")},
+          {QStringLiteral("request_seq"), requestSeq},
+          {QStringLiteral("command"), command},
+          {QStringLiteral("success"), false},
+          {QStringLiteral("message"), message},
+          {QStringLiteral("body"), QJsonObject{{QStringLiteral("error"), error}}}});
 }
 
 void TDapServer::Event(const QString& event, const QJsonObject& body)
 {
-    QJsonObject message{{QStringLiteral("seq"), FSequence++},
-                        {QStringLiteral("type"), QStringLiteral("event")},
+    QJsonObject message{{QStringLiteral("type"), QStringLiteral("event")},
                         {QStringLiteral("event"), event}};
     if (!body.isEmpty())
         message.insert(QStringLiteral("body"), body);
-    FConnection.Send(message);
+    if (FServing > 0)
+        FHeldEvents.push_back(message);
+    else
+        Send(message);
 }
 
-void TDapServer::Output(const QString& category, const QString& text)
+void TDapServer::Output(const QString& category, const QString& text, const QJsonObject& location)
 {
-    Event(QStringLiteral("output"),
-          {{QStringLiteral("category"), category}, {QStringLiteral("output"), text}});
+    QJsonObject body = location;
+    body.insert(QStringLiteral("category"), category);
+    body.insert(QStringLiteral("output"), text);
+    Event(QStringLiteral("output"), body);
 }
 
-void TDapServer::Dispatch(const QJsonObject& request)
+void TDapServer::Exited(int exitCode)
 {
-    if (Text(request, "type") != QLatin1String("request")) {
-        Output(QStringLiteral("stderr"), QStringLiteral("Only requests are taken; a message of "
-                                                        "another type was dropped.\n"));
+    if (FExitedSent)
+        return;
+    FExitedSent = true;
+    Event(QStringLiteral("exited"), {{QStringLiteral("exitCode"), exitCode}});
+}
+
+void TDapServer::Terminated()
+{
+    if (FTerminatedSent)
+        return;
+    FTerminatedSent = true;
+    Event(QStringLiteral("terminated"));
+}
+
+void TDapServer::Malformed(const QString& error, const QJsonObject& readable)
+{
+    // Whatever can be answered is: an editor waiting for the response of
+    // a request it framed wrongly learns why.
+    const int seq = SeqOf(readable);
+    if (seq >= 0 || Text(readable, "type") == QLatin1String("request"))
+        Fail(std::max(seq, 0), Text(readable, "command"), TErrorId::MalformedMessage, error,
+             TShowUser::No);
+    else
+        Output(QStringLiteral("console"), error + u'\n');
+}
+
+void TDapServer::Dispatch(const QJsonObject& message)
+{
+    enum class TNeeds
+    {
+        Nothing,
+        Launch
+    };
+    struct TRequestKind
+    {
+        const char* Command;
+        TNeeds Needs;
+        TShowUser ShowUser;
+        QJsonObject (TDapServer::*Serve)(const QJsonObject& arguments);
+    };
+    static const TRequestKind kinds[] = {
+        {"initialize", TNeeds::Nothing, TShowUser::Yes, &TDapServer::Initialize},
+        {"launch", TNeeds::Nothing, TShowUser::Yes, &TDapServer::Launch},
+        {"disconnect", TNeeds::Nothing, TShowUser::Yes, &TDapServer::Disconnect},
+        {"terminate", TNeeds::Nothing, TShowUser::Yes, &TDapServer::Terminate},
+        {"setBreakpoints", TNeeds::Nothing, TShowUser::Yes, &TDapServer::SetBreakpoints},
+        {"setExceptionBreakpoints", TNeeds::Nothing, TShowUser::Yes,
+         &TDapServer::SetExceptionBreakpoints},
+        {"threads", TNeeds::Nothing, TShowUser::No, &TDapServer::Threads},
+        {"configurationDone", TNeeds::Launch, TShowUser::Yes, &TDapServer::ConfigurationDone},
+        {"stackTrace", TNeeds::Launch, TShowUser::No, &TDapServer::StackTrace},
+        {"scopes", TNeeds::Launch, TShowUser::No, &TDapServer::Scopes},
+        {"variables", TNeeds::Launch, TShowUser::No, &TDapServer::Variables},
+        {"setVariable", TNeeds::Launch, TShowUser::Yes, &TDapServer::SetVariable},
+        {"evaluate", TNeeds::Launch, TShowUser::No, &TDapServer::Evaluate},
+        {"source", TNeeds::Launch, TShowUser::No, &TDapServer::Source},
+        {"loadedSources", TNeeds::Launch, TShowUser::No, &TDapServer::LoadedSources},
+        {"exceptionInfo", TNeeds::Launch, TShowUser::No, &TDapServer::ExceptionInfo},
+        {"continue", TNeeds::Launch, TShowUser::Yes, &TDapServer::Continue},
+        {"next", TNeeds::Launch, TShowUser::Yes, &TDapServer::Next},
+        {"stepIn", TNeeds::Launch, TShowUser::Yes, &TDapServer::StepIn},
+        {"stepOut", TNeeds::Launch, TShowUser::Yes, &TDapServer::StepOut},
+        {"pause", TNeeds::Launch, TShowUser::Yes, &TDapServer::Pause},
+        {"restart", TNeeds::Launch, TShowUser::Yes, &TDapServer::Restart},
+    };
+
+    const int seq = SeqOf(message);
+    const QString type = Text(message, "type");
+    const QJsonValue command = message.value(QLatin1String("command"));
+    const QJsonValue arguments = message.value(QLatin1String("arguments"));
+    const QString problem =
+        type != QLatin1String("request")
+            ? QStringLiteral("Only requests are taken; a message of type \"%1\" was not.").arg(type)
+        : seq < 0 ? QStringLiteral("A request needs a whole number as its \"seq\".")
+        : !command.isString() || command.toString().isEmpty()
+            ? QStringLiteral("A request needs a \"command\".")
+        : !arguments.isUndefined() && !arguments.isObject()
+            ? QStringLiteral("The \"arguments\" of a request are an object.")
+            : QString();
+    if (!problem.isEmpty()) {
+        Malformed(problem, message);
         return;
     }
-    static const QStringList known = {"initialize",
-                                      "launch",
-                                      "disconnect",
-                                      "terminate",
-                                      "setBreakpoints",
-                                      "setExceptionBreakpoints",
-                                      "configurationDone",
-                                      "threads",
-                                      "stackTrace",
-                                      "scopes",
-                                      "variables",
-                                      "setVariable",
-                                      "evaluate",
-                                      "source",
-                                      "loadedSources",
-                                      "exceptionInfo",
-                                      "continue",
-                                      "next",
-                                      "stepIn",
-                                      "stepOut",
-                                      "pause",
-                                      "restart"};
-    const QString command = Text(request, "command");
-    const QJsonObject arguments = request.value(QLatin1String("arguments")).toObject();
-    try {
-        if (!known.contains(command)) {
-            Refuse(QStringLiteral("Unknown command: %1").arg(command));
-        } else if (command == QLatin1String("initialize")) {
-            Respond(request, Initialize(arguments));
-        } else if (command == QLatin1String("launch")) {
-            Respond(request, Launch(arguments));
-            Event(QStringLiteral("initialized"));
-        } else if (command == QLatin1String("disconnect") ||
-                   command == QLatin1String("terminate")) {
-            EndDebugging();
-            Respond(request);
-            if (command == QLatin1String("terminate")) {
-                Event(QStringLiteral("terminated"));
-            } else {
-                emit finished();
-            }
-        } else if (!FLaunched) {
-            Refuse(QStringLiteral("%1 needs a launched debugging.").arg(command));
-        } else if (command == QLatin1String("setBreakpoints")) {
-            Respond(request, SetBreakpoints(arguments));
-        } else if (command == QLatin1String("setExceptionBreakpoints")) {
-            Respond(request, SetExceptionBreakpoints(arguments));
-        } else if (command == QLatin1String("configurationDone")) {
-            Respond(request);
-            ConfigurationDone();
-        } else if (command == QLatin1String("threads")) {
-            Respond(request,
-                    {{QStringLiteral("threads"),
-                      QJsonArray{QJsonObject{{QStringLiteral("id"), ThreadId},
-                                             {QStringLiteral("name"), FSession.RoutineName()}}}}});
-        } else if (command == QLatin1String("stackTrace")) {
-            Respond(request, StackTrace(arguments));
-        } else if (command == QLatin1String("scopes")) {
-            Respond(request, Scopes(arguments));
-        } else if (command == QLatin1String("variables")) {
-            Respond(request, Variables(arguments));
-        } else if (command == QLatin1String("setVariable")) {
-            Respond(request, SetVariable(arguments));
-        } else if (command == QLatin1String("evaluate")) {
-            Respond(request, Evaluate(arguments));
-        } else if (command == QLatin1String("source")) {
-            Respond(request, Source(arguments));
-        } else if (command == QLatin1String("loadedSources")) {
-            Respond(request, LoadedSources());
-        } else if (command == QLatin1String("exceptionInfo")) {
-            Respond(request, ExceptionInfo());
-        } else if (command == QLatin1String("continue")) {
-            FSession.Run();
-            Respond(request, {{QStringLiteral("allThreadsContinued"), true}});
-        } else if (command == QLatin1String("next")) {
-            FSession.StepOver();
-            Respond(request);
-        } else if (command == QLatin1String("stepIn")) {
-            FSession.TraceInto();
-            Respond(request);
-        } else if (command == QLatin1String("stepOut")) {
-            FSession.StepOut();
-            Respond(request);
-        } else if (command == QLatin1String("pause")) {
-            // While starting, the run that follows the start is what to
-            // pause; it has not begun yet.
-            if (FStarting)
-                FPauseAfterStart = true;
-            else if (!FSession.Pause())
-                Refuse(QStringLiteral("Nothing runs now."));
-            Respond(request);
-        } else if (command == QLatin1String("restart")) {
-            Restart();
-            Respond(request);
+
+    const QString name = command.toString();
+    const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&name](const auto& entry) {
+        return name == QLatin1String(entry.Command);
+    });
+    ++FServing;
+    if (kind == std::end(kinds)) {
+        Fail(seq, name, TErrorId::UnknownCommand, QStringLiteral("Unknown command: %1").arg(name),
+             TShowUser::No);
+    } else if (kind->Needs == TNeeds::Launch && !FLaunched) {
+        Fail(seq, name, TErrorId::NotLaunched,
+             QStringLiteral("%1 needs a launched debugging.").arg(name), TShowUser::No);
+    } else {
+        try {
+            Respond(seq, name, (this->*kind->Serve)(arguments.toObject()));
+        } catch (const EAssertionFailed&) {
+            throw;
+        } catch (const ESessionError& error) {
+            QString text = error.Message();
+            for (const TSessionMessage& item : error.Messages())
+                text += QStringLiteral("\nline %1: %2").arg(item.Line + 1).arg(item.Text);
+            Fail(seq, name, TErrorId::RequestFailed, text, kind->ShowUser);
+        } catch (const std::exception& error) {
+            Fail(seq, name, TErrorId::RequestFailed, ErrorMessageText(error), kind->ShowUser);
         }
-    } catch (const EAssertionFailed&) {
-        throw;
-    } catch (const ESessionError& error) {
-        QString message = error.Message();
-        for (const TSessionMessage& item : error.Messages())
-            message += QStringLiteral("\nline %1: %2").arg(item.Line + 1).arg(item.Text);
-        Fail(request, message);
-    } catch (const std::exception& error) {
-        Fail(request, ErrorMessageText(error));
     }
+    if (--FServing > 0)
+        return;
+    std::vector<QJsonObject> held;
+    held.swap(FHeldEvents);
+    for (const QJsonObject& event : held)
+        Send(event);
 }
 
 // --- starting -------------------------------------------------------------------------
@@ -325,6 +394,7 @@ void TDapServer::Dispatch(const QJsonObject& request)
 QJsonObject TDapServer::Initialize(const QJsonObject& arguments)
 {
     FLinesStartAt1 = arguments.value(QLatin1String("linesStartAt1")).toBool(true);
+    FColumnsStartAt1 = arguments.value(QLatin1String("columnsStartAt1")).toBool(true);
     const QJsonArray filters{
         QJsonObject{{QStringLiteral("filter"), QStringLiteral("user")},
                     {QStringLiteral("label"), QStringLiteral("User exceptions")},
@@ -420,20 +490,37 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
     }
     FLaunched = true;
     SourceOf(FSession.RoutineName());
+    ApplyPendingBreakpoints();
+    Event(QStringLiteral("initialized"));
     return {};
 }
 
-void TDapServer::ConfigurationDone()
+QJsonObject TDapServer::Disconnect(const QJsonObject&)
+{
+    EndDebugging();
+    emit finished();
+    return {};
+}
+
+QJsonObject TDapServer::Terminate(const QJsonObject&)
+{
+    EndDebugging();
+    Terminated();
+    return {};
+}
+
+QJsonObject TDapServer::ConfigurationDone(const QJsonObject&)
 {
     if (FConfigured)
-        return;
+        return {};
     FConfigured = true;
     if (FNoDebug) {
         FSession.RunToEnd(FTraceInto);
-        return;
+        return {};
     }
     FStarting = true;
     FSession.Start();
+    return {};
 }
 
 void TDapServer::StartRunning()
@@ -442,13 +529,51 @@ void TDapServer::StartRunning()
     FSession.Run();
 }
 
-void TDapServer::Restart()
+QJsonObject TDapServer::Restart(const QJsonObject&)
 {
     if (FEnded)
         Refuse(QStringLiteral("The debugging has ended; launch it again."));
     FSession.Reset();
     FStarting = true;
     FSession.Start();
+    return {};
+}
+
+// --- moving -----------------------------------------------------------------------------
+
+QJsonObject TDapServer::Continue(const QJsonObject&)
+{
+    FSession.Run();
+    return {{QStringLiteral("allThreadsContinued"), true}};
+}
+
+QJsonObject TDapServer::Next(const QJsonObject&)
+{
+    FSession.StepOver();
+    return {};
+}
+
+QJsonObject TDapServer::StepIn(const QJsonObject&)
+{
+    FSession.TraceInto();
+    return {};
+}
+
+QJsonObject TDapServer::StepOut(const QJsonObject&)
+{
+    FSession.StepOut();
+    return {};
+}
+
+QJsonObject TDapServer::Pause(const QJsonObject&)
+{
+    // While starting, the run that follows the start is what to pause; it
+    // has not begun yet.
+    if (FStarting)
+        FPauseAfterStart = true;
+    else if (!FSession.Pause())
+        Refuse(QStringLiteral("Nothing runs now."));
+    return {};
 }
 
 void TDapServer::EndDebugging()
@@ -480,7 +605,8 @@ void TDapServer::Stopped(const TStopSnapshot& stop)
             Output(QStringLiteral("stderr"),
                    QStringLiteral("line %1: %2\n").arg(message.Line + 1).arg(message.Text));
     }
-    if (stop.Reason == TStopReason::End)
+    const TStopKind kind = KindOf(stop);
+    if (kind == TStopKind::Finished)
         return; // ended tells
     if (FStarting && !stop.Failed && !FStopOnEntry && !FPauseAfterStart) {
         StartRunning();
@@ -505,9 +631,12 @@ void TDapServer::Stopped(const TStopSnapshot& stop)
                      {QStringLiteral("allThreadsStopped"), true}};
     if (stop.Failed)
         body.insert(QStringLiteral("description"), stop.Error);
-    if (stop.Reason == TStopReason::Breakpoint)
-        body.insert(QStringLiteral("hitBreakpointIds"), QJsonArray{stop.BreakpointId});
-    if (stop.Reason == TStopReason::Exception) {
+    if (stop.Reason == TStopReason::Breakpoint) {
+        const auto editorId = FEditorBreakpointIds.find(stop.BreakpointId);
+        if (editorId != FEditorBreakpointIds.end())
+            body.insert(QStringLiteral("hitBreakpointIds"), QJsonArray{editorId->second});
+    }
+    if (kind == TStopKind::Exception) {
         const TExceptionSnapshot& exception = stop.Raise.Exception;
         body.insert(QStringLiteral("description"),
                     exception.Name.isEmpty() ? QStringLiteral("Error") : exception.Name);
@@ -534,22 +663,38 @@ void TDapServer::Ended(const TEndSnapshot& end)
                        heading + QStringLiteral(": ") + ValuesLine(values) + u'\n');
     }
     EndDebugging();
-    Event(QStringLiteral("exited"), {{QStringLiteral("exitCode"), end.Exception ? 1 : 0}});
-    Event(QStringLiteral("terminated"));
+    Exited(end.Exception ? 1 : 0);
+    Terminated();
 }
 
 // --- looking ----------------------------------------------------------------------------
 
-QJsonObject TDapServer::StackTrace(const QJsonObject&)
+QJsonObject TDapServer::Threads(const QJsonObject&)
+{
+    // One routine runs at a time: one thread, there before the launch too.
+    return {
+        {QStringLiteral("threads"),
+         QJsonArray{QJsonObject{{QStringLiteral("id"), ThreadId},
+                                {QStringLiteral("name"), FLaunched ? FSession.RoutineName()
+                                                                   : QStringLiteral("Routine")}}}}};
+}
+
+QJsonObject TDapServer::StackTrace(const QJsonObject& arguments)
 {
     const TStopSnapshot stop = FSession.LastStop();
+    const std::size_t total = stop.Frames.size();
+    const std::size_t first = std::min<std::size_t>(
+        std::max(0, arguments.value(QLatin1String("startFrame")).toInt()), total);
+    const int levels = arguments.value(QLatin1String("levels")).toInt();
+    const std::size_t last =
+        levels > 0 ? std::min(total, first + static_cast<std::size_t>(levels)) : total;
     QJsonArray frames;
-    for (std::size_t i = 0; i < stop.Frames.size(); ++i) {
+    for (std::size_t i = first; i < last; ++i) {
         const TFrameSnapshot& frame = stop.Frames[i];
         TSource& source = SourceOf(frame.Routine);
         int line = frame.Line;
         // An exception stop shows where the exception was raised.
-        if (i == 0 && stop.Reason == TStopReason::Exception && stop.Raise.Line >= 0 &&
+        if (i == 0 && KindOf(stop) == TStopKind::Exception && stop.Raise.Line >= 0 &&
             stop.Raise.Routine == frame.Routine)
             line = stop.Raise.Line;
         // At a routine's end: its last line.
@@ -558,11 +703,11 @@ QJsonObject TDapServer::StackTrace(const QJsonObject&)
         frames.append(QJsonObject{{QStringLiteral("id"), static_cast<int>(i) + 1},
                                   {QStringLiteral("name"), frame.Caption},
                                   {QStringLiteral("line"), EditorLine(source, line)},
-                                  {QStringLiteral("column"), FLinesStartAt1 ? 1 : 0},
+                                  {QStringLiteral("column"), FirstColumn()},
                                   {QStringLiteral("source"), SourceObject(source)}});
     }
     return {{QStringLiteral("stackFrames"), frames},
-            {QStringLiteral("totalFrames"), static_cast<int>(frames.size())}};
+            {QStringLiteral("totalFrames"), static_cast<int>(total)}};
 }
 
 QJsonObject TDapServer::Scopes(const QJsonObject& arguments)
@@ -658,7 +803,7 @@ QJsonObject TDapServer::Source(const QJsonObject& arguments)
     Refuse(QStringLiteral("There is no source %1.").arg(reference));
 }
 
-QJsonObject TDapServer::LoadedSources()
+QJsonObject TDapServer::LoadedSources(const QJsonObject&)
 {
     QJsonArray sources;
     for (const QString& routine : FSession.OpenRoutines())
@@ -666,7 +811,7 @@ QJsonObject TDapServer::LoadedSources()
     return {{QStringLiteral("sources"), sources}};
 }
 
-QJsonObject TDapServer::ExceptionInfo()
+QJsonObject TDapServer::ExceptionInfo(const QJsonObject&)
 {
     const TRaiseSnapshot& raise = FSession.LastStop().Raise;
     if (!raise.Raised)
@@ -690,61 +835,115 @@ QJsonObject TDapServer::ExceptionInfo()
 
 QJsonObject TDapServer::SetBreakpoints(const QJsonObject& arguments)
 {
-    const QJsonArray wanted = arguments.value(QLatin1String("breakpoints")).toArray();
-    const TSource* source = SourceFor(arguments.value(QLatin1String("source")).toObject());
+    const QJsonObject source = arguments.value(QLatin1String("source")).toObject();
+    const QJsonArray requested = arguments.value(QLatin1String("breakpoints")).toArray();
+    const std::vector<int> ids = NewBreakpointIds(requested.size());
+    if (FLaunched)
+        return {{QStringLiteral("breakpoints"), ApplyBreakpoints(source, requested, ids)}};
+    // Before the launch no routine is open; the breakpoints wait for it and
+    // replace the ones asked for the same source before.
+    std::erase_if(FPendingBreakpoints, [&source](const TPendingBreakpoints& pending) {
+        return SameSource(pending.Source, source);
+    });
+    FPendingBreakpoints.push_back({source, requested, ids});
     QJsonArray answers;
-    const auto unverified = [&answers](int line, const QString& message) {
-        answers.append(QJsonObject{{QStringLiteral("verified"), false},
-                                   {QStringLiteral("line"), line},
-                                   {QStringLiteral("message"), message}});
+    for (qsizetype i = 0; i < requested.size(); ++i)
+        answers.append(QJsonObject{
+            {QStringLiteral("id"), ids[static_cast<std::size_t>(i)]},
+            {QStringLiteral("verified"), false},
+            {QStringLiteral("line"), requested[i].toObject().value(QLatin1String("line"))},
+            {QStringLiteral("message"),
+             QStringLiteral("Pending: verified when the routine opens.")}});
+    return {{QStringLiteral("breakpoints"), answers}};
+}
+
+std::vector<int> TDapServer::NewBreakpointIds(qsizetype count)
+{
+    std::vector<int> ids;
+    for (qsizetype i = 0; i < count; ++i)
+        ids.push_back(FNextBreakpointId++);
+    return ids;
+}
+
+void TDapServer::ApplyPendingBreakpoints()
+{
+    for (const TPendingBreakpoints& pending : FPendingBreakpoints)
+        for (const QJsonValue& answer :
+             ApplyBreakpoints(pending.Source, pending.Requested, pending.Ids))
+            Event(QStringLiteral("breakpoint"),
+                  {{QStringLiteral("reason"), QStringLiteral("changed")},
+                   {QStringLiteral("breakpoint"), answer}});
+    FPendingBreakpoints.clear();
+}
+
+QJsonArray TDapServer::ApplyBreakpoints(const QJsonObject& sourceArgument,
+                                        const QJsonArray& requested, const std::vector<int>& ids)
+{
+    QJsonArray answers;
+    const auto unverified = [&](qsizetype i, const QString& message) {
+        answers.append(QJsonObject{
+            {QStringLiteral("id"), ids[static_cast<std::size_t>(i)]},
+            {QStringLiteral("verified"), false},
+            {QStringLiteral("line"), requested[i].toObject().value(QLatin1String("line"))},
+            {QStringLiteral("message"), message}});
     };
-    if (!source) {
-        for (const QJsonValue& item : wanted)
-            unverified(item.toObject().value(QLatin1String("line")).toInt(),
-                       QStringLiteral("This file is no routine of the debugging; map it with "
-                                      "\"sourceMap\" in the launch."));
-        return {{QStringLiteral("breakpoints"), answers}};
+    std::optional<TSource> found;
+    QString refusal = QStringLiteral("This source is no routine of the debugging; map its file "
+                                     "with \"sourceMap\" in the launch.");
+    try {
+        if (const TSource* source = SourceFor(sourceArgument))
+            found = *source;
+    } catch (const ESessionError& error) {
+        refusal = error.Message();
     }
-    const TSource where = *source;
+    if (!found) {
+        for (qsizetype i = 0; i < requested.size(); ++i)
+            unverified(i, refusal);
+        return answers;
+    }
+    const TSource& where = *found;
     // The breakpoints of the routine are replaced by the ones asked for.
     for (const TBreakpointSnapshot& breakpoint : FSession.Breakpoints())
-        if (VariableNameMatches(breakpoint.Routine, where.Routine))
+        if (VariableNameMatches(breakpoint.Routine, where.Routine)) {
             FSession.RemoveBreakpoint(breakpoint.Id);
+            FEditorBreakpointIds.erase(breakpoint.Id);
+        }
     const TRoutineSource text = FSession.Source(where.Routine);
-    for (const QJsonValue& item : wanted) {
-        const QJsonObject requested = item.toObject();
-        const int editorLine = requested.value(QLatin1String("line")).toInt();
+    for (qsizetype i = 0; i < requested.size(); ++i) {
+        const QJsonObject wanted = requested[i].toObject();
         int passCount = 0;
-        const QString hits = Text(requested, "hitCondition").trimmed();
+        const QString hits = Text(wanted, "hitCondition").trimmed();
         if (!hits.isEmpty()) {
             bool ok = false;
             passCount = hits.toInt(&ok);
             if (!ok || passCount < 0) {
-                unverified(editorLine, QStringLiteral("A hit condition is a count: every N-th "
-                                                      "arrival stops."));
+                unverified(i, QStringLiteral("A hit condition is a count: every N-th arrival "
+                                             "stops."));
                 continue;
             }
         }
         // A line without a statement gives its breakpoint to the next line
         // that has one.
-        int line = RoutineLine(where, editorLine);
+        int line = RoutineLine(where, wanted.value(QLatin1String("line")).toInt());
         while (line >= 0 && line < static_cast<int>(text.Lines.size()) &&
                !text.Lines[line].Statement)
             ++line;
         if (line < 0 || line >= static_cast<int>(text.Lines.size())) {
-            unverified(editorLine, QStringLiteral("No statement of %1 begins on this line or after "
-                                                  "it.")
-                                       .arg(where.Routine));
+            unverified(i, QStringLiteral("No statement of %1 begins on this line or after it.")
+                              .arg(where.Routine));
             continue;
         }
         const TBreakpointSnapshot set =
-            FSession.SetBreakpoint(where.Routine, line, passCount, Text(requested, "condition"));
-        answers.append(QJsonObject{{QStringLiteral("id"), set.Id},
+            FSession.SetBreakpoint(where.Routine, line, passCount, Text(wanted, "condition"));
+        const int id = ids[static_cast<std::size_t>(i)];
+        FEditorBreakpointIds[set.Id] = id;
+        answers.append(QJsonObject{{QStringLiteral("id"), id},
                                    {QStringLiteral("verified"), true},
                                    {QStringLiteral("line"), EditorLine(where, line)},
+                                   {QStringLiteral("column"), FirstColumn()},
                                    {QStringLiteral("source"), SourceObject(where)}});
     }
-    return {{QStringLiteral("breakpoints"), answers}};
+    return answers;
 }
 
 QJsonObject TDapServer::SetExceptionBreakpoints(const QJsonObject& arguments)
@@ -773,6 +972,25 @@ QString TDapServer::RoutineText(const QString& routine)
     for (const TSourceLine& line : FSession.Source(routine).Lines)
         lines << line.Text;
     return lines.join(u'\n');
+}
+
+const TDapServer::TSource* TDapServer::KnownSource(const QString& routine) const
+{
+    for (const TSource& source : FSources)
+        if (source.Routine == routine)
+            return &source;
+    return nullptr;
+}
+
+const TDapServer::TSource* TDapServer::MessageSource(const QString& routine)
+{
+    if (const TSource* known = KnownSource(routine))
+        return known;
+    // Reading a source needs the session at rest; the parser's messages
+    // come while the routine is prepared, before its source is shown.
+    if (routine.isEmpty() || FSession.State() == TSessionState::Running)
+        return nullptr;
+    return &SourceOf(routine);
 }
 
 TDapServer::TSource& TDapServer::SourceOf(const QString& routine)
@@ -846,4 +1064,9 @@ int TDapServer::EditorLine(const TSource& source, int line) const
 int TDapServer::RoutineLine(const TSource& source, int editorLine) const
 {
     return editorLine - source.Offset - (FLinesStartAt1 ? 1 : 0);
+}
+
+int TDapServer::FirstColumn() const
+{
+    return FColumnsStartAt1 ? 1 : 0;
 }

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -35,6 +36,35 @@ using FbTest::TAccess;
 QString Dump(const QJsonObject& object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+bool IsInteger(const QJsonValue& value)
+{
+    return value.isDouble() && value.toDouble() == static_cast<double>(value.toInteger());
+}
+
+// What the protocol's schema asks of every message an adapter sends; a
+// failed response carries its error as a Message too.
+void CheckShape(const QJsonObject& message)
+{
+    SCOPED_TRACE(Dump(message).toStdString());
+    EXPECT_TRUE(IsInteger(message[u"seq"]));
+    const QString type = message[u"type"].toString();
+    if (type == QLatin1String("event")) {
+        EXPECT_TRUE(message[u"event"].isString());
+        return;
+    }
+    EXPECT_EQ(type, QStringLiteral("response"));
+    EXPECT_TRUE(IsInteger(message[u"request_seq"]));
+    EXPECT_TRUE(message[u"command"].isString());
+    EXPECT_TRUE(message[u"success"].isBool());
+    if (message[u"success"].toBool())
+        return;
+    const QJsonObject error = message[u"body"][u"error"].toObject();
+    EXPECT_TRUE(IsInteger(error[u"id"]));
+    EXPECT_FALSE(error[u"format"].toString().isEmpty());
+    EXPECT_TRUE(error[u"showUser"].isBool());
+    EXPECT_EQ(message[u"message"].toString(), error[u"format"].toString());
 }
 
 // An editor's side of the protocol: requests go out framed, and every
@@ -107,6 +137,33 @@ public:
         });
     }
 
+    // How many events of that name came so far (taken or not).
+    int Count(const QString& event) const
+    {
+        return static_cast<int>(
+            std::count_if(FMessages.begin(), FMessages.end(), [&event](const QJsonObject& message) {
+                return message.value(QLatin1String("event")).toString() == event;
+            }));
+    }
+
+    // Whether any response to request seq came so far.
+    bool Answered(int seq) const
+    {
+        return std::any_of(FMessages.begin(), FMessages.end(), [seq](const QJsonObject& message) {
+            return message.value(QLatin1String("type")).toString() == QLatin1String("response") &&
+                   message.value(QLatin1String("request_seq")).toInt() == seq;
+        });
+    }
+
+    // The next output event not taken yet whose text holds part.
+    QJsonObject OutputWith(const QString& part)
+    {
+        return Take([&part](const QJsonObject& message) {
+            return message.value(QLatin1String("event")).toString() == QLatin1String("output") &&
+                   message[u"body"][u"output"].toString().contains(part);
+        });
+    }
+
     // Every output text of category so far (taken or not).
     QString Output(const QString& category) const
     {
@@ -168,11 +225,15 @@ private:
     {
         FFramer.Feed(FProcess.readAllStandardOutput());
         while (std::optional<TDapFramer::TItem> item = FFramer.Next()) {
-            EXPECT_TRUE(item->Message.has_value()) << item->Error.toStdString();
-            if (item->Message) {
-                FMessages.push_back(*item->Message);
-                FTaken.push_back(false);
-            }
+            EXPECT_TRUE(item->Error.isEmpty()) << item->Error.toStdString();
+            if (!item->Error.isEmpty())
+                continue;
+            CheckShape(*item->Message);
+            const int seq = item->Message->value(QLatin1String("seq")).toInt();
+            EXPECT_GT(seq, FLastSeq) << "messages are numbered in the order sent";
+            FLastSeq = seq;
+            FMessages.push_back(*item->Message);
+            FTaken.push_back(false);
         }
     }
 
@@ -181,7 +242,40 @@ private:
     std::vector<QJsonObject> FMessages;
     std::vector<bool> FTaken;
     int FSeq = 1;
+    int FLastSeq = 0;
 };
+
+// The CREATE statement of a procedure of the demo as samples/demo.sql has it.
+QString DemoStatement(const QString& procedure)
+{
+    QFile script(QStringLiteral(TAMRIN_SOURCE_DIR "/samples/demo.sql"));
+    EXPECT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString all = QString::fromUtf8(script.readAll());
+    const qsizetype from = all.indexOf(QStringLiteral("CREATE PROCEDURE ") + procedure + u' ');
+    EXPECT_GE(from, 0) << procedure.toStdString();
+    return all.mid(from, all.indexOf(u'^', from) - from + 1) + u'\n';
+}
+
+// A file of the user's in folder; its path.
+QString WriteFile(const QTemporaryDir& folder, const QString& name, const QString& text)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    return path;
+}
+
+// The 1-based line of text that holds part.
+int LineIn(const QString& text, const QString& part)
+{
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(part))
+            return i + 1;
+    ADD_FAILURE() << "no line holds " << part.toStdString();
+    return -1;
+}
 
 QJsonObject Frame(const QJsonObject& stackTrace, int index)
 {
@@ -194,6 +288,79 @@ QString VariableValue(const QJsonObject& variables, const QString& name)
         if (variable[u"name"].toString() == name)
             return variable[u"value"].toString();
     return QStringLiteral("<missing>");
+}
+
+// A request whose frame goes wrong in the bad frames; never to be answered
+// unless its frame can still be read.
+const int LostSeq = 70;
+
+struct TBadFrame
+{
+    const char* Name;
+    QByteArray Bytes;
+    int Answered; // the seq of the failed response; -1: said on the console
+    const char* Says;
+};
+
+std::vector<TBadFrame> BadFrames()
+{
+    const auto json = [](const QJsonObject& object) {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    };
+    const auto frame = [](const QByteArray& body) {
+        return QByteArrayLiteral("Content-Length: ") + QByteArray::number(body.size()) +
+               QByteArrayLiteral("\r\n\r\n") + body;
+    };
+    const QByteArray threads = json({{QStringLiteral("seq"), LostSeq},
+                                     {QStringLiteral("type"), QStringLiteral("request")},
+                                     {QStringLiteral("command"), QStringLiteral("threads")}});
+    return {
+        {"header without Content-Length",
+         QByteArrayLiteral("Content-Type: application/json\r\n\r\n") + threads, -1,
+         "without a valid Content-Length"},
+        {"length that is no number", QByteArrayLiteral("Content-Length: many\r\n\r\n") + threads,
+         -1, "\"many\" is no length"},
+        {"length shorter than the body", QByteArrayLiteral("Content-Length: 10\r\n\r\n") + threads,
+         -1, "no JSON object"},
+        {"length longer than the body",
+         QByteArrayLiteral("Content-Length: ") + QByteArray::number(threads.size() + 40) +
+             QByteArrayLiteral("\r\n\r\n") + threads,
+         LostSeq, "longer than its body"},
+        {"length over the limit",
+         QByteArrayLiteral("Content-Length: 999999999999\r\n\r\n") + threads, -1,
+         "longer than the"},
+        {"bytes that are no header", QByteArrayLiteral("hello, adapter\r\n") + threads, -1,
+         "no message header"},
+        {"body that is no JSON", frame("{not json"), -1, "no JSON object"},
+        {"JSON that is no object", frame("[1, 2]"), -1, "not an object"},
+        {"event with a seq",
+         FrameMessage(QJsonObject{{QStringLiteral("seq"), 50},
+                                  {QStringLiteral("type"), QStringLiteral("event")},
+                                  {QStringLiteral("event"), QStringLiteral("output")}}),
+         50, "Only requests"},
+        {"response without a seq",
+         FrameMessage(QJsonObject{{QStringLiteral("type"), QStringLiteral("response")}}), -1,
+         "Only requests"},
+        {"request without a seq",
+         FrameMessage(QJsonObject{{QStringLiteral("type"), QStringLiteral("request")},
+                                  {QStringLiteral("command"), QStringLiteral("threads")}}),
+         0, "whole number"},
+        {"request with a fractional seq",
+         FrameMessage(QJsonObject{{QStringLiteral("seq"), 1.5},
+                                  {QStringLiteral("type"), QStringLiteral("request")},
+                                  {QStringLiteral("command"), QStringLiteral("threads")}}),
+         0, "whole number"},
+        {"request without a command",
+         FrameMessage(QJsonObject{{QStringLiteral("seq"), 51},
+                                  {QStringLiteral("type"), QStringLiteral("request")}}),
+         51, "\"command\""},
+        {"arguments that are no object",
+         FrameMessage(QJsonObject{{QStringLiteral("seq"), 52},
+                                  {QStringLiteral("type"), QStringLiteral("request")},
+                                  {QStringLiteral("command"), QStringLiteral("threads")},
+                                  {QStringLiteral("arguments"), QJsonArray{1}}}),
+         52, "\"arguments\""},
+    };
 }
 
 class DapTest : public ::testing::Test
@@ -223,6 +390,13 @@ protected:
                                         "OLD.QTY where ID = OLD.ID; "
                                         "update DAP_STOCK set STOCK = STOCK - NEW.QTY "
                                         "where ID = NEW.ID; end"),
+                         // A hint located on a line of its own.
+                         QStringLiteral("create procedure DAP_BASES returns (X integer) as\n"
+                                        "declare variable UNUSED integer;\n"
+                                        "begin\n"
+                                        "  X = 1;\n"
+                                        "  X = X + 1;\n"
+                                        "end"),
                          QStringLiteral("create function DOUBLED (N integer) returns integer as "
                                         "begin return N * 2; end")});
         FbTest::Execute(*Scratch->Connect(),
@@ -266,17 +440,11 @@ protected:
     // The 1-based line of the debugged routine's source that holds text.
     static int LineOf(TDapClient& client, int reference, const QString& text)
     {
-        const QString content =
-            client
-                .Body(QStringLiteral("source"),
-                      {{QStringLiteral("sourceReference"), reference}})[u"content"]
-                .toString();
-        const QStringList lines = content.split(u'\n');
-        for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].contains(text))
-                return i + 1;
-        ADD_FAILURE() << "no line holds " << text.toStdString();
-        return -1;
+        return LineIn(client
+                          .Body(QStringLiteral("source"),
+                                {{QStringLiteral("sourceReference"), reference}})[u"content"]
+                          .toString(),
+                      text);
     }
 
     static QJsonObject Breakpoints(TDapClient& client, const QJsonObject& source,
@@ -302,23 +470,13 @@ TEST_F(DapTest, WholeSessionOnTheDemo)
 {
     // LINE_PRICE as the user keeps it in a file of their own.
     QTemporaryDir files;
-    QFile script(QStringLiteral(TAMRIN_SOURCE_DIR "/samples/demo.sql"));
-    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-    const QString all = QString::fromUtf8(script.readAll());
-    const qsizetype from = all.indexOf(QStringLiteral("CREATE PROCEDURE LINE_PRICE"));
     const QString linePrice = QStringLiteral("-- kept under version control\n") +
-                              all.mid(from, all.indexOf(u'^', from) - from + 1) + u'\n';
-    const QString mapped = files.filePath(QStringLiteral("line_price.sql"));
-    QFile file(mapped);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(linePrice.toUtf8());
-    file.close();
+                              DemoStatement(QStringLiteral("LINE_PRICE"));
+    const QString mapped = WriteFile(files, QStringLiteral("line_price.sql"), linePrice);
     // ORDER_LINES' file holds another text: the database's is shown.
-    const QString stale = files.filePath(QStringLiteral("order_lines.sql"));
-    QFile staleFile(stale);
-    ASSERT_TRUE(staleFile.open(QIODevice::WriteOnly));
-    staleFile.write("CREATE PROCEDURE ORDER_LINES AS BEGIN EXIT; END\n");
-    staleFile.close();
+    const QString stale =
+        WriteFile(files, QStringLiteral("order_lines.sql"),
+                  QStringLiteral("CREATE PROCEDURE ORDER_LINES AS BEGIN EXIT; END\n"));
 
     TDapClient client(Home->path());
     QJsonObject launch = Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("ORDER_ID"), 1}});
@@ -420,40 +578,52 @@ TEST_F(DapTest, WholeSessionOnTheDemo)
 }
 
 // Stopped where the exception is raised, before its handler runs: the
-// trigger refuses the line, and ADD_LINE's handler has not run yet.
+// trigger refuses the line, and ADD_LINE's handler has not run yet. The
+// exception breakpoints may be set before the launch too.
 TEST_F(DapTest, ExceptionBreakpointStopsAtTheRaise)
 {
-    TDapClient client(Home->path());
-    Launch(client, Demo(QStringLiteral("ADD_LINE"), {{QStringLiteral("ORDER_ID"), 2},
-                                                     {QStringLiteral("PRODUCT_ID"), 3},
-                                                     {QStringLiteral("QTY"), 100}}));
-    client.Body(QStringLiteral("setExceptionBreakpoints"),
-                {{QStringLiteral("filters"), QJsonArray{QStringLiteral("user")}}});
-    client.Body(QStringLiteral("configurationDone"));
-    const int insert = LineOf(client, 1, QStringLiteral("INSERT INTO ORDER_LINE"));
-    for (const char* qty : {"100", "50"}) {
-        const QJsonObject stopped = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
-        EXPECT_EQ(stopped[u"reason"].toString(), QStringLiteral("exception"))
+    const QJsonObject launch = Demo(QStringLiteral("ADD_LINE"), {{QStringLiteral("ORDER_ID"), 2},
+                                                                 {QStringLiteral("PRODUCT_ID"), 3},
+                                                                 {QStringLiteral("QTY"), 100}});
+    const QJsonObject userExceptions{
+        {QStringLiteral("filters"), QJsonArray{QStringLiteral("user")}}};
+    for (const bool beforeLaunch : {false, true}) {
+        SCOPED_TRACE(beforeLaunch ? "set before the launch" : "set after the launch");
+        TDapClient client(Home->path());
+        if (beforeLaunch) {
+            client.Body(QStringLiteral("initialize"));
+            client.Body(QStringLiteral("setExceptionBreakpoints"), userExceptions);
+            client.Body(QStringLiteral("launch"), launch);
+        } else {
+            Launch(client, launch);
+            client.Body(QStringLiteral("setExceptionBreakpoints"), userExceptions);
+        }
+        client.Body(QStringLiteral("configurationDone"));
+        const int insert = LineOf(client, 1, QStringLiteral("INSERT INTO ORDER_LINE"));
+        for (const char* qty : {"100", "50"}) {
+            const QJsonObject stopped = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
+            EXPECT_EQ(stopped[u"reason"].toString(), QStringLiteral("exception"))
+                << client.Transcript();
+            EXPECT_EQ(stopped[u"description"].toString(), QStringLiteral("E_OUT_OF_STOCK"));
+            const QJsonObject stack =
+                client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1}});
+            EXPECT_EQ(Frame(stack, 0)[u"line"].toInt(), insert);
+            const QJsonObject parameters = client.Body(
+                QStringLiteral("variables"), {{QStringLiteral("variablesReference"), 11}});
+            EXPECT_EQ(VariableValue(parameters, QStringLiteral("QTY")), QString::fromLatin1(qty))
+                << "the handler has not halved it";
+            const QJsonObject info =
+                client.Body(QStringLiteral("exceptionInfo"), {{QStringLiteral("threadId"), 1}});
+            EXPECT_EQ(info[u"exceptionId"].toString(), QStringLiteral("E_OUT_OF_STOCK"));
+            client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+        }
+        client.Event(QStringLiteral("terminated"));
+        EXPECT_TRUE(client.Output(QStringLiteral("stdout"))
+                        .contains(QStringLiteral("RESULT = 'out of stock, asking for half'")))
             << client.Transcript();
-        EXPECT_EQ(stopped[u"description"].toString(), QStringLiteral("E_OUT_OF_STOCK"));
-        const QJsonObject stack =
-            client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1}});
-        EXPECT_EQ(Frame(stack, 0)[u"line"].toInt(), insert);
-        const QJsonObject parameters =
-            client.Body(QStringLiteral("variables"), {{QStringLiteral("variablesReference"), 11}});
-        EXPECT_EQ(VariableValue(parameters, QStringLiteral("QTY")), QString::fromLatin1(qty))
-            << "the handler has not halved it";
-        const QJsonObject info =
-            client.Body(QStringLiteral("exceptionInfo"), {{QStringLiteral("threadId"), 1}});
-        EXPECT_EQ(info[u"exceptionId"].toString(), QStringLiteral("E_OUT_OF_STOCK"));
-        client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+        client.Body(QStringLiteral("disconnect"));
+        EXPECT_EQ(client.Finish(), 0);
     }
-    client.Event(QStringLiteral("terminated"));
-    EXPECT_TRUE(client.Output(QStringLiteral("stdout"))
-                    .contains(QStringLiteral("RESULT = 'out of stock, asking for half'")))
-        << client.Transcript();
-    client.Body(QStringLiteral("disconnect"));
-    EXPECT_EQ(client.Finish(), 0);
 }
 
 // A hit condition stops on every N-th arrival; a line without a statement
@@ -621,11 +791,13 @@ TEST_F(DapTest, MalformedFramesAndUnknownCommands)
     const QJsonObject early = client.Request(QStringLiteral("next"));
     EXPECT_FALSE(early[u"success"].toBool());
     EXPECT_TRUE(client.Body(QStringLiteral("initialize"))[u"supportsSetVariable"].toBool());
-    const QString errors = client.Output(QStringLiteral("stderr"));
+    // An event has a seq to answer: the editor learns that it was not taken.
+    EXPECT_TRUE(
+        client.Response(50)[u"message"].toString().contains(QStringLiteral("Only requests")));
+    const QString errors = client.Output(QStringLiteral("console"));
     EXPECT_TRUE(errors.contains(QStringLiteral("without a valid Content-Length")))
         << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral("no JSON object"))) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QStringLiteral("Only requests"))) << errors.toStdString();
     EXPECT_EQ(client.Finish(), 0);
 }
 
@@ -750,6 +922,263 @@ TEST_F(DapTest, AttachOverTcpAndRestart)
         waitFor(QStringLiteral("response"), QStringLiteral("disconnect"))[u"success"].toBool());
     EXPECT_TRUE(adapter.waitForFinished(30000));
     EXPECT_EQ(adapter.exitCode(), 0);
+}
+
+// Pipes cut a stream anywhere: a bad frame followed by a good one reads the
+// same whether it comes whole or a byte at a time, and the good one comes
+// out last.
+TEST(DapFramer, ByteAtATimeReadsAsAWhole)
+{
+    const QByteArray good = FrameMessage({{QStringLiteral("seq"), 1},
+                                          {QStringLiteral("type"), QStringLiteral("request")},
+                                          {QStringLiteral("command"), QStringLiteral("threads")}});
+    const auto read = [](const QByteArray& bytes, qsizetype chunk) {
+        TDapFramer framer;
+        QStringList items;
+        for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+            framer.Feed(bytes.mid(at, chunk));
+            while (const std::optional<TDapFramer::TItem> item = framer.Next())
+                items << item->Error + u'|' +
+                             (item->Message ? Dump(*item->Message) : QStringLiteral("-"));
+        }
+        return items;
+    };
+    for (const TBadFrame& test : BadFrames()) {
+        SCOPED_TRACE(test.Name);
+        const QByteArray stream = test.Bytes + good;
+        const QStringList whole = read(stream, stream.size());
+        EXPECT_EQ(read(stream, 1), whole);
+        ASSERT_FALSE(whole.isEmpty());
+        EXPECT_TRUE(whole.last().startsWith(u'|')) << whole.last().toStdString();
+        EXPECT_TRUE(whole.last().contains(QStringLiteral("\"seq\":1,")))
+            << whole.last().toStdString();
+    }
+}
+
+// A frame that is no message costs only itself: it is answered where it has
+// a seq, else said on the console, and the next request is answered.
+TEST_F(DapTest, BadFramesAreSkippedAndTheNextRequestIsAnswered)
+{
+    for (const TBadFrame& test : BadFrames()) {
+        SCOPED_TRACE(test.Name);
+        TDapClient client(Home->path());
+        client.SendRaw(test.Bytes);
+        const QJsonArray answer = client.Body(QStringLiteral("threads"))[u"threads"].toArray();
+        EXPECT_EQ(answer.size(), 1) << client.Transcript();
+        if (test.Answered >= 0) {
+            const QJsonObject failed = client.Response(test.Answered);
+            EXPECT_FALSE(failed[u"success"].toBool());
+            EXPECT_TRUE(failed[u"message"].toString().contains(QString::fromUtf8(test.Says)))
+                << Dump(failed).toStdString();
+        } else {
+            EXPECT_TRUE(
+                client.Output(QStringLiteral("console")).contains(QString::fromUtf8(test.Says)))
+                << client.Transcript();
+        }
+        EXPECT_EQ(client.Finish(), 0);
+        if (test.Answered != LostSeq) {
+            EXPECT_FALSE(client.Answered(LostSeq)) << "a broken frame's request was served";
+        }
+    }
+}
+
+// Breakpoints and threads asked for before the launch: the breakpoint waits,
+// is verified when the launch opens its routine, and stops a recursive call
+// three deep, whose stack is read a page at a time.
+TEST_F(DapTest, BreakpointBeforeLaunchAndStackPages)
+{
+    QTemporaryDir files;
+    const QString text = DemoStatement(QStringLiteral("CATEGORY_DEPTH"));
+    const QString path = WriteFile(files, QStringLiteral("category_depth.sql"), text);
+    const int line = LineIn(text, QStringLiteral("DEPTH = 0;"));
+
+    TDapClient client(Home->path());
+    client.Body(QStringLiteral("initialize"));
+    const QJsonArray threads = client.Body(QStringLiteral("threads"))[u"threads"].toArray();
+    ASSERT_EQ(threads.size(), 1);
+    EXPECT_EQ(threads[0][u"id"].toInt(), 1);
+    const QJsonObject pending =
+        Breakpoints(client, {{QStringLiteral("path"), path}},
+                    {QJsonObject{{QStringLiteral("line"), line}}})[u"breakpoints"][0]
+            .toObject();
+    EXPECT_FALSE(pending[u"verified"].toBool());
+    EXPECT_TRUE(pending[u"message"].toString().startsWith(QStringLiteral("Pending")))
+        << Dump(pending).toStdString();
+    const int id = pending[u"id"].toInt();
+
+    QJsonObject launch =
+        Demo(QStringLiteral("CATEGORY_DEPTH"), {{QStringLiteral("CATEGORY_ID"), 3}});
+    launch.insert(QStringLiteral("sourceMap"),
+                  QJsonObject{{QStringLiteral("CATEGORY_DEPTH"), path}});
+    launch.insert(QStringLiteral("traceInto"), true);
+    client.Body(QStringLiteral("launch"), launch);
+    const QJsonObject changed = client.Event(QStringLiteral("breakpoint"))[u"body"].toObject();
+    EXPECT_EQ(changed[u"reason"].toString(), QStringLiteral("changed"));
+    const QJsonObject verified = changed[u"breakpoint"].toObject();
+    EXPECT_EQ(verified[u"id"].toInt(), id);
+    EXPECT_TRUE(verified[u"verified"].toBool()) << Dump(changed).toStdString();
+    EXPECT_EQ(verified[u"line"].toInt(), line);
+    EXPECT_EQ(verified[u"source"][u"path"].toString(), path);
+    client.Event(QStringLiteral("initialized"));
+    client.Body(QStringLiteral("configurationDone"));
+
+    // Category 3 lies under 2 under 1: each call stops at its start.
+    QJsonObject stack;
+    for (int depth = 1; depth <= 3; ++depth) {
+        SCOPED_TRACE(depth);
+        if (depth > 1)
+            client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+        const QJsonObject stopped = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
+        EXPECT_EQ(stopped[u"reason"].toString(), QStringLiteral("breakpoint"));
+        EXPECT_EQ(stopped[u"hitBreakpointIds"][0].toInt(), id) << Dump(stopped).toStdString();
+        stack = client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1}});
+        EXPECT_EQ(stack[u"totalFrames"].toInt(), depth);
+        EXPECT_EQ(stack[u"stackFrames"].toArray().size(), depth);
+        EXPECT_EQ(Frame(stack, 0)[u"line"].toInt(), line);
+        EXPECT_EQ(Frame(stack, 0)[u"source"][u"path"].toString(), path);
+    }
+    const QString innermost = QStringLiteral("CATEGORY_DEPTH(1)");
+    const QString middle = QStringLiteral("CATEGORY_DEPTH(2)");
+    const QString outermost = QStringLiteral("CATEGORY_DEPTH(3)");
+    const struct
+    {
+        QJsonObject Arguments;
+        QStringList Names;
+    } pages[] = {
+        {{}, {innermost, middle, outermost}},
+        {{{QStringLiteral("levels"), 0}}, {innermost, middle, outermost}},
+        {{{QStringLiteral("startFrame"), 0}, {QStringLiteral("levels"), 1}}, {innermost}},
+        {{{QStringLiteral("startFrame"), 1}, {QStringLiteral("levels"), 1}}, {middle}},
+        {{{QStringLiteral("startFrame"), 1}}, {middle, outermost}},
+        {{{QStringLiteral("startFrame"), 2}, {QStringLiteral("levels"), 20}}, {outermost}},
+        {{{QStringLiteral("startFrame"), 3}, {QStringLiteral("levels"), 1}}, {}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(Dump(page.Arguments).toStdString());
+        QJsonObject arguments = page.Arguments;
+        arguments.insert(QStringLiteral("threadId"), 1);
+        const QJsonObject answer = client.Body(QStringLiteral("stackTrace"), arguments);
+        EXPECT_EQ(answer[u"totalFrames"].toInt(), 3);
+        QStringList names;
+        for (const QJsonValue& frame : answer[u"stackFrames"].toArray())
+            names << frame[u"name"].toString();
+        EXPECT_EQ(names, page.Names);
+    }
+    // The page's frame is the frame of the whole stack: its variables are
+    // that call's.
+    const QJsonObject second =
+        Frame(client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1},
+                                                         {QStringLiteral("startFrame"), 1},
+                                                         {QStringLiteral("levels"), 1}}),
+              0);
+    const QJsonArray scopes =
+        client
+            .Body(QStringLiteral("scopes"), {{QStringLiteral("frameId"), second[u"id"]}})[u"scopes"]
+            .toArray();
+    ASSERT_FALSE(scopes.isEmpty());
+    EXPECT_EQ(VariableValue(
+                  client.Body(QStringLiteral("variables"), {{QStringLiteral("variablesReference"),
+                                                             scopes[0][u"variablesReference"]}}),
+                  QStringLiteral("CATEGORY_ID")),
+              QStringLiteral("2"));
+    Breakpoints(client, {{QStringLiteral("path"), path}}, {});
+    client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+    client.Event(QStringLiteral("terminated"));
+    EXPECT_TRUE(client.Output(QStringLiteral("stdout")).contains(QStringLiteral("DEPTH = 2")))
+        << client.Transcript();
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// Lines and columns counted as the editor said in initialize, from 0 or 1,
+// both ways: a breakpoint set on a line comes back on it and stops there,
+// and the parser's hint is located on its line.
+TEST_F(DapTest, LinesAndColumnsFollowTheEditorsBases)
+{
+    const struct
+    {
+        bool LinesStartAt1;
+        bool ColumnsStartAt1;
+    } bases[] = {{true, true}, {false, false}, {true, false}, {false, true}};
+    for (const auto& base : bases) {
+        SCOPED_TRACE(QStringLiteral("lines from %1, columns from %2")
+                         .arg(base.LinesStartAt1 ? 1 : 0)
+                         .arg(base.ColumnsStartAt1 ? 1 : 0)
+                         .toStdString());
+        TDapClient client(Home->path());
+        client.Body(QStringLiteral("initialize"),
+                    {{QStringLiteral("linesStartAt1"), base.LinesStartAt1},
+                     {QStringLiteral("columnsStartAt1"), base.ColumnsStartAt1}});
+        client.Body(QStringLiteral("launch"), OnServer(QStringLiteral("DAP_BASES"), {}));
+        const QString source = client
+                                   .Body(QStringLiteral("source"),
+                                         {{QStringLiteral("sourceReference"), 1}})[u"content"]
+                                   .toString();
+        const int first = base.LinesStartAt1 ? 1 : 0;
+        const int line = LineIn(source, QStringLiteral("X = X + 1")) - 1 + first;
+        const int column = base.ColumnsStartAt1 ? 1 : 0;
+        const QJsonObject hint =
+            client.OutputWith(QStringLiteral("\"UNUSED\" is declared but never used"))[u"body"]
+                .toObject();
+        EXPECT_EQ(hint[u"line"].toInt(-1), LineIn(source, QStringLiteral("UNUSED")) - 1 + first)
+            << Dump(hint).toStdString();
+        EXPECT_EQ(hint[u"column"].toInt(-1), column);
+        EXPECT_EQ(hint[u"source"][u"sourceReference"].toInt(), 1);
+        const QJsonObject set =
+            Breakpoints(client, DebuggedSource,
+                        {QJsonObject{{QStringLiteral("line"), line}}})[u"breakpoints"][0]
+                .toObject();
+        EXPECT_TRUE(set[u"verified"].toBool()) << Dump(set).toStdString();
+        EXPECT_EQ(set[u"line"].toInt(), line);
+        EXPECT_EQ(set[u"column"].toInt(), column);
+        client.Body(QStringLiteral("configurationDone"));
+        EXPECT_EQ(client.Event(QStringLiteral("stopped"))[u"body"][u"reason"].toString(),
+                  QStringLiteral("breakpoint"))
+            << client.Transcript();
+        const QJsonObject frame =
+            Frame(client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1}}), 0);
+        EXPECT_EQ(frame[u"line"].toInt(), line);
+        EXPECT_EQ(frame[u"column"].toInt(), column);
+        client.Body(QStringLiteral("disconnect"));
+        EXPECT_EQ(client.Finish(), 0);
+    }
+}
+
+// terminated and exited come at most once a debugging, however often the
+// editor ends it.
+TEST_F(DapTest, TerminatedAndExitedOnlyOnce)
+{
+    const struct
+    {
+        const char* Name;
+        bool StopOnEntry;
+        QStringList Then;
+        int Exited;
+    } cases[] = {
+        {"terminate twice while stopped",
+         true,
+         {QStringLiteral("terminate"), QStringLiteral("terminate"), QStringLiteral("disconnect")},
+         0},
+        {"terminate after the end",
+         false,
+         {QStringLiteral("terminate"), QStringLiteral("disconnect")},
+         1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TDapClient client(Home->path());
+        QJsonObject launch = Demo(QStringLiteral("LINE_PRICE"),
+                                  {{QStringLiteral("PRODUCT_ID"), 1}, {QStringLiteral("QTY"), 2}});
+        launch.insert(QStringLiteral("stopOnEntry"), test.StopOnEntry);
+        Launch(client, launch);
+        client.Body(QStringLiteral("configurationDone"));
+        client.Event(test.StopOnEntry ? QStringLiteral("stopped") : QStringLiteral("terminated"));
+        for (const QString& command : test.Then)
+            client.Body(command);
+        EXPECT_EQ(client.Finish(), 0);
+        EXPECT_EQ(client.Count(QStringLiteral("terminated")), 1) << client.Transcript();
+        EXPECT_EQ(client.Count(QStringLiteral("exited")), test.Exited) << client.Transcript();
+    }
 }
 
 } // namespace
