@@ -1094,10 +1094,7 @@ bool TInterpretedDebugger::RunToLine(TDebugProcedure* routine, int line)
 
 bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
 {
-    TDebugProcedure* const startRoutine = CurrentProcedure;
     const int startDepth = CallStack().Count();
-    bool steppedOnce = CurrentStatement != nullptr;
-    const bool startedAtEnd = CurrentStatement == nullptr;
     TBreakPointInfo* breakpoint = nullptr;
     // The cursor line is only tested once this run has moved: a run to a
     // line before the current one must not stop where it starts.
@@ -1122,12 +1119,11 @@ bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
                    CurrentStatement->Line() == target;
         if (target >= 0)
             return moved && CurrentStatement != nullptr && CurrentStatement->Line() >= target;
-        // A procedure a loop reads returns to it at a SUSPEND as well.
+        // In the caller where a Step Over of the call would have stopped;
+        // a procedure a loop reads returns to it at a SUSPEND as well, with
+        // the row. The outermost routine has no caller: it runs to its end.
         if (target == RunTarget::StepOut)
-            return (CurrentStatement == nullptr && CurrentProcedure == startRoutine &&
-                    steppedOnce) ||
-                   (CurrentProcedure != startRoutine && startedAtEnd) ||
-                   (moved && CallStack().Count() < startDepth);
+            return moved && CallStack().Count() < startDepth;
         return false;
     };
 
@@ -1136,7 +1132,6 @@ bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
             DoTraceInto();
         else
             DoStepOver();
-        steppedOnce = true;
         moved = true;
         breakpoint = BreakpointAtCurrentStatement();
         QThread::yieldCurrentThread();

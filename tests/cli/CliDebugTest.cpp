@@ -263,12 +263,13 @@ TEST_F(CliDebugTest, FullSessionOnTheDemoDatabase)
               QStringLiteral("Undeclared identifier: NOT_DECLARED"))
         << Dump(answer);
 
+    // Step Out ends in the caller, after the call.
     answer = cli.Send(QStringLiteral("out"));
-    EXPECT_TRUE(Find(answer, "position")[u"atEnd"].toBool()) << Dump(answer);
-    answer = cli.Send(QStringLiteral("step"));
     position = Find(answer, "position");
+    EXPECT_EQ(position[u"reason"].toString(), QStringLiteral("step out")) << Dump(answer);
     EXPECT_EQ(position[u"routine"].toString(), QStringLiteral("ORDER_LINES")) << Dump(answer);
     EXPECT_EQ(position[u"line"], QJsonValue(callLine + 1));
+    EXPECT_EQ(position[u"depth"], QJsonValue(1));
     answer = cli.Send(QStringLiteral("eval AMOUNT"));
     EXPECT_EQ(Find(answer, "value")[u"value"].toString(), QStringLiteral("0.60")) << Dump(answer);
 

@@ -163,6 +163,18 @@ int LineOf(TDebugSession& session, const QString& routine, const QString& text)
     return -1;
 }
 
+// The text of a 0-based line of routine without its blanks and final
+// semicolon; "<end>" for -1.
+QString LineText(TDebugSession& session, const QString& routine, int line)
+{
+    if (line < 0)
+        return QStringLiteral("<end>");
+    QString text = session.Source(routine).Lines.at(line).Text.trimmed();
+    if (text.endsWith(u';'))
+        text.chop(1);
+    return text;
+}
+
 QString ValueOf(const TVariableSnapshots& variables, const QString& name)
 {
     for (const TVariableSnapshot& variable : variables)
@@ -803,6 +815,89 @@ TEST_F(SessionTest, ExceptionStopsBeforeTheHandler)
         EXPECT_EQ(stops, test.Stops_);
         ASSERT_TRUE(session.HasEnded());
         EXPECT_EQ(session.End().Outputs.at(0).Value, Variant(111));
+    }
+}
+
+// Step Out ends in the caller where a Step Over of the call would have
+// stopped, in a loop reading the procedure with its next row, and at the
+// debugged routine's end when there is no caller; a breakpoint on the way
+// stops it as before.
+TEST_F(SessionTest, StepOutEndsInTheCaller)
+{
+    const auto stepsTo = [](const QString& text) {
+        return [text](TDebugSession& session) {
+            const int line = LineOf(session, QString(), text);
+            for (int steps = 0; session.Position().Line != line && steps < 10; ++steps)
+                Do(session, [&] { session.StepOver(); });
+        };
+    };
+    const auto into = [](TDebugSession& session) { Do(session, [&] { session.TraceInto(); }); };
+    const auto over = [](TDebugSession& session) { Do(session, [&] { session.StepOver(); }); };
+    const auto breakAt = [](const char* routine, const char* text) {
+        return [routine, text](TDebugSession& session) {
+            session.SetBreakpoint(QLatin1String(routine),
+                                  LineOf(session, QLatin1String(routine), QLatin1String(text)), 0,
+                                  QString());
+        };
+    };
+    const struct
+    {
+        const char* Name;
+        const char* Procedure;
+        TInputTexts Inputs;
+        std::vector<std::function<void(TDebugSession&)>> Reach; // after the start
+        TStopReason Reason;
+        const char* Where; // "ROUTINE: line text; depth; variable = value"
+    } cases[] = {
+        {"from inside a routine EXECUTE PROCEDURE calls",
+         "OUTER_CALL",
+         {{"V", "5"}},
+         {stepsTo(QStringLiteral("execute procedure")), into},
+         TStopReason::StepOut,
+         "OUTER_CALL: R = R + 1; 1; R = 10"},
+        {"from the called routine's end",
+         "OUTER_CALL",
+         {{"V", "6"}},
+         {stepsTo(QStringLiteral("execute procedure")), into, over},
+         TStopReason::StepOut,
+         "OUTER_CALL: R = R + 1; 1; R = 12"},
+        {"from a procedure a loop reads",
+         "READ_SUM",
+         {{"N", "3"}},
+         {stepsTo(QStringLiteral("for select")), into},
+         TStopReason::StepOut,
+         "READ_SUM: S = S + T; 1; T = 1"},
+        {"a breakpoint on the way",
+         "READ_SUM",
+         {{"N", "3"}},
+         {breakAt("LOOP_SUM", "TOTAL = 0"), stepsTo(QStringLiteral("for select")), into},
+         TStopReason::Breakpoint,
+         "LOOP_SUM: TOTAL = 0; 2; I = 0"},
+        {"from the debugged routine",
+         "OUTER_CALL",
+         {{"V", "7"}},
+         {},
+         TStopReason::End,
+         "OUTER_CALL: <end>; 1; R = 15"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TDebugSession session;
+        Connect(session);
+        Prepare(session, QString::fromLatin1(test.Procedure), test.Inputs);
+        Do(session, [&] { session.Start(); });
+        for (const auto& move : test.Reach)
+            move(session);
+        const TStopSnapshot stop = Do(session, [&] { session.StepOut(); });
+        EXPECT_EQ(stop.Reason, test.Reason) << StopReasonName(stop.Reason).toStdString();
+        const QString text = LineText(session, stop.Position.Routine, stop.Position.Line);
+        const QString variable =
+            QString::fromLatin1(test.Where).section(u';', 2).section(u'=', 0, 0).trimmed();
+        EXPECT_EQ(QStringLiteral("%1: %2; %3; %4 = %5")
+                      .arg(stop.Position.Routine, text)
+                      .arg(stop.Frames.size())
+                      .arg(variable, ValueOf(stop.Variables, variable)),
+                  QLatin1String(test.Where));
     }
 }
 
