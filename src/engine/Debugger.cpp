@@ -562,6 +562,8 @@ void TInterpretedDebugger::StartExecute()
 void TInterpretedDebugger::DoStepOver()
 {
     FLastRaised = TRaisedException();
+    if (EndKeptRaise())
+        return;
     if (TraceCalls && CanTraceInto()) {
         DoTraceInto();
         return;
@@ -795,12 +797,47 @@ int TInterpretedDebugger::ExecutionsOf(const TDebugProcedure* routine) const
 void TInterpretedDebugger::ContinueAt(TInterpretedDebugStatement* next)
 {
     CurrentStatement = next;
-    if (next)
-        return;
+    if (!next && !KeepOnRaise())
+        EndRoutine();
+}
+
+void TInterpretedDebugger::EndRoutine()
+{
+    CurrentStatement = nullptr;
     CurrentRuntime->RoutineEnded();
     // A called routine is reported finished when it returns to its caller.
     if (CurrentRuntime == OutermostRuntime)
         RaiseRoutineFinished(OutermostRuntime);
+}
+
+bool TInterpretedDebugger::KeepOnRaise()
+{
+    // A routine run unseen has no place to be seen in: the exception shows
+    // where it reaches a routine that is seen, at the call.
+    if (!CurrentRuntime || CurrentRuntime->RunsUnseen || !CurrentRuntime->HasPendingException() ||
+        !StoppedForException())
+        return false;
+    auto* raising =
+        dynamic_cast<TInterpretedDebugStatement*>(CurrentRuntime->PendingException().Statement);
+    if (!raising || raising == CurrentRuntime)
+        return false;
+    CurrentStatement = raising;
+    FKeptOnRaise = true;
+    return true;
+}
+
+bool TInterpretedDebugger::EndKeptRaise()
+{
+    if (!FKeptOnRaise)
+        return false;
+    FKeptOnRaise = false;
+    EndRoutine();
+    return true;
+}
+
+TBreakPointInfo* TInterpretedDebugger::BreakpointAtCurrentStatement() const
+{
+    return FKeptOnRaise ? nullptr : TDebugger::BreakpointAtCurrentStatement();
 }
 
 void TInterpretedDebugger::FailCall(TInterpretedDebugStatement* call, const std::exception& error)
@@ -915,6 +952,8 @@ void TInterpretedDebugger::ReturnToCaller()
 void TInterpretedDebugger::DoTraceInto()
 {
     FLastRaised = TRaisedException();
+    if (EndKeptRaise())
+        return;
     if (!CanTraceInto()) {
         DoStepOver();
         return;
@@ -1154,6 +1193,7 @@ void TInterpretedDebugger::ResetExecute()
     CurrentRuntime = nullptr;
     OutermostRuntime = nullptr;
     FRuntimeRoutines.clear();
+    FKeptOnRaise = false;
     // The breakpoints belong to the open routines, not to the runtime copy
     // reset above: their passes count from 0 again as well, so that the
     // next start stops where the first did.
