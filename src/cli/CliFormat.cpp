@@ -86,6 +86,25 @@ QString JsonCode(const QString& code)
     return ok ? code : JsonNullable(code);
 }
 
+QString JsonException(const TExceptionSnapshot& exception)
+{
+    return QStringLiteral("{\"name\":%1,\"sqlcode\":%2,\"gdscode\":%3,\"message\":%4}")
+        .arg(JsonNullable(exception.Name), JsonCode(exception.SQLCODE), JsonCode(exception.GDSCODE),
+             JsonString(exception.Message));
+}
+
+QString ExceptionCodesText(const TExceptionSnapshot& exception)
+{
+    QStringList codes;
+    if (!exception.Name.isEmpty())
+        codes << QStringLiteral("exception ") + exception.Name;
+    if (!exception.SQLCODE.isEmpty())
+        codes << QStringLiteral("SQLCODE ") + exception.SQLCODE;
+    if (!exception.GDSCODE.isEmpty())
+        codes << QStringLiteral("GDSCODE ") + exception.GDSCODE;
+    return codes.join(QStringLiteral(", "));
+}
+
 QString JsonObject(const TSessionValues& values)
 {
     QStringList members;

@@ -22,6 +22,9 @@ QString JsonCode(const QString& code);
 QString JsonValueText(const TSessionValue& value);
 // {"NAME":value,...}
 QString JsonObject(const TSessionValues& values);
+// {"name":...,"sqlcode":...,"gdscode":...,"message":...}: the name null for
+// an error that is no user exception, a code null when the error has none.
+QString JsonException(const TExceptionSnapshot& exception);
 // {"category":...,"line":...,"text":...} and a list of them.
 QString JsonMessage(const TSessionMessage& message);
 QString JsonMessages(const std::vector<TSessionMessage>& messages);
@@ -29,6 +32,9 @@ QString JsonMessages(const std::vector<TSessionMessage>& messages);
 // A value as a person reads it: NULL, 'text' (quotes doubled), exact
 // decimals, TRUE/FALSE, x'hex', dates and times as in JSON.
 QString DisplayText(const TSessionValue& value);
+// "exception NAME, SQLCODE -836, GDSCODE 335544517", of what the exception
+// has; empty when it has none of them.
+QString ExceptionCodesText(const TExceptionSnapshot& exception);
 // "line N: " for a 0-based line, nothing for -1.
 QString LineText(int line);
 // "  [Category] line N: text"

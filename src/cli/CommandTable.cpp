@@ -196,6 +196,14 @@ std::vector<TCommandSpec> MakeCommands()
          {},
          QStringLiteral("N|all"),
          QStringLiteral("delete breakpoint N, or all of them")},
+        {TCommand::Catch,
+         breaking,
+         QStringLiteral("catch"),
+         {},
+         QStringLiteral("[user|all|none]"),
+         QStringLiteral("stop where a user exception (user) or any error (all) is raised, "
+                        "before any handler runs, also one no handler catches (before its "
+                        "routine ends); none (the start) stops for none; alone: the setting")},
         {TCommand::Values,
          values,
          QStringLiteral("values"),

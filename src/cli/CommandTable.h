@@ -41,6 +41,7 @@ enum class TCommand
     Enable,
     Disable,
     Delete,
+    Catch,
     Values,
     History,
     Help,

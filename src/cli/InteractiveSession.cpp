@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // A command that cannot be done as written; code is the exit code it
@@ -231,6 +234,9 @@ void TInteractiveSession::Dispatch(const TCommandSpec& spec, const QStringList& 
     case TCommand::Disable:
     case TCommand::Delete:
         ChangeBreakpoint(spec, words);
+        return;
+    case TCommand::Catch:
+        Catch(words);
         return;
     case TCommand::Variables:
         FSession.CheckDebugging();
@@ -492,6 +498,25 @@ void TInteractiveSession::ChangeBreakpoint(const TCommandSpec& spec, const QStri
             FSession.EnableBreakpoint(number, spec.Command == TCommand::Enable);
     }
     FRenderer->Breakpoints(FSession.Breakpoints());
+}
+
+void TInteractiveSession::Catch(const QStringList& words)
+{
+    if (words.size() > 2)
+        Usage(QStringLiteral("catch takes one of user, all or none."));
+    if (words.size() == 2) {
+        const QString word = words[1].toLower();
+        const TExceptionStops choices[] = {TExceptionStops::UserExceptions,
+                                           TExceptionStops::AllErrors, TExceptionStops::None};
+        const auto chosen =
+            std::find_if(std::begin(choices), std::end(choices), [&word](TExceptionStops stops) {
+                return ExceptionStopsName(stops) == word;
+            });
+        if (chosen == std::end(choices))
+            Usage(QStringLiteral("catch takes user, all or none, not %1.").arg(words[1]));
+        FSession.SetExceptionStops(*chosen);
+    }
+    FRenderer->ExceptionStops(FSession.ExceptionStops());
 }
 
 // --- watches ------------------------------------------------------------------------

@@ -49,6 +49,7 @@ private:
     void Move(const TCommandSpec& spec, const QStringList& words);
     void Break(const QStringList& words, const QString& rest);
     void ChangeBreakpoint(const TCommandSpec& spec, const QStringList& words);
+    void Catch(const QStringList& words);
     void Watch(const QStringList& words, const QString& rest);
     void Values(const QStringList& words);
     void ShowWhere();

@@ -109,13 +109,8 @@ private:
         QStringList rows;
         for (const TSessionValues& row : session.Rows())
             rows << JsonObject(row);
-        const TExceptionSnapshot& info = end.ExceptionInfo;
         const QString exception =
-            end.Exception
-                ? QStringLiteral("{\"name\":%1,\"sqlcode\":%2,\"gdscode\":%3,\"message\":%4}")
-                      .arg(JsonNullable(info.Name), JsonCode(info.SQLCODE), JsonCode(info.GDSCODE),
-                           JsonString(info.Message))
-                : QStringLiteral("null");
+            end.Exception ? JsonException(end.ExceptionInfo) : QStringLiteral("null");
         Line(QStringLiteral("{\"kind\":\"result\",\"routine\":%1,\"rows\":[%2],\"outputs\":%3,"
                             "\"new\":%4,\"old\":%5,\"exception\":%6,\"messages\":%7}")
                  .arg(JsonString(session.RoutineName()), rows.join(u','), JsonObject(end.Outputs),
@@ -146,15 +141,9 @@ private:
             FOut << "Procedure was aborted because of an exception, changes have been rolled "
                     "back.\n\nException message:\n"
                  << info.Message << '\n';
-            QStringList codes;
-            if (!info.Name.isEmpty())
-                codes << QStringLiteral("exception ") + info.Name;
-            if (!info.SQLCODE.isEmpty())
-                codes << QStringLiteral("SQLCODE ") + info.SQLCODE;
-            if (!info.GDSCODE.isEmpty())
-                codes << QStringLiteral("GDSCODE ") + info.GDSCODE;
+            const QString codes = ExceptionCodesText(info);
             if (!codes.isEmpty())
-                FOut << '(' << codes.join(QStringLiteral(", ")) << ")\n";
+                FOut << '(' << codes << ")\n";
         } else {
             FOut << "Procedure Finished\n"
                  << (committed ? "The debug transaction was committed.\n"

@@ -21,6 +21,13 @@ QString JsonLine(int line)
     return line < 0 ? QStringLiteral("null") : QString::number(line + 1);
 }
 
+// What an exception stop stopped for; null otherwise.
+const TExceptionSnapshot* StoppedFor(const TStopSnapshot& stop)
+{
+    return stop.Reason == TStopReason::Exception && stop.Raise.Raised ? &stop.Raise.Exception
+                                                                      : nullptr;
+}
+
 QString PassesText(const TBreakpointSnapshot& breakpoint)
 {
     return breakpoint.PassCount > 0
@@ -69,12 +76,15 @@ public:
                 QStringLiteral("%1 is not running; the next step or run starts it.").arg(debugged));
             return;
         }
+        const TExceptionSnapshot* exception = StoppedFor(stop);
         if (position.Line < 0) {
             Text(position.Depth > 1
                      ? QStringLiteral("-- %1 has run to its end; the next step returns to its "
                                       "caller.")
                            .arg(position.Routine)
                      : QStringLiteral("-- %1 has run to its end.").arg(position.Routine));
+            if (exception)
+                Text(RaisedText(*exception));
             return;
         }
         QString heading =
@@ -83,7 +93,11 @@ public:
             heading += QStringLiteral(" (breakpoint %1)").arg(stop.BreakpointId);
         else if (reason == QLatin1String("pause"))
             heading += QStringLiteral(" (paused)");
+        else if (exception)
+            heading += QStringLiteral(" (exception raised%1)").arg(RaisedWhere(stop));
         QString text = heading + u'\n';
+        if (exception)
+            text += RaisedText(*exception);
         const int last = static_cast<int>(source.Lines.size()) - 1;
         for (int line = std::max(0, position.Line - contextLines);
              line <= std::min(last, position.Line + contextLines); ++line)
@@ -174,6 +188,22 @@ public:
                              b.Statement.left(60));
         text += QStringLiteral("('-' before a number: disabled)");
         Text(text);
+    }
+
+    void ExceptionStops(TExceptionStops stops) override
+    {
+        switch (stops) {
+        case TExceptionStops::None:
+            Text(QStringLiteral("Exceptions stop nothing."));
+            return;
+        case TExceptionStops::UserExceptions:
+            Text(QStringLiteral("Stops where a user exception is raised, before any handler "
+                                "runs."));
+            return;
+        case TExceptionStops::AllErrors:
+            Text(QStringLiteral("Stops where any error is raised, before any handler runs."));
+            return;
+        }
     }
 
     void Stack(const TFrameSnapshots& frames) override
@@ -317,6 +347,31 @@ private:
         FOut.flush();
     }
 
+    // Where the exception was raised when that is not the position: a
+    // handler is about to run, or a routine called unseen raised it.
+    static QString RaisedWhere(const TStopSnapshot& stop)
+    {
+        const TRaiseSnapshot& raise = stop.Raise;
+        if (raise.Line < 0 ||
+            (raise.Routine == stop.Position.Routine && raise.Line == stop.Position.Line))
+            return QString();
+        if (raise.Routine == stop.Position.Routine)
+            return QStringLiteral(" on line %1").arg(raise.Line + 1);
+        return QStringLiteral(" in %1, line %2").arg(raise.Routine).arg(raise.Line + 1);
+    }
+
+    // The exception's message and codes, indented under the position.
+    static QString RaisedText(const TExceptionSnapshot& exception)
+    {
+        QString text;
+        for (const QString& line : exception.Message.trimmed().split(u'\n'))
+            text += QStringLiteral("   %1\n").arg(line);
+        const QString codes = ExceptionCodesText(exception);
+        if (!codes.isEmpty())
+            text += QStringLiteral("   (%1)\n").arg(codes);
+        return text;
+    }
+
     static QString SourceLine(const TRoutineSource& source, int line, QChar first, QChar second)
     {
         return QStringLiteral("%1%2 %3  %4\n")
@@ -374,11 +429,18 @@ public:
                      .arg(JsonString(reason), JsonString(debugged)));
             return;
         }
+        const TExceptionSnapshot* raised = StoppedFor(stop);
+        // With where it was raised, which a handler about to run is not.
+        const QString exception =
+            raised ? JsonException(*raised).chopped(1) +
+                         QStringLiteral(",\"routine\":%1,\"line\":%2}")
+                             .arg(JsonString(stop.Raise.Routine), JsonLine(stop.Raise.Line))
+                   : QStringLiteral("null");
         if (position.Line < 0) {
             Json(QStringLiteral("{\"kind\":\"position\",\"reason\":%1,\"routine\":%2,"
-                                "\"line\":null,\"atEnd\":true,\"finished\":%3}")
-                     .arg(JsonString(reason), JsonString(position.Routine),
-                          Bool(position.Finished)));
+                                "\"line\":null,\"atEnd\":true,\"finished\":%3,\"exception\":%4}")
+                     .arg(JsonString(reason), JsonString(position.Routine), Bool(position.Finished),
+                          exception));
             return;
         }
         QStringList lines;
@@ -389,23 +451,21 @@ public:
                          .arg(line + 1)
                          .arg(JsonString(source.Lines[line].Text));
         Json(QStringLiteral("{\"kind\":\"position\",\"reason\":%1,\"routine\":%2,\"line\":%3,"
-                            "\"breakpoint\":%4,\"depth\":%5,\"source\":[%6]}")
+                            "\"breakpoint\":%4,\"depth\":%5,\"exception\":%6,\"source\":[%7]}")
                  .arg(JsonString(reason), JsonString(position.Routine))
                  .arg(position.Line + 1)
                  .arg(stop.BreakpointId > 0 ? QString::number(stop.BreakpointId)
                                             : QStringLiteral("null"))
                  .arg(position.Depth)
-                 .arg(lines.join(u',')));
+                 .arg(exception, lines.join(u',')));
     }
 
     void Ended(const TEndSnapshot& end) override
     {
         if (end.Exception)
-            Json(QStringLiteral("{\"kind\":\"end\",\"routine\":%1,\"exception\":{\"name\":%2,"
-                                "\"sqlcode\":%3,\"gdscode\":%4,\"message\":%5},\"outputs\":%6}")
-                     .arg(JsonString(end.Routine), JsonNullable(end.ExceptionInfo.Name),
-                          JsonCode(end.ExceptionInfo.SQLCODE), JsonCode(end.ExceptionInfo.GDSCODE),
-                          JsonString(end.ExceptionInfo.Message), JsonObject(end.Outputs)));
+            Json(QStringLiteral("{\"kind\":\"end\",\"routine\":%1,\"exception\":%2,\"outputs\":%3}")
+                     .arg(JsonString(end.Routine), JsonException(end.ExceptionInfo),
+                          JsonObject(end.Outputs)));
         else
             Json(QStringLiteral("{\"kind\":\"end\",\"routine\":%1,\"exception\":null,"
                                 "\"outputs\":%2,\"new\":%3,\"old\":%4}")
@@ -482,6 +542,12 @@ public:
                          .arg(JsonString(b.Statement));
         Json(QStringLiteral("{\"kind\":\"breakpoints\",\"breakpoints\":[%1]}")
                  .arg(items.join(u',')));
+    }
+
+    void ExceptionStops(TExceptionStops stops) override
+    {
+        Json(QStringLiteral("{\"kind\":\"catch\",\"stops\":%1}")
+                 .arg(JsonString(ExceptionStopsName(stops))));
     }
 
     void Stack(const TFrameSnapshots& frames) override

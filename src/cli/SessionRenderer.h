@@ -42,6 +42,8 @@ public:
     virtual void Modified(const TSessionValue& value) = 0;
     virtual void Breakpoint(const TBreakpointSnapshot& breakpoint, bool changed) = 0;
     virtual void Breakpoints(const TBreakpointSnapshots& breakpoints) = 0;
+    // Where moves stop for exceptions.
+    virtual void ExceptionStops(TExceptionStops stops) = 0;
     virtual void Stack(const TFrameSnapshots& frames) = 0;
     virtual void Messages(const TSessionMessages& messages) = 0;
     virtual void LastStatement(const TLastStatement& statement) = 0;

@@ -561,6 +561,8 @@ void TInterpretedDebugger::StartExecute()
 void TInterpretedDebugger::DoStepOver()
 {
     FLastRaised = TRaisedException();
+    if (EndKeptRaise())
+        return;
     if (TraceCalls && CanTraceInto()) {
         DoTraceInto();
         return;
@@ -794,12 +796,47 @@ int TInterpretedDebugger::ExecutionsOf(const TDebugProcedure* routine) const
 void TInterpretedDebugger::ContinueAt(TInterpretedDebugStatement* next)
 {
     CurrentStatement = next;
-    if (next)
-        return;
+    if (!next && !KeepOnRaise())
+        EndRoutine();
+}
+
+void TInterpretedDebugger::EndRoutine()
+{
+    CurrentStatement = nullptr;
     CurrentRuntime->RoutineEnded();
     // A called routine is reported finished when it returns to its caller.
     if (CurrentRuntime == OutermostRuntime)
         RaiseRoutineFinished(OutermostRuntime);
+}
+
+bool TInterpretedDebugger::KeepOnRaise()
+{
+    // A routine run unseen has no place to be seen in: the exception shows
+    // where it reaches a routine that is seen, at the call.
+    if (!CurrentRuntime || CurrentRuntime->RunsUnseen || !CurrentRuntime->HasPendingException() ||
+        !StoppedForException())
+        return false;
+    auto* raising =
+        dynamic_cast<TInterpretedDebugStatement*>(CurrentRuntime->PendingException().Statement);
+    if (!raising || raising == CurrentRuntime)
+        return false;
+    CurrentStatement = raising;
+    FKeptOnRaise = true;
+    return true;
+}
+
+bool TInterpretedDebugger::EndKeptRaise()
+{
+    if (!FKeptOnRaise)
+        return false;
+    FKeptOnRaise = false;
+    EndRoutine();
+    return true;
+}
+
+TBreakPointInfo* TInterpretedDebugger::BreakpointAtCurrentStatement() const
+{
+    return FKeptOnRaise ? nullptr : TDebugger::BreakpointAtCurrentStatement();
 }
 
 void TInterpretedDebugger::FailCall(TInterpretedDebugStatement* call, const std::exception& error)
@@ -914,6 +951,8 @@ void TInterpretedDebugger::ReturnToCaller()
 void TInterpretedDebugger::DoTraceInto()
 {
     FLastRaised = TRaisedException();
+    if (EndKeptRaise())
+        return;
     if (!CanTraceInto()) {
         DoStepOver();
         return;
@@ -1093,10 +1132,7 @@ bool TInterpretedDebugger::RunToLine(TDebugProcedure* routine, int line)
 
 bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
 {
-    TDebugProcedure* const startRoutine = CurrentProcedure;
     const int startDepth = CallStack().Count();
-    bool steppedOnce = CurrentStatement != nullptr;
-    const bool startedAtEnd = CurrentStatement == nullptr;
     TBreakPointInfo* breakpoint = nullptr;
     // The cursor line is only tested once this run has moved: a run to a
     // line before the current one must not stop where it starts.
@@ -1121,12 +1157,11 @@ bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
                    CurrentStatement->Line() == target;
         if (target >= 0)
             return moved && CurrentStatement != nullptr && CurrentStatement->Line() >= target;
-        // A procedure a loop reads returns to it at a SUSPEND as well.
+        // In the caller where a Step Over of the call would have stopped;
+        // a procedure a loop reads returns to it at a SUSPEND as well, with
+        // the row. The outermost routine has no caller: it runs to its end.
         if (target == RunTarget::StepOut)
-            return (CurrentStatement == nullptr && CurrentProcedure == startRoutine &&
-                    steppedOnce) ||
-                   (CurrentProcedure != startRoutine && startedAtEnd) ||
-                   (moved && CallStack().Count() < startDepth);
+            return moved && CallStack().Count() < startDepth;
         return false;
     };
 
@@ -1135,7 +1170,6 @@ bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
             DoTraceInto();
         else
             DoStepOver();
-        steppedOnce = true;
         moved = true;
         breakpoint = BreakpointAtCurrentStatement();
     }
@@ -1157,6 +1191,7 @@ void TInterpretedDebugger::ResetExecute()
     CurrentRuntime = nullptr;
     OutermostRuntime = nullptr;
     FRuntimeRoutines.clear();
+    FKeptOnRaise = false;
     // The breakpoints belong to the open routines, not to the runtime copy
     // reset above: their passes count from 0 again as well, so that the
     // next start stops where the first did.

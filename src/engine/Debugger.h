@@ -180,7 +180,7 @@ protected:
     std::unique_ptr<TDebugProcedure> CreateDebugProcedure(IDebugRoutineSource* object);
     // Counts an arrival at CurrentStatement's line.
     void CountArrival();
-    TBreakPointInfo* BreakpointAtCurrentStatement() const;
+    virtual TBreakPointInfo* BreakpointAtCurrentStatement() const;
     void RaiseRoutineFinished(TDebugProcedure* runtime);
     // A routine's statement raised an exception; the interpreting debugger
     // keeps it to stop there.
@@ -231,7 +231,10 @@ public:
 
     bool PauseRequested() const { return FPauseRequested.load(); }
     // Runs stop where an exception of these is raised, before any handler
-    // runs: the step that raised it is the last one.
+    // runs: the step that raised it is the last one. One that no handler of
+    // its routine catches keeps the routine on the statement that raised it,
+    // so that its variables can still be seen; the next step ends the
+    // routine with it.
     TExceptionStops StopOnExceptions = TExceptionStops::None;
     // Every run and Step Over interprets called routines too, as Trace Into
     // does, instead of letting the server run them.
@@ -255,6 +258,9 @@ protected:
     void DoPrepareInternals() override;
 
     bool BreakpointHit(TBreakPointInfo* breakpoint);
+    // Nothing is arrived at while the routine is kept on the statement that
+    // raised: that statement's arrival was counted before it ran.
+    TBreakPointInfo* BreakpointAtCurrentStatement() const override;
     // Run with routine, when given, as the routine whose line target is.
     bool RunTo(int target, TDebugProcedure* routine);
 
@@ -290,8 +296,17 @@ private:
     void ReadNextRow(TDebugForSelectDoStatement* loop);
     // The caller of callee is the current routine again.
     void SwitchToCaller(TDebugProcedure* callee);
-    // Goes on at next, or ends the current routine when it is null.
+    // Goes on at next, or ends the current routine when it is null (unless
+    // it is kept on a raise).
     void ContinueAt(TInterpretedDebugStatement* next);
+    void EndRoutine();
+    // The current routine ends with an exception this step raised, no
+    // handler of its own catches it and runs stop for it: it stays on the
+    // statement that raised it instead. False when it ends now.
+    bool KeepOnRaise();
+    // Ends the routine kept on its raise, as that step would have; false
+    // when none is kept.
+    bool EndKeptRaise();
     // The call raised error as a statement of the calling routine.
     void FailCall(TInterpretedDebugStatement* call, const std::exception& error);
     TDebugProcedure* AddRuntimeCopy(TDebugProcedure* design);
@@ -315,6 +330,7 @@ private:
     bool FInterpretingUnseen = false;
     std::map<const IDebugRoutineSource*, std::set<const IDebugRoutineSource*>> FReachable;
     TRaisedException FLastRaised;
+    bool FKeptOnRaise = false;
 
 protected:
     void NoteExceptionRaised(TDebugProcedure* routine, TDebugStatement* statement) override;

@@ -125,9 +125,12 @@ public:
     // stopping at breakpoints: with Trace Into at every step (called
     // procedures are interpreted too), or with Run.
     void RunToEnd(bool traceInto);
-    // Runs stop where such an exception is raised, before any handler runs;
-    // none by default.
+    // Moves stop where such an exception is raised, before any handler
+    // runs; none by default. One that no handler of its routine catches
+    // stops on the statement that raised it, before the routine ends; the
+    // next move ends the routine with it.
     void SetExceptionStops(TExceptionStops stops);
+    TExceptionStops ExceptionStops() const { return FExceptionStops; }
     // Runs and Step Over interpret called routines too, as Trace Into does;
     // off by default (the server runs what is called).
     void SetTraceCalls(bool traceCalls);

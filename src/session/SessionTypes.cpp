@@ -60,3 +60,16 @@ QString StopReasonName(TStopReason reason)
     }
     return QString();
 }
+
+QString ExceptionStopsName(TExceptionStops stops)
+{
+    switch (stops) {
+    case TExceptionStops::None:
+        return QStringLiteral("none");
+    case TExceptionStops::UserExceptions:
+        return QStringLiteral("user");
+    case TExceptionStops::AllErrors:
+        return QStringLiteral("all");
+    }
+    return QString();
+}

@@ -6,6 +6,7 @@
 // writer may keep them for as long as it likes while the engine moves on.
 
 #include "engine/DebugTrigger.h"
+#include "engine/Debugger.h"
 
 #include "support/Exceptions.h"
 #include "support/Variant.h"
@@ -162,6 +163,9 @@ enum class TStopReason
 // "start", "step", "step out", "run", "line", "breakpoint", "pause", "end",
 // "exception".
 QString StopReasonName(TStopReason reason);
+
+// "none", "user" (user exceptions), "all" (all errors).
+QString ExceptionStopsName(TExceptionStops stops);
 
 // Where execution stands.
 struct TPosition

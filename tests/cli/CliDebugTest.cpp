@@ -169,6 +169,22 @@ protected:
             *out = QString::fromUtf8(process.readAllStandardOutput());
         return process.exitCode();
     }
+    // tamrin-cli debug with commands from a script file, to its end.
+    static int RunScript(const QByteArray& commands, const QStringList& options,
+                         QString* out = nullptr)
+    {
+        QTemporaryDir folder;
+        const QString script = folder.filePath(QStringLiteral("script.txt"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) || file.write(commands) != commands.size()) {
+            ADD_FAILURE() << "cannot write " << script.toStdString();
+            return -1;
+        }
+        file.close();
+        return RunCli(QStringList{QStringLiteral("debug")} + Database() +
+                          QStringList{QStringLiteral("--script"), script} + options,
+                      out);
+    }
 };
 
 // The line of the source (1-based) whose text contains what.
@@ -263,12 +279,13 @@ TEST_F(CliDebugTest, FullSessionOnTheDemoDatabase)
               QStringLiteral("Undeclared identifier: NOT_DECLARED"))
         << Dump(answer);
 
+    // Step Out ends in the caller, after the call.
     answer = cli.Send(QStringLiteral("out"));
-    EXPECT_TRUE(Find(answer, "position")[u"atEnd"].toBool()) << Dump(answer);
-    answer = cli.Send(QStringLiteral("step"));
     position = Find(answer, "position");
+    EXPECT_EQ(position[u"reason"].toString(), QStringLiteral("step out")) << Dump(answer);
     EXPECT_EQ(position[u"routine"].toString(), QStringLiteral("ORDER_LINES")) << Dump(answer);
     EXPECT_EQ(position[u"line"], QJsonValue(callLine + 1));
+    EXPECT_EQ(position[u"depth"], QJsonValue(1));
     answer = cli.Send(QStringLiteral("eval AMOUNT"));
     EXPECT_EQ(Find(answer, "value")[u"value"].toString(), QStringLiteral("0.60")) << Dump(answer);
 
@@ -486,6 +503,84 @@ TEST_F(CliDebugTest, CommitAfterTheEndAndExceptionRollsBack)
     EXPECT_EQ(count(503), 0);
 }
 
+// catch user stops where an exception no handler catches is raised, before
+// the routine ends: its name, codes and message come with the position, the
+// routine's variables and work are still there; the run then ends with the
+// exception, rolled back. catch none runs through; a word that is none of
+// the three is bad usage.
+TEST_F(CliDebugTest, CatchStopsAtAnUnhandledException)
+{
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    TObjects answer = cli.Send(QStringLiteral("catch"));
+    EXPECT_EQ(Find(answer, "catch")[u"stops"].toString(), QStringLiteral("none")) << Dump(answer);
+    answer = cli.Send(QStringLiteral("catch sometimes"));
+    EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(Usage)) << Dump(answer);
+    answer = cli.Send(QStringLiteral("catch USER"));
+    EXPECT_EQ(Find(answer, "catch")[u"stops"].toString(), QStringLiteral("user")) << Dump(answer);
+
+    cli.Send(QStringLiteral("debug procedure WITHDRAW ID=910 AMOUNT=15"));
+    const int raise =
+        LineOf(Find(cli.Send(QStringLiteral("source")), "source"), QStringLiteral("exception"));
+    ASSERT_GT(raise, 0);
+    answer = cli.Send(QStringLiteral("run"));
+    const QJsonObject position = Find(answer, "position");
+    EXPECT_EQ(position[u"reason"].toString(), QStringLiteral("exception")) << Dump(answer);
+    EXPECT_EQ(position[u"routine"].toString(), QStringLiteral("WITHDRAW"));
+    EXPECT_EQ(position[u"line"], QJsonValue(raise));
+    const QJsonObject exception = position[u"exception"].toObject();
+    EXPECT_EQ(exception[u"name"].toString(), QStringLiteral("E_NEGATIVE")) << Dump(answer);
+    EXPECT_EQ(exception[u"sqlcode"], QJsonValue(-836));
+    EXPECT_EQ(exception[u"gdscode"], QJsonValue(335544517));
+    EXPECT_EQ(exception[u"routine"].toString(), QStringLiteral("WITHDRAW"));
+    EXPECT_EQ(exception[u"line"], QJsonValue(raise));
+    EXPECT_TRUE(
+        exception[u"message"].toString().contains(QStringLiteral("Amount must not be negative")))
+        << Dump(answer);
+    EXPECT_TRUE(Find(answer, "end").isEmpty()) << "not ended yet\n" << Dump(answer);
+    answer = cli.Send(QStringLiteral("eval BALANCE"));
+    EXPECT_EQ(Find(answer, "value")[u"value"].toString(), QStringLiteral("-5.00")) << Dump(answer);
+    answer = cli.Send(QStringLiteral("eval (select count(*) from ITEM_LOG L where L.ID = 910)"));
+    EXPECT_EQ(Find(answer, "value")[u"value"], QJsonValue(1)) << Dump(answer);
+
+    answer = cli.Send(QStringLiteral("run"));
+    EXPECT_EQ(Find(answer, "position")[u"reason"].toString(), QStringLiteral("end"))
+        << Dump(answer);
+    EXPECT_EQ(Find(answer, "end")[u"exception"][u"name"].toString(), QStringLiteral("E_NEGATIVE"))
+        << Dump(answer);
+
+    // With catch none the same run goes to the end at once.
+    cli.Send(QStringLiteral("stop"));
+    cli.Send(QStringLiteral("catch none"));
+    cli.Send(QStringLiteral("debug procedure WITHDRAW ID=911 AMOUNT=15"));
+    answer = cli.Send(QStringLiteral("run"));
+    EXPECT_EQ(Find(answer, "position")[u"reason"].toString(), QStringLiteral("end"))
+        << Dump(answer);
+    EXPECT_FALSE(Find(answer, "end")[u"exception"].isNull()) << Dump(answer);
+    EXPECT_EQ(cli.Finish(), Success);
+    EXPECT_EQ(FbTest::QueryValue(*Db->Connect(),
+                                 QStringLiteral("select count(*) from ITEM_LOG where ID >= 910"))
+                  .AsInteger(),
+              0);
+
+    // The text shows the stop with the exception under the position.
+    QString out;
+    EXPECT_EQ(RunScript("catch all\ndebug procedure WITHDRAW ID=912 AMOUNT=15\nrun\nrun\nquit\n",
+                        {}, &out),
+              Success)
+        << out.toStdString();
+    const QString stop =
+        QStringLiteral("-- WITHDRAW, line %1 (exception raised)\n"
+                       "   Amount must not be negative\n"
+                       "   (exception E_NEGATIVE, SQLCODE -836, GDSCODE 335544517)\n")
+            .arg(raise);
+    EXPECT_TRUE(out.contains(stop)) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral(">  %1      exception E_NEGATIVE;").arg(raise, 4)))
+        << out.toStdString();
+    EXPECT_LT(out.indexOf(stop), out.indexOf(QStringLiteral("Procedure was aborted")))
+        << out.toStdString();
+}
+
 // Without --script a bad command is reported and the session goes on; with
 // --script the first failing command ends the program with its exit code.
 TEST_F(CliDebugTest, BadCommandsAndParserErrors)
@@ -524,20 +619,14 @@ TEST_F(CliDebugTest, BadCommandsAndParserErrors)
         Find(cli.Send(QStringLiteral("debug procedure COUNT_TO N=1")), "started").isEmpty());
     EXPECT_EQ(cli.Finish(), Success);
 
-    QTemporaryDir folder;
-    const QString script = folder.filePath(QStringLiteral("script.txt"));
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# a comment\ndebug procedure BROKEN\nquit\n");
-    file.close();
     QString out;
-    EXPECT_EQ(RunCli(QStringList{QStringLiteral("debug")} + Database() +
-                         QStringList{QStringLiteral("--script"), script, QStringLiteral("--json")},
-                     &out),
-              ParserErrors)
+    EXPECT_EQ(
+        RunScript("# a comment\ndebug procedure BROKEN\nquit\n", {QStringLiteral("--json")}, &out),
+        ParserErrors)
         << out.toStdString();
     EXPECT_TRUE(out.trimmed().endsWith(QStringLiteral("{\"kind\":\"exit\",\"exitCode\":5}")))
         << out.toStdString();
+    QTemporaryDir folder;
     EXPECT_EQ(RunCli(QStringList{QStringLiteral("debug")} + Database() +
                      QStringList{QStringLiteral("--script"), folder.filePath("missing.txt")}),
               3);

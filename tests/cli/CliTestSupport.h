@@ -66,6 +66,16 @@ inline const QStringList Schema = {
                    "begin insert into ITEMS (ID, NAME, PRICE) values (:ID, :NAME, 1); end"),
     QStringLiteral("create procedure CHECK_AMOUNT (AMOUNT numeric(9,2)) returns (R integer) as "
                    "begin if (AMOUNT < 0) then exception E_NEGATIVE; R = 1; end"),
+    // One statement a line: an exception no handler catches.
+    QStringLiteral("create procedure WITHDRAW (ID integer, AMOUNT numeric(9,2)) "
+                   "returns (BALANCE numeric(9,2)) as\n"
+                   "begin\n"
+                   "  BALANCE = 10 - AMOUNT;\n"
+                   "  insert into ITEM_LOG values (:ID, 'withdrawn');\n"
+                   "  if (BALANCE < 0) then\n"
+                   "    exception E_NEGATIVE;\n"
+                   "  BALANCE = BALANCE * 2;\n"
+                   "end"),
     QStringLiteral("create procedure ADD_THEN_FAIL (ID integer) as "
                    "begin insert into ITEMS (ID, NAME) values (:ID, 'doomed'); "
                    "exception E_NEGATIVE; end"),

@@ -497,31 +497,34 @@ TEST(DebuggerTest, RunToLineOfARoutine)
     EXPECT_EQ(debugger.CurrentLine(), 2);
 }
 
-TEST(DebuggerTest, StepOutInsideARoutineAndAtItsEnd)
+// Step Out ends in the caller after the call, from inside the called
+// routine and from its end alike; in the outer routine it runs to the end.
+TEST(DebuggerTest, StepOutEndsInTheCaller)
 {
-    TTestDebugger debugger;
-    CallerAndCallee(debugger);
-    debugger.StartExecute();
-    debugger.StepOver();
-    ASSERT_TRUE(debugger.CanTraceInto());
-    debugger.TraceInto();
-    ASSERT_EQ(debugger.CurrentLine(), 10);
-    TDebugProcedure* sub = debugger.CurrentProcedure;
-    EXPECT_EQ(sub->RoutineName, QStringLiteral("SUB"));
-    EXPECT_EQ(debugger.CallStack().Count(), 2);
+    for (const int stepsInside : {0, 1, 2}) {
+        SCOPED_TRACE(stepsInside);
+        TTestDebugger debugger;
+        CallerAndCallee(debugger);
+        debugger.StartExecute();
+        debugger.StepOver();
+        ASSERT_TRUE(debugger.CanTraceInto());
+        debugger.TraceInto();
+        ASSERT_EQ(debugger.CurrentLine(), 10);
+        EXPECT_EQ(debugger.CurrentProcedure->RoutineName, QStringLiteral("SUB"));
+        for (int i = 0; i < stepsInside; ++i)
+            debugger.StepOver();
+        // After two steps SUB stands on its end.
+        EXPECT_EQ(debugger.CurrentStatement == nullptr, stepsInside == 2);
+        EXPECT_EQ(debugger.CallStack().Count(), 2);
 
-    debugger.StepOut(); // inside: pauses at the routine's end
-    EXPECT_EQ(debugger.CurrentStatement, nullptr);
-    EXPECT_EQ(debugger.CurrentProcedure, sub);
-    EXPECT_FALSE(debugger.IsFinished());
+        debugger.StepOut();
+        EXPECT_EQ(debugger.CurrentProcedure, debugger.OuterProcedure);
+        EXPECT_EQ(debugger.CurrentLine(), 2);
+        EXPECT_EQ(debugger.CallStack().Count(), 1);
 
-    debugger.StepOut(); // at the end: returns and pauses in the caller
-    EXPECT_EQ(debugger.CurrentProcedure, debugger.OuterProcedure);
-    EXPECT_EQ(debugger.CurrentLine(), 2);
-    EXPECT_EQ(debugger.CallStack().Count(), 1);
-
-    debugger.StepOut(); // in the outer routine: to its end
-    EXPECT_TRUE(debugger.IsFinished());
+        debugger.StepOut();
+        EXPECT_TRUE(debugger.IsFinished());
+    }
 }
 
 TEST(DebuggerTest, RunStepsOverCallsUnlessAnotherRoutineHasBreakpoints)

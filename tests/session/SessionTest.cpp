@@ -101,6 +101,18 @@ const QStringList Schema = {
                    "    R = R + 100;\n"
                    "  end\n"
                    "end"),
+    QStringLiteral("create procedure DIVIDE (N integer) returns (R integer) as\n"
+                   "begin\n"
+                   "  R = 10;\n"
+                   "  R = R / N;\n"
+                   "  R = R + 1;\n"
+                   "end"),
+    QStringLiteral("create procedure CALL_FAILING (ID integer) returns (R integer) as\n"
+                   "begin\n"
+                   "  R = ID + 1;\n"
+                   "  execute procedure ADD_THEN_FAIL :ID returning_values :R;\n"
+                   "  R = 0;\n"
+                   "end"),
     QStringLiteral("create trigger T_BI for T before insert as\n"
                    "begin\n"
                    "  NEW.TXT = upper(NEW.TXT);\n"
@@ -161,6 +173,18 @@ int LineOf(TDebugSession& session, const QString& routine, const QString& text)
             return line;
     ADD_FAILURE() << "no line holds " << text.toStdString();
     return -1;
+}
+
+// The text of a 0-based line of routine without its blanks and final
+// semicolon; "<end>" for -1.
+QString LineText(TDebugSession& session, const QString& routine, int line)
+{
+    if (line < 0)
+        return QStringLiteral("<end>");
+    QString text = session.Source(routine).Lines.at(line).Text.trimmed();
+    if (text.endsWith(u';'))
+        text.chop(1);
+    return text;
 }
 
 QString ValueOf(const TVariableSnapshots& variables, const QString& name)
@@ -803,6 +827,237 @@ TEST_F(SessionTest, ExceptionStopsBeforeTheHandler)
         EXPECT_EQ(stops, test.Stops_);
         ASSERT_TRUE(session.HasEnded());
         EXPECT_EQ(session.End().Outputs.at(0).Value, Variant(111));
+    }
+}
+
+// An exception no handler catches stops where it is raised, before its
+// routine ends: the routine's variables and work are still there, and the
+// next moves end it with the exception, rolled back. Where a call the
+// server runs fails, that call is where it was raised; a called routine
+// the debugger runs stops at its own statement, and the exception stops
+// nowhere else on its way out.
+TEST_F(SessionTest, UnhandledExceptionStopsWhereItIsRaised)
+{
+    enum class TGoOn
+    {
+        Run,
+        Step,
+    };
+    const struct
+    {
+        const char* Name;
+        const char* Procedure;
+        TInputTexts Inputs;
+        TExceptionStops Stops;
+        bool TraceCalls;
+        TGoOn GoOn;
+        // "ROUTINE: line text; name SQLCODE GDSCODE; depth; variable = value"
+        // at each exception stop.
+        QStringList Stops_;
+        const char* Message; // of the exception the routine ends with
+    } cases[] = {
+        {"user exception, run on",
+         "ADD_THEN_FAIL",
+         {{"ID", "41"}},
+         TExceptionStops::UserExceptions,
+         false,
+         TGoOn::Run,
+         {"ADD_THEN_FAIL: exception E_FAIL; E_FAIL -836 335544517; 1; I = 41"},
+         "failed on purpose"},
+        {"user exception, stepped on",
+         "ADD_THEN_FAIL",
+         {{"ID", "42"}},
+         TExceptionStops::AllErrors,
+         false,
+         TGoOn::Step,
+         {"ADD_THEN_FAIL: exception E_FAIL; E_FAIL -836 335544517; 1; I = 42"},
+         "failed on purpose"},
+        {"an error of the server",
+         "DIVIDE",
+         {{"N", "0"}},
+         TExceptionStops::AllErrors,
+         false,
+         TGoOn::Run,
+         {"DIVIDE: R = R / N; - -802 335544321; 1; R = 10"},
+         "divide by zero"},
+        {"an error of the server is no user exception",
+         "DIVIDE",
+         {{"N", "0"}},
+         TExceptionStops::UserExceptions,
+         false,
+         TGoOn::Run,
+         {},
+         "divide by zero"},
+        {"a call the server runs fails",
+         "CALL_FAILING",
+         {{"ID", "43"}},
+         TExceptionStops::UserExceptions,
+         false,
+         TGoOn::Run,
+         {"CALL_FAILING: execute procedure ADD_THEN_FAIL :ID returning_values :R; E_FAIL -836 "
+          "335544517; 1; R = 44"},
+         "failed on purpose"},
+        {"a called routine the debugger runs",
+         "CALL_FAILING",
+         {{"ID", "44"}},
+         TExceptionStops::UserExceptions,
+         true,
+         TGoOn::Run,
+         {"ADD_THEN_FAIL: exception E_FAIL; E_FAIL -836 335544517; 2; I = 44"},
+         "failed on purpose"},
+        {"a called routine the debugger runs, stepped on",
+         "CALL_FAILING",
+         {{"ID", "45"}},
+         TExceptionStops::UserExceptions,
+         true,
+         TGoOn::Step,
+         {"ADD_THEN_FAIL: exception E_FAIL; E_FAIL -836 335544517; 2; I = 45"},
+         "failed on purpose"},
+        {"no stops",
+         "ADD_THEN_FAIL",
+         {{"ID", "46"}},
+         TExceptionStops::None,
+         false,
+         TGoOn::Run,
+         {},
+         "failed on purpose"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const QString id = test.Inputs.front().second;
+        TDebugSession session;
+        Connect(session);
+        session.SetExceptionStops(test.Stops);
+        session.SetTraceCalls(test.TraceCalls);
+        Prepare(session, QString::fromLatin1(test.Procedure), test.Inputs);
+        Do(session, [&] { session.Start(); });
+        QStringList stops;
+        for (int moves = 0; !session.HasEnded() && moves < 20; ++moves) {
+            const TStopSnapshot stop =
+                Do(session, [&] { test.GoOn == TGoOn::Run ? session.Run() : session.StepOver(); });
+            if (stop.Reason != TStopReason::Exception)
+                continue;
+            ASSERT_TRUE(stop.Raise.Raised);
+            // On the raising statement, not on the routine's end.
+            EXPECT_EQ(stop.Raise.Routine, stop.Position.Routine);
+            EXPECT_EQ(stop.Raise.Line, stop.Position.Line);
+            EXPECT_FALSE(stop.Position.AtEnd);
+            EXPECT_EQ(stop.State, TSessionState::Paused);
+            EXPECT_TRUE(stop.Raise.Exception.Message.contains(QLatin1String(test.Message)))
+                << stop.Raise.Exception.Message.toStdString();
+            const TExceptionSnapshot& raised = stop.Raise.Exception;
+            // The variable the expected stop names.
+            const QString variable =
+                test.Stops_.value(stops.size()).section(u';', -1).section(u'=', 0, 0).trimmed();
+            stops << QStringLiteral("%1: %2; %3 %4 %5; %6; %7 = %8")
+                         .arg(stop.Position.Routine,
+                              LineText(session, stop.Position.Routine, stop.Position.Line),
+                              raised.Name.isEmpty() ? QStringLiteral("-") : raised.Name,
+                              raised.SQLCODE, raised.GDSCODE)
+                         .arg(stop.Position.Depth)
+                         .arg(variable, ValueOf(stop.Variables, variable));
+            // The routine's work is still in the debug transaction (T.ID: ID alone
+            // would be the routine's parameter).
+            if (stop.Position.Routine == QLatin1String("ADD_THEN_FAIL")) {
+                EXPECT_EQ(
+                    session
+                        .Evaluate(
+                            QStringLiteral("(select count(*) from T where T.ID = %1)").arg(id))
+                        .Value.Value.AsInt64(),
+                    1);
+            }
+        }
+        EXPECT_EQ(stops, test.Stops_);
+        ASSERT_TRUE(session.HasEnded());
+        EXPECT_TRUE(session.End().Exception);
+        EXPECT_TRUE(session.End().RolledBack);
+        EXPECT_TRUE(session.End().ExceptionInfo.Message.contains(QLatin1String(test.Message)))
+            << session.End().ExceptionInfo.Message.toStdString();
+        EXPECT_EQ(Query(QStringLiteral("select count(*) from T where ID = %1").arg(id)).AsInt64(),
+                  0);
+    }
+}
+
+// Step Out ends in the caller where a Step Over of the call would have
+// stopped, in a loop reading the procedure with its next row, and at the
+// debugged routine's end when there is no caller; a breakpoint on the way
+// stops it as before.
+TEST_F(SessionTest, StepOutEndsInTheCaller)
+{
+    const auto stepsTo = [](const QString& text) {
+        return [text](TDebugSession& session) {
+            const int line = LineOf(session, QString(), text);
+            for (int steps = 0; session.Position().Line != line && steps < 10; ++steps)
+                Do(session, [&] { session.StepOver(); });
+        };
+    };
+    const auto into = [](TDebugSession& session) { Do(session, [&] { session.TraceInto(); }); };
+    const auto over = [](TDebugSession& session) { Do(session, [&] { session.StepOver(); }); };
+    const auto breakAt = [](const char* routine, const char* text) {
+        return [routine, text](TDebugSession& session) {
+            session.SetBreakpoint(QLatin1String(routine),
+                                  LineOf(session, QLatin1String(routine), QLatin1String(text)), 0,
+                                  QString());
+        };
+    };
+    const struct
+    {
+        const char* Name;
+        const char* Procedure;
+        TInputTexts Inputs;
+        std::vector<std::function<void(TDebugSession&)>> Reach; // after the start
+        TStopReason Reason;
+        const char* Where; // "ROUTINE: line text; depth; variable = value"
+    } cases[] = {
+        {"from inside a routine EXECUTE PROCEDURE calls",
+         "OUTER_CALL",
+         {{"V", "5"}},
+         {stepsTo(QStringLiteral("execute procedure")), into},
+         TStopReason::StepOut,
+         "OUTER_CALL: R = R + 1; 1; R = 10"},
+        {"from the called routine's end",
+         "OUTER_CALL",
+         {{"V", "6"}},
+         {stepsTo(QStringLiteral("execute procedure")), into, over},
+         TStopReason::StepOut,
+         "OUTER_CALL: R = R + 1; 1; R = 12"},
+        {"from a procedure a loop reads",
+         "READ_SUM",
+         {{"N", "3"}},
+         {stepsTo(QStringLiteral("for select")), into},
+         TStopReason::StepOut,
+         "READ_SUM: S = S + T; 1; T = 1"},
+        {"a breakpoint on the way",
+         "READ_SUM",
+         {{"N", "3"}},
+         {breakAt("LOOP_SUM", "TOTAL = 0"), stepsTo(QStringLiteral("for select")), into},
+         TStopReason::Breakpoint,
+         "LOOP_SUM: TOTAL = 0; 2; I = 0"},
+        {"from the debugged routine",
+         "OUTER_CALL",
+         {{"V", "7"}},
+         {},
+         TStopReason::End,
+         "OUTER_CALL: <end>; 1; R = 15"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TDebugSession session;
+        Connect(session);
+        Prepare(session, QString::fromLatin1(test.Procedure), test.Inputs);
+        Do(session, [&] { session.Start(); });
+        for (const auto& move : test.Reach)
+            move(session);
+        const TStopSnapshot stop = Do(session, [&] { session.StepOut(); });
+        EXPECT_EQ(stop.Reason, test.Reason) << StopReasonName(stop.Reason).toStdString();
+        const QString text = LineText(session, stop.Position.Routine, stop.Position.Line);
+        const QString variable =
+            QString::fromLatin1(test.Where).section(u';', 2).section(u'=', 0, 0).trimmed();
+        EXPECT_EQ(QStringLiteral("%1: %2; %3; %4 = %5")
+                      .arg(stop.Position.Routine, text)
+                      .arg(stop.Frames.size())
+                      .arg(variable, ValueOf(stop.Variables, variable)),
+                  QLatin1String(test.Where));
     }
 }
 
