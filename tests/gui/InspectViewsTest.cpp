@@ -908,3 +908,53 @@ TEST_F(InspectViewsTest, AddWatchFromEvaluateOpensOverItAndGivesTheFocusBack)
               QStringLiteral("ORDER_ID * 100: 100"));
     evaluate->close();
 }
+
+// Breakpoint Properties is worked with keys alone: it opens on the pass
+// count, Tab goes through the fields in the order they are shown, each
+// caption's letter reaches its field, and Enter on OK stores what was typed.
+TEST_F(InspectViewsTest, BreakpointPropertiesIsWorkedWithKeys)
+{
+    StartOrderLines();
+    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    F& orderLines = *Active();
+    ClickGutter(orderLines, LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE")));
+
+    QStringList focusPath;
+    const auto edited = WhenModal<TfrmDebugBreakpointProperties>(
+        *FContext, [&](TfrmDebugBreakpointProperties& dialog) {
+            QApplication::setActiveWindow(&dialog);
+            const auto focused = [&dialog] {
+                for (QWidget* field : std::initializer_list<QWidget*>{
+                         dialog.edProcedure, dialog.edLine, dialog.edPasscount, dialog.edCondition,
+                         dialog.cbEnabled, dialog.btnsOkCancel->button(QDialogButtonBox::Ok)})
+                    if (field->hasFocus())
+                        return field->objectName().isEmpty() ? QStringLiteral("OK")
+                                                             : field->objectName();
+                return QStringLiteral("?");
+            };
+            focusPath << focused();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusPath << focused();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusPath << focused();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusPath << focused();
+            // Alt+O: the condition.
+            QTest::keyClick(&dialog, Qt::Key_O, Qt::AltModifier);
+            focusPath << focused();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("QTY = 40"));
+            Shot(dialog, QStringLiteral("inspect-breakpoint-properties-keys"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+    view.PreparePopup(0);
+    view.miProperties->trigger();
+    ASSERT_TRUE(*edited);
+    EXPECT_EQ(focusPath,
+              QStringList({"edPasscount", "edCondition", "cbEnabled", "OK", "edCondition"}));
+    EXPECT_EQ(view.Model().index(0, TBreakpointsModel::ConditionColumn).data().toString(),
+              QStringLiteral("QTY = 40"));
+    EXPECT_EQ(view.Model().index(0, TBreakpointsModel::PassesColumn).data().toString(),
+              QStringLiteral("0 of 3"));
+}
