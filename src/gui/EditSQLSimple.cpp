@@ -60,10 +60,12 @@ const TEncodingChoice Encodings[] = {
     {"System", QStringConverter::System},
 };
 
-// The part of the editor the SQL text takes at first; the user's split is
-// kept from then on.
+// The part of the window, in percent, the SQL text takes at first; the
+// user's split is kept from then on, for each mode apart. In the debug
+// transaction the user writes statements and reads their results; a row
+// pick starts with its query written and is about choosing a row.
 constexpr int EditorShare = 60;
-constexpr int ResultShare = 40;
+constexpr int RowPickEditorShare = 30;
 
 // text without its leading and trailing blanks, and where its first
 // character stands in the editor.
@@ -277,7 +279,8 @@ TfrmEditSQLSimple::TfrmEditSQLSimple(TMode mode, const QString& description, QWi
         QStringLiteral("NoDuplicateHistoryItems"), [this] { return cbNoDuplicates->isChecked(); },
         [this](const QVariant& value) { cbNoDuplicates->setChecked(value.toBool()); });
     PropertyStore().Add(
-        QStringLiteral("Splitter"), [this] { return spEditor->saveState(); },
+        FMode == TMode::RowPick ? QStringLiteral("RowPickSplitter") : QStringLiteral("Splitter"),
+        [this] { return spEditor->saveState(); },
         [this](const QVariant& value) { spEditor->restoreState(value.toByteArray()); });
     // Wide enough for the whole tool bar: nothing hides behind its "more"
     // button.
@@ -1099,12 +1102,13 @@ bool TfrmEditSQLSimple::CurrentRow(TBrowsedRow& row) const
 void TfrmEditSQLSimple::showEvent(QShowEvent* event)
 {
     if (!FSplitSet) {
-        // The text is what the user works on, the grid is read: the text
-        // has the larger part, unless a split left earlier is restored.
+        // Unless a split left earlier is restored.
         FSplitSet = true;
         const QList<int> sizes = spEditor->sizes();
         const int total = sizes.value(0) + sizes.value(1);
-        spEditor->setSizes({total * EditorShare / 100, total * ResultShare / 100});
+        const int editor =
+            total * (FMode == TMode::RowPick ? RowPickEditorShare : EditorShare) / 100;
+        spEditor->setSizes({editor, total - editor});
     }
     TfrmTamrinForm::showEvent(event);
 }

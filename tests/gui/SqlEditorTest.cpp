@@ -444,6 +444,8 @@ TEST_F(SqlEditorTest, ARowPickedInTheEditorFillsTheTriggerGrid)
                     QStringLiteral("select * \nfrom ORDER_LINE\norder by ORDER_ID, PRODUCT_ID"));
                 EXPECT_FALSE(editor.memSingle->isModified());
                 EXPECT_FALSE(editor.aCommit->isVisible());
+                // The rows to choose from have the larger part.
+                EXPECT_GT(editor.spEditor->sizes().value(1), editor.spEditor->sizes().value(0));
                 editor.aRun->trigger();
                 ASSERT_EQ(editor.grdData->rowCount(), 3);
                 editor.grdData->setCurrentCell(1, 0);
