@@ -32,7 +32,7 @@ TfrmDebugBreakpointProperties::TfrmDebugBreakpointProperties(QWidget* parent)
     : TfrmTamrinForm(parent), edProcedure(new QLineEdit(this)), edLine(new QLineEdit(this)),
       edPasscount(new QSpinBox(this)),
       edCondition(new THistoryComboBox(QStringLiteral("Debug.BreakpointProperties"), this)),
-      cbEnabled(new QCheckBox(QStringLiteral("Enabled"), this)),
+      cbEnabled(new QCheckBox(QStringLiteral("&Enabled"), this)),
       btnsOkCancel(PropertiesButtons(*this))
 {
     setWindowTitle(QStringLiteral("Breakpoint Properties"));
@@ -48,11 +48,19 @@ TfrmDebugBreakpointProperties::TfrmDebugBreakpointProperties(QWidget* parent)
 
     auto* group = new QGroupBox(QStringLiteral("Breakpoint Properties"), this);
     auto* fields = new QFormLayout(group);
-    fields->addRow(QStringLiteral("Procedure"), edProcedure);
-    fields->addRow(QStringLiteral("Line"), edLine);
-    fields->addRow(QStringLiteral("Pass count"), edPasscount);
-    fields->addRow(QStringLiteral("Condition"), edCondition);
+    fields->addRow(QStringLiteral("&Procedure"), edProcedure);
+    fields->addRow(QStringLiteral("&Line"), edLine);
+    fields->addRow(QStringLiteral("Pass &count"), edPasscount);
+    fields->addRow(QStringLiteral("C&ondition"), edCondition);
     fields->addRow(QString(), cbEnabled);
+    // The fields in the order they are shown; the first one that can be
+    // changed takes the focus.
+    setTabOrder(edProcedure, edLine);
+    setTabOrder(edLine, edPasscount);
+    setTabOrder(edPasscount, edCondition);
+    setTabOrder(edCondition, cbEnabled);
+    setTabOrder(cbEnabled, btnsOkCancel);
+    edPasscount->setFocus();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);

@@ -68,15 +68,25 @@ TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
     connect(edNewValue->lineEdit(), &QLineEdit::returnPressed, ModifyButton, &QPushButton::click);
     connect(EvalButton, &QPushButton::clicked, this, Guarded([this] {
                 Evaluate();
-                // Ready for the next expression.
-                edExpression->lineEdit()->selectAll();
-                edExpression->setFocus();
+                FocusExpression();
             }));
     connect(ModifyButton, &QPushButton::clicked, this, Guarded([this] { Modify(); }));
-    connect(btnAddWatch, &QPushButton::clicked, this,
-            [this] { emit addWatchRequested(edExpression->Text()); });
+    connect(btnAddWatch, &QPushButton::clicked, this, [this] {
+        // Watch Properties opens over this window and is answered there;
+        // then the user goes on with the next expression.
+        emit addWatchRequested(edExpression->Text(), this);
+        FocusExpression();
+    });
     connect(HelpButton, &QPushButton::clicked, this, [] { TpvHelp::Instance().ShowHelp(); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TfrmDebugEvaluate::FocusExpression()
+{
+    // Ready for the next expression, typed over this one.
+    activateWindow();
+    edExpression->lineEdit()->selectAll();
+    edExpression->setFocus();
 }
 
 void TfrmDebugEvaluate::AllowModify(bool allow)

@@ -38,10 +38,12 @@ public:
     QPushButton* CloseButton;
 
 signals:
-    // "&Add Watch" was pressed for an expression that evaluated.
-    void addWatchRequested(const QString& expression);
+    // "&Add Watch" was pressed for an expression that evaluated; a dialog
+    // asked about it opens over owner, this window, which stays on top.
+    void addWatchRequested(const QString& expression, QWidget* owner);
 
 private:
+    void FocusExpression();
     void AllowModify(bool allow);
     void UpdateButtons();
 

@@ -46,7 +46,9 @@ TfrmDebugEvaluate* TDebugViewsFeed::OpenEvaluate(const QString& expression)
         FEvaluate = new TfrmDebugEvaluate(FSession, &FWindow);
         FEvaluate->setAttribute(Qt::WA_DeleteOnClose);
         connect(FEvaluate, &TfrmDebugEvaluate::addWatchRequested, this,
-                Guarded([this](const QString& expression) { AddWatch(expression); }));
+                Guarded([this](const QString& expression, QWidget* owner) {
+                    AddWatch(expression, owner);
+                }));
     }
     FEvaluate->show();
     FEvaluate->raise();
@@ -154,7 +156,8 @@ void TDebugViewsFeed::ConnectWatches()
     view->SetAddWatchAction(addWatch);
     connect(addWatch, &QAction::triggered, this, Guarded([this] {
                 TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
-                AddWatch(frame ? frame->memProcedure->selectedText().trimmed() : QString());
+                AddWatch(frame ? frame->memProcedure->selectedText().trimmed() : QString(),
+                         &FWindow);
             }));
     TDebugSession* session = &FSession;
     connect(session, &TDebugSession::watchesChanged, this, [this] { RefreshWatches(); });
@@ -192,14 +195,14 @@ void TDebugViewsFeed::ConnectWatches()
             }));
 }
 
-void TDebugViewsFeed::AddWatch(const QString& expression)
+void TDebugViewsFeed::AddWatch(const QString& expression, QWidget* owner)
 {
     TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
     if (frame == nullptr || FWindow.RefuseWhileRunning())
         return;
     QString text = expression;
     bool enabled = true;
-    if (!EditWatchProperties(text, enabled, &FWindow))
+    if (!EditWatchProperties(text, enabled, owner))
         return;
     const int id = FSession.AddWatch(text);
     FWatchRoutines[id] = frame->RoutineName();

@@ -41,7 +41,8 @@ private:
     // Watches belong to the routine whose tab was shown when they were
     // added; the view shows those of the tab shown.
     void ConnectWatches();
-    void AddWatch(const QString& expression);
+    // Watch Properties opens over owner, the window that asked.
+    void AddWatch(const QString& expression, QWidget* owner);
     void EditWatch(int id);
     TWatchSnapshots ActiveWatches() const;
     void RefreshWatches();

@@ -11,7 +11,7 @@
 TfrmDebugWatchProperties::TfrmDebugWatchProperties(QWidget* parent)
     : TfrmTamrinForm(parent),
       edExpression(new THistoryComboBox(QStringLiteral("Debug.WatchExpression"), this)),
-      cbEnabled(new QCheckBox(QStringLiteral("Enabled"), this)),
+      cbEnabled(new QCheckBox(QStringLiteral("E&nabled"), this)),
       btnsOkCancel(PropertiesButtons(*this))
 {
     setWindowTitle(QStringLiteral("Watch Properties"));

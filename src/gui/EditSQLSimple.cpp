@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStringDecoder>
@@ -58,6 +59,41 @@ const TEncodingChoice Encodings[] = {
     {"UTF-16 BE", QStringConverter::Utf16BE}, {"ISO-8859-1", QStringConverter::Latin1},
     {"System", QStringConverter::System},
 };
+
+// The part of the window, in percent, the SQL text takes at first; the
+// user's split is kept from then on, for each mode apart. In the debug
+// transaction the user writes statements and reads their results; a row
+// pick starts with its query written and is about choosing a row.
+constexpr int EditorShare = 60;
+constexpr int RowPickEditorShare = 30;
+
+// text without its leading and trailing blanks, and where its first
+// character stands in the editor.
+TfrmEditSQLSimple::TSqlText Trimmed(const QString& text, int line, int index)
+{
+    qsizetype at = 0;
+    for (; at < text.size() && text[at].isSpace(); ++at) {
+        if (text[at] == u'\n') {
+            ++line;
+            index = 0;
+        } else if (text[at] != u'\r') {
+            ++index;
+        }
+    }
+    return {text.trimmed(), line, index};
+}
+
+// The caret line's colour: a tint of the selection colour, under which the
+// text reads as well as anywhere.
+QColor CaretLineColour(const QPalette& palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const QColor tint = palette.color(QPalette::Highlight);
+    constexpr double Share = 0.1;
+    return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - Share) + tint.redF() * Share),
+                            static_cast<float>(base.greenF() * (1 - Share) + tint.greenF() * Share),
+                            static_cast<float>(base.blueF() * (1 - Share) + tint.blueF() * Share));
+}
 
 QString OneLine(const QString& sql)
 {
@@ -145,7 +181,6 @@ TfrmEditSQLSimple::TfrmEditSQLSimple(TMode mode, const QString& description, QWi
     setObjectName(QStringLiteral("frmEditSQLSimple"));
     setWindowTitle(QStringLiteral("SQL Editor: ") +
                    (description.isEmpty() ? QStringLiteral("<no connection> ") : description));
-    resize(760, 560);
     CreateActions();
 
     tbMain = new QToolBar(this);
@@ -180,6 +215,9 @@ TfrmEditSQLSimple::TfrmEditSQLSimple(TMode mode, const QString& description, QWi
     memSingle = new QsciScintilla(this);
     memSingle->setObjectName(QStringLiteral("memSingle"));
     SetupEditor(InterBaseServerKind, *memSingle, false, true);
+    memSingle->setCaretLineBackgroundColor(CaretLineColour(palette()));
+    FErrorIndicator = memSingle->indicatorDefine(QsciScintilla::SquiggleIndicator);
+    memSingle->setIndicatorForegroundColor(ErrorColour, FErrorIndicator);
     memSingle->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(memSingle, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = CreateEditorMenu();
@@ -191,9 +229,9 @@ TfrmEditSQLSimple::TfrmEditSQLSimple(TMode mode, const QString& description, QWi
 
     pcResult = new QTabWidget(this);
     pcResult->setObjectName(QStringLiteral("pcResult"));
-    pcResult->addTab(CreateResultTab(), QStringLiteral("Result"));
-    pcResult->addTab(CreateParametersTab(), QStringLiteral("Parameters"));
-    pcResult->addTab(CreateHistoryTab(), QStringLiteral("History"));
+    pcResult->addTab(CreateResultTab(), QStringLiteral("R&esult"));
+    pcResult->addTab(CreateParametersTab(), QStringLiteral("P&arameters"));
+    pcResult->addTab(CreateHistoryTab(), QStringLiteral("&History"));
 
     memMessages = new QTextEdit(this);
     memMessages->setObjectName(QStringLiteral("memMessages"));
@@ -225,21 +263,32 @@ TfrmEditSQLSimple::TfrmEditSQLSimple(TMode mode, const QString& description, QWi
     topLayout->setSpacing(0);
     topLayout->addWidget(tcPages);
     topLayout->addWidget(memSingle);
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(top);
-    splitter->addWidget(pcResult);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 2);
+    spEditor = new QSplitter(Qt::Vertical, this);
+    spEditor->setObjectName(QStringLiteral("spEditor"));
+    spEditor->addWidget(top);
+    spEditor->addWidget(pcResult);
+    spEditor->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(tbMain);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(spEditor, 1);
     layout->addWidget(memMessages);
     layout->addWidget(status);
     PropertyStore().Add(
         QStringLiteral("NoDuplicateHistoryItems"), [this] { return cbNoDuplicates->isChecked(); },
         [this](const QVariant& value) { cbNoDuplicates->setChecked(value.toBool()); });
+    PropertyStore().Add(
+        FMode == TMode::RowPick ? QStringLiteral("RowPickSplitter") : QStringLiteral("Splitter"),
+        [this] { return spEditor->saveState(); },
+        [this](const QVariant& value) { spEditor->restoreState(value.toByteArray()); });
+    // Wide enough for the whole tool bar: nothing hides behind its "more"
+    // button.
+    const QMargins margins = layout->contentsMargins();
+    constexpr int DefaultWidth = 760;
+    constexpr int DefaultHeight = 600;
+    resize(std::max(DefaultWidth, tbMain->sizeHint().width() + margins.left() + margins.right()),
+           DefaultHeight);
     UpdateStatus();
 }
 
@@ -293,7 +342,7 @@ void TfrmEditSQLSimple::CreateActions()
     // its statements start it too. So the action stays, disabled.
     aStartTransaction = make("aStartTransaction", QStringLiteral("Start Transaction"),
                              QStringLiteral("Start Transaction"), QKeySequence(), [] {});
-    aGotoLine = make("aGotoLine", QStringLiteral("Goto Line Number"), QString(), QKeySequence(),
+    aGotoLine = make("aGotoLine", QStringLiteral("&Goto Line Number..."), QString(), QKeySequence(),
                      [this] { GotoLine(); });
     aOpen = make("aOpen", QStringLiteral("Open"), QString(), Qt::CTRL | Qt::Key_O,
                  [this] { OpenFile(); });
@@ -322,6 +371,10 @@ void TfrmEditSQLSimple::CreateActions()
                         [this, move] { move(grdData->currentRow() + 1); });
     aDatasetLast = make("aDatasetLast", QStringLiteral("Last"), QString(), QKeySequence(),
                         [this, move] { move(grdData->rowCount() - 1); });
+    // The tool bar's buttons say it short; their tips say it whole.
+    aCommit->setIconText(QStringLiteral("Commit"));
+    aRollback->setIconText(QStringLiteral("Rollback"));
+    aStartTransaction->setIconText(QStringLiteral("Start"));
 }
 
 QWidget* TfrmEditSQLSimple::CreateResultTab()
@@ -378,7 +431,7 @@ QWidget* TfrmEditSQLSimple::CreateHistoryTab()
 {
     tsHistory = new QWidget(this);
     tsHistory->setObjectName(QStringLiteral("tsHistory"));
-    cbNoDuplicates = new QCheckBox(QStringLiteral("No duplicate history items"), tsHistory);
+    cbNoDuplicates = new QCheckBox(QStringLiteral("No &duplicate history items"), tsHistory);
     cbNoDuplicates->setObjectName(QStringLiteral("cbNoDuplicates"));
     connect(cbNoDuplicates, &QCheckBox::toggled, this, [this] { FillHistory(); });
     lvHistory = new QTreeWidget(tsHistory);
@@ -469,14 +522,24 @@ void TfrmEditSQLSimple::SetRunning(bool running)
 
 // --- running --------------------------------------------------------------------
 
-QString TfrmEditSQLSimple::SQLToRun() const
+TfrmEditSQLSimple::TSqlText TfrmEditSQLSimple::SQLToRun() const
 {
     const QString selected = memSingle->selectedText();
-    return selected.isEmpty() ? memSingle->text() : selected;
+    if (selected.isEmpty())
+        return {memSingle->text(), 0, 0};
+    int line = 0;
+    int index = 0;
+    int toLine = 0;
+    int toIndex = 0;
+    memSingle->getSelection(&line, &index, &toLine, &toIndex);
+    return {selected, line, index};
 }
 
-void TfrmEditSQLSimple::StartNewStatement(const QString& sql)
+void TfrmEditSQLSimple::StartNewStatement(const TSqlText& text)
 {
+    const QString& sql = text.Text;
+    FSent = text;
+    ClearErrorMark();
     Unprepare();
     grdData->clear();
     grdData->setRowCount(0);
@@ -489,14 +552,14 @@ void TfrmEditSQLSimple::StartNewStatement(const QString& sql)
         AddHistory(sql);
 }
 
-QString TfrmEditSQLSimple::SQLAtCaret() const
+TfrmEditSQLSimple::TSqlText TfrmEditSQLSimple::SQLAtCaret() const
 {
     int line = 0;
     int index = 0;
     memSingle->getCursorPosition(&line, &index);
     auto blank = [this](int at) { return memSingle->text(at).trimmed().isEmpty(); };
     if (blank(line))
-        return QString();
+        return {};
     int first = line;
     while (first > 0 && !blank(first - 1))
         --first;
@@ -506,14 +569,17 @@ QString TfrmEditSQLSimple::SQLAtCaret() const
     QStringList block;
     for (int at = first; at <= last; ++at)
         block << memSingle->text(at).remove(u'\r').remove(u'\n');
-    return block.join(u'\n');
+    return {block.join(u'\n'), first, 0};
 }
 
-void TfrmEditSQLSimple::Run(const QString& text)
+void TfrmEditSQLSimple::Run(const TSqlText& text)
 {
     if (FRunning)
         return;
-    const QString sql = text.trimmed();
+    // The statement runs: what completion offered is no longer asked for.
+    memSingle->cancelList();
+    const TSqlText trimmed = Trimmed(text.Text, text.Line, text.Index);
+    const QString& sql = trimmed.Text;
     if (FPrepared && sql != FPreparedSQL)
         Unprepare();
     TSqlRequest request;
@@ -529,7 +595,7 @@ void TfrmEditSQLSimple::Run(const QString& text)
             FParamHistory->RemoveDuplicates();
         }
     } else {
-        StartNewStatement(sql);
+        StartNewStatement(trimmed);
         if (sql.isEmpty())
             return;
     }
@@ -550,13 +616,15 @@ void TfrmEditSQLSimple::TogglePrepare()
     Prepare(SQLToRun());
 }
 
-void TfrmEditSQLSimple::Prepare(const QString& text)
+void TfrmEditSQLSimple::Prepare(const TSqlText& text)
 {
     if (FRunning)
         return;
+    memSingle->cancelList();
     aPrepare->setChecked(false);
-    const QString sql = text.trimmed();
-    StartNewStatement(sql);
+    const TSqlText trimmed = Trimmed(text.Text, text.Line, text.Index);
+    const QString& sql = trimmed.Text;
+    StartNewStatement(trimmed);
     if (sql.isEmpty())
         return;
     TSqlRequest request;
@@ -674,6 +742,45 @@ void TfrmEditSQLSimple::ShowError(const QString& message)
     lblMessage->setText(message.section(u'\n', 0, 0));
     pcResult->setCurrentWidget(tsResult);
     Unprepare();
+    MarkErrorPosition(message);
+}
+
+void TfrmEditSQLSimple::MarkErrorPosition(const QString& message)
+{
+    // The server counts lines from 1 in the statement sent, and columns
+    // from 1 in the line; the first line's columns start where the
+    // statement starts in the editor. A position inside a routine the
+    // statement called reads "line: N, col: M" and is not the text's.
+    static const QRegularExpression position(QStringLiteral("\\bline (\\d+), column (\\d+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = position.match(message);
+    if (!found.hasMatch())
+        return;
+    const int line = FSent.Line + found.captured(1).toInt() - 1;
+    const int column = found.captured(2).toInt() - 1;
+    if (line < FSent.Line || column < 0 || line >= memSingle->lines())
+        return;
+    const int lineLength =
+        static_cast<int>(memSingle->text(line).remove(u'\n').remove(u'\r').size());
+    const int index = std::min((line == FSent.Line ? FSent.Index : 0) + column, lineLength);
+    const auto start = memSingle->positionFromLineIndex(line, index);
+    // The word there, or the character there when it starts no word.
+    auto end = static_cast<int>(
+        memSingle->SendScintilla(QsciScintillaBase::SCI_WORDENDPOSITION, start, true));
+    if (end <= start)
+        end =
+            static_cast<int>(memSingle->SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, start));
+    memSingle->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, FErrorIndicator);
+    memSingle->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, start, end - start);
+    memSingle->setCursorPosition(line, index);
+    memSingle->ensureLineVisible(line);
+}
+
+void TfrmEditSQLSimple::ClearErrorMark()
+{
+    memSingle->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, FErrorIndicator);
+    memSingle->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0,
+                             memSingle->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 }
 
 void TfrmEditSQLSimple::Unprepare()
@@ -822,6 +929,7 @@ void TfrmEditSQLSimple::SaveCurrentPage()
     TSQLPage& page = FPages[static_cast<std::size_t>(FCurrentPage)];
     page.Text = memSingle->text();
     page.State = SaveEditorState(*memSingle);
+    page.Modified = memSingle->isModified();
 }
 
 void TfrmEditSQLSimple::ShowPage(int index)
@@ -830,7 +938,7 @@ void TfrmEditSQLSimple::ShowPage(int index)
     const TSQLPage& page = FPages[static_cast<std::size_t>(index)];
     memSingle->setText(page.Text);
     RestoreEditorState(*memSingle, page.State);
-    memSingle->setModified(false);
+    memSingle->setModified(page.Modified);
     FShowingPage = true;
     tcPages->setCurrentIndex(index);
     FShowingPage = false;
@@ -935,6 +1043,36 @@ bool TfrmEditSQLSimple::SaveFile(bool askName)
     return true;
 }
 
+bool TfrmEditSQLSimple::SaveChangedPages()
+{
+    SaveCurrentPage();
+    for (int index = 0; index < PageCount(); ++index) {
+        const TSQLPage& page = Page(index);
+        // An emptied page that came from no file holds nothing to keep.
+        if (!page.Modified || (page.Text.isEmpty() && page.FileName.isEmpty()))
+            continue;
+        // The page asked about is the page shown.
+        if (index != FCurrentPage)
+            ShowPage(index);
+        const QString question =
+            QStringLiteral("The SQL text of page %1 \"%2\" has changed. Save it?")
+                .arg(page.Number)
+                .arg(page.Name);
+        switch (
+            ShowMessageDialog(question, TDialogType::Confirmation, TDialogButtons::YesNoCancel)) {
+        case TModalResult::Yes:
+            if (!SaveFile(false))
+                return false;
+            break;
+        case TModalResult::No:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 void TfrmEditSQLSimple::NewText()
 {
     if (!memSingle->text().isEmpty() && !Confirm(QStringLiteral("Clear current SQL?")))
@@ -959,6 +1097,28 @@ bool TfrmEditSQLSimple::CurrentRow(TBrowsedRow& row) const
         row.Nulls.push_back(values[column].Null);
     }
     return true;
+}
+
+void TfrmEditSQLSimple::showEvent(QShowEvent* event)
+{
+    if (!FSplitSet) {
+        // Unless a split left earlier is restored.
+        FSplitSet = true;
+        const QList<int> sizes = spEditor->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int editor =
+            total * (FMode == TMode::RowPick ? RowPickEditorShare : EditorShare) / 100;
+        spEditor->setSizes({editor, total - editor});
+    }
+    TfrmTamrinForm::showEvent(event);
+}
+
+void TfrmEditSQLSimple::reject()
+{
+    // A running statement refuses the close in done(), before any question.
+    if (!FRunning && !SaveChangedPages())
+        return;
+    TfrmTamrinForm::reject();
 }
 
 void TfrmEditSQLSimple::done(int result)

@@ -17,6 +17,10 @@
 //
 // The grid does not edit rows: the editor shows data, it is no data entry
 // form, and rows of the debug transaction are changed with statements.
+//
+// A statement the server refuses at a position has that position marked in
+// the text, the caret on it. When the user closes the window, each page
+// whose text changed since it was opened or saved is offered for saving.
 
 #include "app/ParamValuesCache.h"
 #include "gui/DebugStartTrigger.h"
@@ -37,6 +41,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QSplitter;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
@@ -57,6 +62,8 @@ struct TSQLPage
     QString FileName;
     // Where the editor stood when another page was shown.
     TEditorState State;
+    // Changed since it was opened or saved.
+    bool Modified = false;
 
     // "&N Name", or the name with %d replaced by the number.
     QString Caption() const;
@@ -71,6 +78,14 @@ public:
     {
         RowPick = 1,
         DebugTransaction = 2,
+    };
+    // A text to run and where in the editor it starts, so that a position
+    // the server names in it is found in the editor.
+    struct TSqlText
+    {
+        QString Text;
+        int Line = 0;
+        int Index = 0;
     };
     enum TParamColumn
     {
@@ -137,6 +152,7 @@ public:
     QComboBox* cbEncoding;
     QTabBar* tcPages;
     QsciScintilla* memSingle;
+    QSplitter* spEditor;
     QTabWidget* pcResult;
     QWidget* tsResult;
     QWidget* tsParameters;
@@ -158,6 +174,15 @@ public:
     // Refused while a statement runs; in row-pick mode asks whether the
     // selected row is taken.
     void done(int result) override;
+    // The user closes (close button, Escape): changed pages are offered
+    // for saving first, and Cancel keeps the window open.
+    void reject() override;
+    // The indicator that marks where the server found an error.
+    int ErrorIndicator() const { return FErrorIndicator; }
+
+protected:
+    // The first show splits the window between the text and the results.
+    void showEvent(QShowEvent* event) override;
 
 private:
     TfrmEditSQLSimple(TMode mode, const QString& description, QWidget* parent);
@@ -170,19 +195,23 @@ private:
     void UpdateStatus();
 
     // The selected text, else the whole text.
-    QString SQLToRun() const;
+    TSqlText SQLToRun() const;
     // The lines around the caret's up to the nearest blank ones.
-    QString SQLAtCaret() const;
-    void Run(const QString& text);
+    TSqlText SQLAtCaret() const;
+    void Run(const TSqlText& text);
     void TogglePrepare();
-    void Prepare(const QString& text);
+    void Prepare(const TSqlText& text);
     void GotoLine();
     void Send(const TSqlRequest& request);
     void ResultArrived(const TSqlResult& result);
     void ShowResult(const TSqlResult& result);
     void ShowError(const QString& message);
+    // Marks the server's "line N, column M" of the statement in the text
+    // and puts the caret there; nothing when the message names none.
+    void MarkErrorPosition(const QString& message);
+    void ClearErrorMark();
     void ShowMessages(const QString& text, const QColor& colour);
-    void StartNewStatement(const QString& sql);
+    void StartNewStatement(const TSqlText& sql);
     void SetRunning(bool running);
     void EndTransaction(bool commit);
     void Unprepare();
@@ -202,6 +231,8 @@ private:
     void RenamePage();
     void OpenFile();
     bool SaveFile(bool askName);
+    // Asks about each changed page; false when the user cancelled.
+    bool SaveChangedPages();
     void NewText();
     QStringConverter::Encoding ChosenEncoding() const;
 
@@ -212,6 +243,10 @@ private:
     bool FRunning = false;
     bool FPrepared = false;
     QString FPreparedSQL;
+    // Where the statement sent last starts in the editor.
+    TSqlText FSent;
+    int FErrorIndicator = -1;
+    bool FSplitSet = false;
     std::vector<TSqlParamInfo> FPreparedParams;
     TSqlResult FLast;
     QStringList FHistory;

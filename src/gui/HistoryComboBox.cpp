@@ -2,6 +2,8 @@
 
 #include "gui/GlobalComps.h"
 
+#include <QCompleter>
+
 namespace {
 
 QString HistoryKey(const QString& historyId)
@@ -16,6 +18,12 @@ THistoryComboBox::THistoryComboBox(const QString& historyId, QWidget* parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // What the user typed is what Enter takes: an inline completion would
+    // turn a typed "AMOUNT" into an earlier "AMOUNT + 1" unseen, and a
+    // case-blind match would turn 'abc' into an earlier 'ABC'. Earlier
+    // entries are offered in a popup the user picks from.
+    completer()->setCompletionMode(QCompleter::PopupCompletion);
+    completer()->setCaseSensitivity(Qt::CaseSensitive);
     addItems(OpenMiscSettings()->value(HistoryKey(FHistoryId)).toStringList());
     setCurrentIndex(-1);
     setEditText(QString());

@@ -2,7 +2,9 @@
 
 // An editable combo box that remembers the entries used in it between runs:
 // in "MiscSettings.ini", section "MRU", under its history identifier. The
-// latest entry comes first; an entry used again moves to the top.
+// latest entry comes first; an entry used again moves to the top. Typing
+// offers the earlier entries that start with the text in a popup; the text
+// stays as typed unless the user picks one.
 
 #include <QComboBox>
 

@@ -21,7 +21,7 @@ QString EntryOrMarker(const QLineEdit* edit)
 TfrmLogin::TfrmLogin(QWidget* parent)
     : TfrmTamrinForm(parent), lblTitle(new QLabel(this)), lblSubtitle(new QLabel(this)),
       edUserName(new QLineEdit(this)), edPassword(new QLineEdit(this)),
-      lblRole(new QLabel(QStringLiteral("Role"), this)), edRole(new QLineEdit(this)),
+      lblRole(new QLabel(QStringLiteral("&Role"), this)), edRole(new QLineEdit(this)),
       btnsOkCancel(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(QStringLiteral("Connect As"));
@@ -35,9 +35,10 @@ TfrmLogin::TfrmLogin(QWidget* parent)
     edRole->setObjectName(QStringLiteral("edRole"));
 
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Username"), edUserName);
-    fields->addRow(QStringLiteral("Password"), edPassword);
+    fields->addRow(QStringLiteral("&Username"), edUserName);
+    fields->addRow(QStringLiteral("&Password"), edPassword);
     fields->addRow(lblRole, edRole);
+    lblRole->setBuddy(edRole);
     connect(btnsOkCancel, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(btnsOkCancel, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

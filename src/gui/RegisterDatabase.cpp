@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
+
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -28,6 +30,8 @@ namespace {
 constexpr int LocalProtocol = 0;
 constexpr int TcpProtocol = 2;
 
+const QString DatabaseFilter =
+    QStringLiteral("Firebird Databases (*.fdb *.gdb *.ib);;All Files (*)");
 const QString ClientLibraryFilter = QStringLiteral("Firebird Client Library (libfbclient.so*)");
 // The key under which the keyring is asked whether it answers.
 const QString KeyringProbeKey = QStringLiteral("{00000000-0000-0000-0000-000000000000}");
@@ -89,60 +93,47 @@ const std::vector<std::pair<QString, QString>>& TfrmRegisterDatabase::CharacterS
 
 TfrmRegisterDatabase::TfrmRegisterDatabase(TDBRegistrationManager& manager,
                                            TDBRegistration* registration, QWidget* parent)
-    : TfrmTamrinFormOf<QWizard>(parent), cbConnectivityType(new QComboBox), edAlias(new QLineEdit),
-      edHostname(new QLineEdit), cbProtocol(new QComboBox), edDatabase(new QLineEdit),
-      edUsername(new QLineEdit), edPassword(new QLineEdit),
-      chkPromptForPassword(new QCheckBox(QStringLiteral("Always prompt for password"))),
+    : TfrmTamrinFormOf<QWizard>(parent), edAlias(new QLineEdit), edHostname(new QLineEdit),
+      cbProtocol(new QComboBox), edDatabase(new QLineEdit),
+      btnDatabase(new QPushButton(QStringLiteral("Bro&wse..."))), edUsername(new QLineEdit),
+      edPassword(new QLineEdit),
+      chkPromptForPassword(new QCheckBox(QStringLiteral("Always pro&mpt for password"))),
       lblKeyring(new QLabel), edRole(new QLineEdit), lvCharacterSet(new QTreeWidget),
-      chkUseUnicodeClient(new QCheckBox(QStringLiteral("Use Unicode client"))),
+      chkUseUnicodeClient(new QCheckBox(QStringLiteral("Use Unicod&e client"))),
       edClientLibrary(new QLineEdit), btnClientLibrary(new QPushButton(QStringLiteral("..."))),
-      btnTestConnection(new QPushButton(QStringLiteral("Test Connection"))), FManager(manager),
-      FRegistration(registration)
+      btnTestConnection(new QPushButton(QStringLiteral("&Test Connection"))),
+      lblTestStatus(new QLabel), FManager(manager), FRegistration(registration)
 {
     setWindowTitle(QStringLiteral("Register Database"));
     setWizardStyle(QWizard::ModernStyle);
-    setOptions(QWizard::HaveFinishButtonOnEarlyPages | QWizard::HaveHelpButton);
+    setOptions(QWizard::HaveHelpButton);
     setButtonText(QWizard::BackButton, QStringLiteral("< &Back"));
     setButtonText(QWizard::NextButton, QStringLiteral("&Next >"));
     setButtonText(QWizard::FinishButton, QStringLiteral("&Finish"));
     setButtonText(QWizard::CancelButton, QStringLiteral("Cancel"));
+    setButtonText(QWizard::HelpButton, QStringLiteral("&Help"));
     setPixmap(QWizard::LogoPixmap, ImageListPixmap(TImageIndex::RegisterDatabase, 48));
     SetHelpTopic(this, HelpTopic);
     connect(this, &QWizard::helpRequested, this,
             Guarded([] { TpvHelp::Instance().ShowHelp(QString(), HelpTopic); }));
 
     FKeyringAvailable = PasswordStoreAvailable(manager);
-    setPage(WelcomePage, MakeWelcomePage());
     setPage(DatabasePage, MakeDatabasePage());
     PropertyStore().Add(
         QStringLiteral("ClientLibraryFolder"), [this] { return FLastLibraryFolder; },
         [this](const QVariant& value) { FLastLibraryFolder = value.toString(); });
+    PropertyStore().Add(
+        QStringLiteral("DatabaseFolder"), [this] { return FLastDatabaseFolder; },
+        [this](const QVariant& value) { FLastDatabaseFolder = value.toString(); });
 
     if (FRegistration) {
-        setStartId(DatabasePage);
         FillFromRegistration();
         FDatabasePage->SetComplete(true);
+    } else {
+        FillDefaults();
     }
-    resize(560, 640);
-}
-
-QWizardPage* TfrmRegisterDatabase::MakeWelcomePage()
-{
-    auto* page = new QWizardPage;
-    page->setTitle(QStringLiteral("Welcome"));
-    page->setSubTitle(QStringLiteral("Via this wizard, you will register a database for use with "
-                                     "Tamrin"));
-    cbConnectivityType->setObjectName(QStringLiteral("cbConnectivityType"));
-    cbConnectivityType->addItem(QStringLiteral("InterBase"));
-    auto* layout = new QFormLayout(page);
-    layout->addRow(QStringLiteral("Connectivity type"), cbConnectivityType);
-    auto* note = new QLabel(QStringLiteral("Firebird databases are reached through the "
-                                           "InterBase connectivity, with the Firebird client "
-                                           "library."));
-    note->setWordWrap(true);
-    note->setEnabled(false);
-    layout->addRow(QString(), note);
-    return page;
+    UpdateFields();
+    resize(560, 660);
 }
 
 QWizardPage* TfrmRegisterDatabase::MakeDatabasePage()
@@ -150,7 +141,8 @@ QWizardPage* TfrmRegisterDatabase::MakeDatabasePage()
     FDatabasePage = new TRegisterDatabasePage;
     FDatabasePage->setTitle(QStringLiteral("Database"));
     FDatabasePage->setSubTitle(
-        QStringLiteral("Enter the database connection & authentication details."));
+        QStringLiteral("Via this wizard, you will register a database for use with Tamrin. "
+                       "Enter the database connection & authentication details."));
 
     edAlias->setObjectName(QStringLiteral("edAlias"));
     edHostname->setObjectName(QStringLiteral("edHostname"));
@@ -159,10 +151,16 @@ QWizardPage* TfrmRegisterDatabase::MakeDatabasePage()
     cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
     cbProtocol->addItem(QStringLiteral("(local)"), LocalProtocol);
     cbProtocol->addItem(QStringLiteral("TCP/IP"), TcpProtocol);
-    cbProtocol->setCurrentIndex(cbProtocol->findData(TcpProtocol));
+    cbProtocol->setToolTip(QStringLiteral(
+        "(local) opens the database file in this program, through the embedded engine; "
+        "TCP/IP goes through the server on the host"));
+    connect(cbProtocol, &QComboBox::currentIndexChanged, this, [this] { ProtocolChanged(); });
     edDatabase->setObjectName(QStringLiteral("edDatabase"));
     edDatabase->setToolTip(
         QStringLiteral("Full path to the database (eg: /var/lib/firebird/data/mydatabase.fdb)"));
+    btnDatabase->setObjectName(QStringLiteral("btnDatabase"));
+    btnDatabase->setToolTip(QStringLiteral("Choose the database file"));
+    connect(btnDatabase, &QPushButton::clicked, this, Guarded([this] { ChooseDatabase(); }));
     edUsername->setObjectName(QStringLiteral("edUsername"));
     edPassword->setObjectName(QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
@@ -194,7 +192,6 @@ QWizardPage* TfrmRegisterDatabase::MakeDatabasePage()
     lvCharacterSet->setMinimumHeight(110);
 
     chkUseUnicodeClient->setObjectName(QStringLiteral("chkUseUnicodeClient"));
-    chkUseUnicodeClient->setChecked(true);
     chkUseUnicodeClient->setToolTip(
         QStringLiteral("Uncheck this if meta data names are fetched incorrectly"));
     edClientLibrary->setObjectName(QStringLiteral("edClientLibrary"));
@@ -203,29 +200,86 @@ QWizardPage* TfrmRegisterDatabase::MakeDatabasePage()
     btnClientLibrary->setToolTip(QStringLiteral("Choose the client library"));
     btnClientLibrary->setFixedWidth(
         btnClientLibrary->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    connect(btnClientLibrary, &QPushButton::clicked, this,
-            Guarded([this] { ChooseClientLibrary(); }));
+    connect(btnClientLibrary, &QPushButton::clicked, this, Guarded([this] {
+                ChooseFile(*edClientLibrary, QStringLiteral("Client library"), ClientLibraryFilter,
+                           FLastLibraryFolder);
+            }));
     btnTestConnection->setObjectName(QStringLiteral("btnTestConnection"));
     connect(btnTestConnection, &QPushButton::clicked, this, Guarded([this] { TestConnection(); }));
+    lblTestStatus->setObjectName(QStringLiteral("lblTestStatus"));
 
+    auto* database = new QHBoxLayout;
+    database->addWidget(edDatabase, 1);
+    database->addWidget(btnDatabase);
     auto* library = new QHBoxLayout;
     library->addWidget(edClientLibrary, 1);
     library->addWidget(btnClientLibrary);
+    auto* test = new QHBoxLayout;
+    test->addWidget(btnTestConnection);
+    test->addWidget(lblTestStatus, 1);
     auto* fields = new QFormLayout(FDatabasePage);
-    fields->addRow(QStringLiteral("Alias"), edAlias);
-    fields->addRow(QStringLiteral("Hostname"), edHostname);
-    fields->addRow(QStringLiteral("Protocol"), cbProtocol);
-    fields->addRow(QStringLiteral("Database"), edDatabase);
-    fields->addRow(QStringLiteral("Username"), edUsername);
-    fields->addRow(QStringLiteral("Password"), edPassword);
+    fields->addRow(QStringLiteral("&Alias"), edAlias);
+    fields->addRow(QStringLiteral("P&rotocol"), cbProtocol);
+    fields->addRow(QStringLiteral("H&ostname"), edHostname);
+    fields->addRow(QStringLiteral("&Database"), database);
+    fields->addRow(QStringLiteral("&Username"), edUsername);
+    fields->addRow(QStringLiteral("Pa&ssword"), edPassword);
     fields->addRow(QString(), chkPromptForPassword);
     fields->addRow(QString(), lblKeyring);
-    fields->addRow(QStringLiteral("Role"), edRole);
-    fields->addRow(QStringLiteral("Characterset"), lvCharacterSet);
+    fields->addRow(QStringLiteral("Ro&le"), edRole);
+    fields->addRow(QStringLiteral("&Characterset"), lvCharacterSet);
     fields->addRow(QString(), chkUseUnicodeClient);
-    fields->addRow(QStringLiteral("Client library"), library);
-    fields->addRow(QString(), btnTestConnection);
+    fields->addRow(QStringLiteral("Client librar&y"), library);
+    fields->addRow(QString(), test);
+    // The mnemonic of a row with a button goes to the row's text box.
+    for (const auto& [row, buddy] : {std::pair<QLayout*, QWidget*>{database, edDatabase},
+                                     std::pair<QLayout*, QWidget*>{library, edClientLibrary}})
+        if (auto* label = qobject_cast<QLabel*>(fields->labelForField(row)))
+            label->setBuddy(buddy);
+    // The order of the rows, the buttons after their field.
+    QWidget* previous = edAlias;
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             cbProtocol, edHostname, edDatabase, btnDatabase, edUsername, edPassword,
+             chkPromptForPassword, edRole, lvCharacterSet, chkUseUnicodeClient, edClientLibrary,
+             btnClientLibrary, btnTestConnection}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     return FDatabasePage;
+}
+
+void TfrmRegisterDatabase::FillDefaults()
+{
+    // What most registrations use: the embedded engine on a file of this
+    // machine, the administrator, Unicode text.
+    cbProtocol->setCurrentIndex(cbProtocol->findData(LocalProtocol));
+    edUsername->setText(QStringLiteral("SYSDBA"));
+    SelectCharacterSet(QStringLiteral("UTF8"));
+    chkUseUnicodeClient->setChecked(true);
+}
+
+bool TfrmRegisterDatabase::IsLocal() const
+{
+    return cbProtocol->currentData().toInt() == LocalProtocol;
+}
+
+void TfrmRegisterDatabase::ProtocolChanged()
+{
+    // A server is named for TCP/IP; the one on this machine is the likely one.
+    if (!IsLocal() && edHostname->text().trimmed().isEmpty())
+        edHostname->setText(QStringLiteral("localhost"));
+    UpdateFields();
+}
+
+void TfrmRegisterDatabase::UpdateFields()
+{
+    // While a test runs its connection's fields stay as they were tested.
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             cbProtocol, edDatabase, btnDatabase, edUsername, edPassword, edRole, lvCharacterSet,
+             chkUseUnicodeClient, edClientLibrary, btnClientLibrary, btnTestConnection})
+        field->setEnabled(!FTesting);
+    // The embedded engine has no host.
+    edHostname->setEnabled(!FTesting && !IsLocal());
 }
 
 void TfrmRegisterDatabase::FillFromRegistration()
@@ -233,8 +287,12 @@ void TfrmRegisterDatabase::FillFromRegistration()
     const TDBRegProperties& properties = FRegistration->Properties();
     edAlias->setText(FRegistration->Alias());
     edHostname->setText(properties.HostName());
-    cbProtocol->setCurrentIndex(
-        cbProtocol->findData(properties.Protocol() == LocalProtocol ? LocalProtocol : TcpProtocol));
+    {
+        // As it was registered, without a host put in.
+        const QSignalBlocker block(cbProtocol);
+        cbProtocol->setCurrentIndex(cbProtocol->findData(
+            properties.Protocol() == LocalProtocol ? LocalProtocol : TcpProtocol));
+    }
     edDatabase->setText(properties.Database());
     edUsername->setText(properties.UserName());
     edPassword->setText(FRegistration->StoredPassword());
@@ -265,7 +323,7 @@ void TfrmRegisterDatabase::SelectCharacterSet(const QString& name)
 TDBConnectionSpec TfrmRegisterDatabase::FieldsConnectionSpec() const
 {
     TDBConnectionSpec spec;
-    spec.Server = edHostname->text().trimmed();
+    spec.Server = IsLocal() ? QString() : edHostname->text().trimmed();
     spec.Protocol = cbProtocol->currentData().toInt();
     spec.Database = edDatabase->text().trimmed();
     spec.UserName = edUsername->text().trimmed();
@@ -279,35 +337,79 @@ TDBConnectionSpec TfrmRegisterDatabase::FieldsConnectionSpec() const
 
 void TfrmRegisterDatabase::TestConnection()
 {
-    {
-        TWaitCursor wait;
-        std::unique_ptr<TDBConnectedDatabase> database =
-            TDBConnectedDatabase::Open(FieldsConnectionSpec());
-        database->Close();
+    if (FTesting)
+        return;
+    // The connectivity is registered here, not on the test's thread.
+    EnsureInterBaseConnectivity();
+    const TDBConnectionSpec spec = FieldsConnectionSpec();
+    if (FTestThread.joinable())
+        FTestThread.join();
+    FTesting = true;
+    UpdateFields();
+    lblTestStatus->setText(QStringLiteral("Testing connection..."));
+    setCursor(Qt::BusyCursor);
+    FTestThread = std::jthread([this, spec] {
+        std::exception_ptr failure;
+        try {
+            TDBConnectedDatabase::Open(spec)->Close();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Dropped when the window went meanwhile.
+        QMetaObject::invokeMethod(
+            this, [this, failure] { TestEnded(failure); }, Qt::QueuedConnection);
+    });
+}
+
+void TfrmRegisterDatabase::TestEnded(const std::exception_ptr& failure)
+{
+    FTesting = false;
+    unsetCursor();
+    lblTestStatus->clear();
+    UpdateFields();
+    btnTestConnection->setFocus();
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (...) {
+            ShowCurrentException();
+        }
+        return;
     }
     ShowMessage(QStringLiteral("Connection test succeeded!"), TDialogType::Information);
     FDatabasePage->SetComplete(true);
 }
 
-void TfrmRegisterDatabase::ChooseClientLibrary()
+QString TfrmRegisterDatabase::ChooseFile(QLineEdit& edit, const QString& caption,
+                                         const QString& filter, QString& lastFolder)
 {
-    const QString current = edClientLibrary->text().trimmed();
+    const QString current = edit.text().trimmed();
     TFileDialogRequest request;
-    request.Caption = QStringLiteral("Client library");
-    request.Filter = ClientLibraryFilter;
-    request.Folder = !current.isEmpty() ? QFileInfo(current).absolutePath() : FLastLibraryFolder;
+    request.Caption = caption;
+    request.Filter = filter;
+    request.Folder = !current.isEmpty() ? QFileInfo(current).absolutePath() : lastFolder;
     const QString chosen = ChooseFileToOpen(this, request);
     if (chosen.isEmpty())
-        return;
-    edClientLibrary->setText(QDir::toNativeSeparators(chosen));
-    FLastLibraryFolder = QFileInfo(chosen).absolutePath();
+        return chosen;
+    edit.setText(QDir::toNativeSeparators(chosen));
+    lastFolder = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
+void TfrmRegisterDatabase::ChooseDatabase()
+{
+    const QString chosen =
+        ChooseFile(*edDatabase, QStringLiteral("Database"), DatabaseFilter, FLastDatabaseFolder);
+    // A database is often known by its file's name.
+    if (!chosen.isEmpty() && edAlias->text().trimmed().isEmpty())
+        edAlias->setText(QFileInfo(chosen).completeBaseName());
 }
 
 void TfrmRegisterDatabase::StoreInto(TDBRegistration& registration) const
 {
     TDBRegProperties& properties = registration.Properties();
     registration.SetAlias(edAlias->text().trimmed());
-    properties.SetHostName(edHostname->text().trimmed());
+    properties.SetHostName(IsLocal() ? QString() : edHostname->text().trimmed());
     properties.SetProtocol(cbProtocol->currentData().toInt());
     properties.SetDatabase(edDatabase->text().trimmed());
     properties.SetUserName(edUsername->text().trimmed());

@@ -1,10 +1,13 @@
 #pragma once
 
-// The registration wizard ("Register Database"): the connectivity type on
-// its first page, the connection and login of the database on its second,
-// with a test of the connection. A new registration can only be finished
-// after a successful test; an existing one opens on the second page and can
-// be finished at once. Passwords go to the desktop keyring, never into
+// The registration wizard ("Register Database"): the connection and login
+// of the database, with a test of the connection. There is one connectivity
+// type, InterBase (Firebird servers and the embedded engine are reached
+// through it), so no page asks for it. A new registration starts with the
+// usual values (SYSDBA, UTF8, the embedded engine) and can only be finished
+// after a successful test; an existing one can be finished at once. The
+// test runs off the window's thread, so that the window keeps painting and
+// says what it does. Passwords go to the desktop keyring, never into
 // "databases.xml"; without a keyring the page says so and the registration
 // asks for the password at every connect.
 
@@ -12,6 +15,9 @@
 
 #include <QWizard>
 #include <QWizardPage>
+
+#include <exception>
+#include <thread>
 
 class QCheckBox;
 class QComboBox;
@@ -44,7 +50,6 @@ class TfrmRegisterDatabase : public TfrmTamrinFormOf<QWizard>
 public:
     enum TPage
     {
-        WelcomePage,
         DatabasePage,
     };
 
@@ -59,19 +64,22 @@ public:
 
     // The connection the fields describe, with the password as typed.
     TDBConnectionSpec FieldsConnectionSpec() const;
-    // "Test Connection": opens and closes a connection with the fields;
-    // success enables Finish, a failure shows the server's message.
+    // "Test Connection": opens and closes a connection with the fields, on
+    // a thread of its own; meanwhile the connection's fields are disabled
+    // and the window says so. Success enables Finish, a failure shows the
+    // server's message.
     void TestConnection();
+    bool IsTesting() const { return FTesting; }
 
     // The character set names with the first server version that has
     // them (empty for all).
     static const std::vector<std::pair<QString, QString>>& CharacterSets();
 
-    QComboBox* cbConnectivityType;
     QLineEdit* edAlias;
     QLineEdit* edHostname;
     QComboBox* cbProtocol;
     QLineEdit* edDatabase;
+    QPushButton* btnDatabase;
     QLineEdit* edUsername;
     QLineEdit* edPassword;
     QCheckBox* chkPromptForPassword;
@@ -82,17 +90,27 @@ public:
     QLineEdit* edClientLibrary;
     QPushButton* btnClientLibrary;
     QPushButton* btnTestConnection;
+    QLabel* lblTestStatus;
 
 protected:
     // Finish.
     void accept() override;
 
 private:
-    QWizardPage* MakeWelcomePage();
     QWizardPage* MakeDatabasePage();
+    void FillDefaults();
     void FillFromRegistration();
     void StoreInto(TDBRegistration& registration) const;
-    void ChooseClientLibrary();
+    bool IsLocal() const;
+    void ProtocolChanged();
+    void UpdateFields();
+    void TestEnded(const std::exception_ptr& failure);
+    // A file for edit from the file dialog, which opens in the folder of
+    // edit's file or else in lastFolder; the chosen file's folder is
+    // lastFolder from then on. Empty when the user cancelled.
+    QString ChooseFile(QLineEdit& edit, const QString& caption, const QString& filter,
+                       QString& lastFolder);
+    void ChooseDatabase();
     QString SelectedCharacterSet() const;
     void SelectCharacterSet(const QString& name);
     void Finish();
@@ -101,7 +119,11 @@ private:
     TDBRegistration* FRegistration;
     TRegisterDatabasePage* FDatabasePage = nullptr;
     bool FKeyringAvailable = true;
+    bool FTesting = false;
     QString FLastLibraryFolder;
+    QString FLastDatabaseFolder;
+    // Last: a test still running when the window goes is waited for first.
+    std::jthread FTestThread;
 };
 
 // Opens the wizard on registration (null: a new one). True when it was

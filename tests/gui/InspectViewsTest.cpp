@@ -28,6 +28,10 @@
 
 #include "gui/HistoryComboBox.h"
 
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 namespace {
 
 class InspectViewsTest : public DebugFlowTest
@@ -94,6 +98,17 @@ protected:
         TfrmMain::PanelOf(&view)->raise();
         ProcessEvents();
         Shot(*FWindow, name);
+    }
+
+    // Evaluate/Modify from the menu, the active window; null when it does
+    // not open.
+    TfrmDebugEvaluate* OpenEvaluate()
+    {
+        FWindow->Action(TActionId::aDebugEvaluate)->trigger();
+        auto* evaluate = FWindow->findChild<TfrmDebugEvaluate*>();
+        if (evaluate != nullptr)
+            QApplication::setActiveWindow(evaluate);
+        return evaluate;
     }
 
     void StartOrderLines()
@@ -469,14 +484,34 @@ TEST_F(InspectViewsTest, APassCountStopsEveryNthArrivalAndTheViewCountsStepsToo)
 
 namespace {
 
-// Types text into a history box and presses Enter, as a user does.
-void Enter(THistoryComboBox& box, const QString& text)
+// Where the window system delivers a key: to the open popup (the history's
+// list of earlier entries) when there is one, else to the box.
+QWidget* KeyTarget(THistoryComboBox& box)
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup != nullptr ? popup : box.lineEdit();
+}
+
+// Types text over the box's text, as a user does.
+void TypeOver(THistoryComboBox& box, const QString& text)
 {
     box.setFocus();
     box.lineEdit()->selectAll();
-    QTest::keyClicks(box.lineEdit(), text);
-    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    for (const QChar c : text)
+        QTest::keyClick(KeyTarget(box), c.toLatin1());
+}
+
+void PressKey(THistoryComboBox& box, Qt::Key key)
+{
+    QTest::keyClick(KeyTarget(box), key);
     QApplication::processEvents();
+}
+
+// Types text into a history box and presses Enter.
+void Enter(THistoryComboBox& box, const QString& text)
+{
+    TypeOver(box, text);
+    PressKey(box, Qt::Key_Return);
 }
 
 } // namespace
@@ -786,4 +821,140 @@ TEST_F(InspectViewsTest, AConditionThatCannotBeEvaluatedStopsAtItsBreakpointAndS
         << FAnswers->Texts()[0].toStdString();
     EXPECT_EQ(FAnswers->Asked()[0].Type, TDialogType::Error);
     EXPECT_TRUE(stop.Failed);
+}
+
+// The history offers earlier entries and takes none unasked: a typed name
+// that begins an earlier expression is evaluated, or given as a new value,
+// as typed; an entry is taken when picked from the list.
+TEST_F(InspectViewsTest, WhatIsTypedIsWhatIsEvaluatedAndModified)
+{
+    StartOrderLines();
+    TfrmDebugEvaluate* evaluate = OpenEvaluate();
+    ASSERT_NE(evaluate, nullptr);
+    THistoryComboBox& expression = *evaluate->edExpression;
+
+    Enter(expression, QStringLiteral("ORDER_ID + 1"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("2"));
+    // Typing offers the earlier entry; the text stays as typed.
+    TypeOver(expression, QStringLiteral("ORDER_ID"));
+    QCompleter& offered = *expression.completer();
+    ASSERT_NE(offered.popup(), nullptr) << "earlier entries are not offered in a list";
+    EXPECT_TRUE(offered.popup()->isVisible()) << "the earlier entry is not offered";
+    EXPECT_EQ(offered.currentCompletion(), QStringLiteral("ORDER_ID + 1"));
+    EXPECT_EQ(expression.lineEdit()->text(), QStringLiteral("ORDER_ID"));
+    PressKey(expression, Qt::Key_Return);
+    EXPECT_FALSE(offered.popup()->isVisible());
+    EXPECT_EQ(expression.Text(), QStringLiteral("ORDER_ID"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("1"));
+    EXPECT_TRUE(evaluate->ModifyButton->isEnabled()) << "the variable was not evaluated";
+    EXPECT_EQ(expression.History().mid(0, 2), QStringList({"ORDER_ID", "ORDER_ID + 1"}));
+    Shot(*evaluate, QStringLiteral("inspect-evaluate-as-typed"));
+
+    // A different case is a different text: 'hammer' is not 'HAMMER'.
+    Enter(expression, QStringLiteral("'HAMMER'"));
+    Enter(expression, QStringLiteral("'hammer'"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("'hammer'"));
+
+    // Picked from the list with Down, the earlier entry is taken.
+    TypeOver(expression, QStringLiteral("ORDER_ID +"));
+    ASSERT_TRUE(offered.popup()->isVisible());
+    PressKey(expression, Qt::Key_Down);
+    PressKey(expression, Qt::Key_Return);
+    EXPECT_EQ(expression.Text(), QStringLiteral("ORDER_ID + 1"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("2"));
+
+    // The new value as typed, though an earlier value begins with it.
+    Enter(expression, QStringLiteral("ORDER_ID"));
+    Enter(*evaluate->edNewValue, QStringLiteral("3 + 4"));
+    EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("7"));
+    Enter(*evaluate->edNewValue, QStringLiteral("3"));
+    EXPECT_EQ(Variable(QStringLiteral("ORDER_ID")).value(0), QStringLiteral("3"));
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("3"));
+    evaluate->close();
+}
+
+// Watch Properties, asked for from the stay-on-top Evaluate/Modify, opens
+// over it, and the expression box has the focus again afterwards.
+TEST_F(InspectViewsTest, AddWatchFromEvaluateOpensOverItAndGivesTheFocusBack)
+{
+    StartOrderLines();
+    TfrmMain& window = *FWindow;
+    TfrmDebugEvaluate* evaluate = OpenEvaluate();
+    ASSERT_NE(evaluate, nullptr);
+    Enter(*evaluate->edExpression, QStringLiteral("ORDER_ID * 100"));
+    ASSERT_TRUE(evaluate->btnAddWatch->isEnabled());
+
+    QWidget* parent = nullptr;
+    QString shown;
+    const auto added =
+        WhenModal<TfrmDebugWatchProperties>(*FContext, [&](TfrmDebugWatchProperties& dialog) {
+            parent = dialog.parentWidget();
+            shown = dialog.edExpression->Text();
+            Shot(dialog, QStringLiteral("inspect-watch-properties-from-evaluate"));
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
+    // Alt+A, as the button's caption says.
+    QTest::keyClick(evaluate, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *added; })) << "no Watch Properties";
+    ProcessEvents();
+    EXPECT_EQ(parent, evaluate) << "Watch Properties opens behind the Evaluate window";
+    EXPECT_EQ(shown, QStringLiteral("ORDER_ID * 100"));
+    EXPECT_EQ(QApplication::activeWindow(), evaluate);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == evaluate->edExpression || focused == evaluate->edExpression->lineEdit())
+        << (focused ? focused->metaObject()->className() : "nothing has the focus");
+    EXPECT_EQ(evaluate->edExpression->lineEdit()->selectedText(), QStringLiteral("ORDER_ID * 100"));
+    EXPECT_EQ(window.frmWatches->Model().index(0, 0).data().toString(),
+              QStringLiteral("ORDER_ID * 100: 100"));
+    evaluate->close();
+}
+
+// Breakpoint Properties is worked with keys alone: it opens on the pass
+// count, Tab goes through the fields in the order they are shown, each
+// caption's letter reaches its field, and Enter on OK stores what was typed.
+TEST_F(InspectViewsTest, BreakpointPropertiesIsWorkedWithKeys)
+{
+    StartOrderLines();
+    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    F& orderLines = *Active();
+    ClickGutter(orderLines, LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE")));
+
+    QStringList focusPath;
+    const auto edited = WhenModal<TfrmDebugBreakpointProperties>(
+        *FContext, [&](TfrmDebugBreakpointProperties& dialog) {
+            QApplication::setActiveWindow(&dialog);
+            const auto focused = [&dialog] {
+                for (QWidget* field : std::initializer_list<QWidget*>{
+                         dialog.edProcedure, dialog.edLine, dialog.edPasscount, dialog.edCondition,
+                         dialog.cbEnabled, dialog.btnsOkCancel->button(QDialogButtonBox::Ok)})
+                    if (field->hasFocus())
+                        return field->objectName().isEmpty() ? QStringLiteral("OK")
+                                                             : field->objectName();
+                return QStringLiteral("?");
+            };
+            focusPath << focused();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusPath << focused();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusPath << focused();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusPath << focused();
+            // Alt+O: the condition.
+            QTest::keyClick(&dialog, Qt::Key_O, Qt::AltModifier);
+            focusPath << focused();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("QTY = 40"));
+            Shot(dialog, QStringLiteral("inspect-breakpoint-properties-keys"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+    view.PreparePopup(0);
+    view.miProperties->trigger();
+    ASSERT_TRUE(*edited);
+    EXPECT_EQ(focusPath,
+              QStringList({"edPasscount", "edCondition", "cbEnabled", "OK", "edCondition"}));
+    EXPECT_EQ(view.Model().index(0, TBreakpointsModel::ConditionColumn).data().toString(),
+              QStringLiteral("QTY = 40"));
+    EXPECT_EQ(view.Model().index(0, TBreakpointsModel::PassesColumn).data().toString(),
+              QStringLiteral("0 of 3"));
 }

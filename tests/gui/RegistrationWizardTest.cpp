@@ -1,10 +1,12 @@
 // The registration wizard driven as a user drives it: a new registration
-// is finished only after a successful connection test, a wrong path shows
-// the server's message, the password goes to the keyring and never into
-// "databases.xml", and the new database is connected on Yes. Without a
-// keyring the page says so and the password is asked at connect. Changing a
-// registration opens on its page and rewrites the file; an unreadable file
-// is reported by name and left as it was.
+// starts with the usual values, is finished only after a successful
+// connection test (which says that it runs while it runs), a wrong path
+// shows the server's message, the password goes to the keyring and never
+// into "databases.xml", and the new database is connected on Yes. The
+// embedded engine takes no host; Browse fills the path. Without a keyring
+// the page says so and the password is asked at connect. Changing a
+// registration rewrites the file; an unreadable file is reported by name
+// and left as it was.
 
 #include "GuiTestSupport.h"
 
@@ -16,10 +18,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -36,6 +40,15 @@ void Type(QLineEdit* edit, const QString& text)
 {
     edit->clear();
     QTest::keyClicks(edit, text);
+}
+
+// Clicks "Test Connection" and waits for the test to end, as the user
+// waits for its answer.
+void TestConnection(TfrmRegisterDatabase& wizard)
+{
+    wizard.btnTestConnection->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !wizard.IsTesting(); }, 30000))
+        << "the connection test does not end";
 }
 
 } // namespace
@@ -58,32 +71,42 @@ TEST_F(RegistrationWizardTest, ANewDatabaseIsFinishedAfterASuccessfulTestAndConn
                           .arg(Button(wizard, QWizard::NextButton)->isEnabled())
                           .arg(Button(wizard, QWizard::FinishButton)->isEnabled());
         };
-        EXPECT_EQ(wizard.currentId(), TfrmRegisterDatabase::WelcomePage);
-        EXPECT_EQ(wizard.cbConnectivityType->currentText(), QStringLiteral("InterBase"));
-        EXPECT_EQ(Button(wizard, QWizard::BackButton)->text(), QStringLiteral("< &Back"));
-        EXPECT_EQ(Button(wizard, QWizard::NextButton)->text(), QStringLiteral("&Next >"));
-        EXPECT_EQ(Button(wizard, QWizard::FinishButton)->text(), QStringLiteral("&Finish"));
-        state("welcome");
-        Shot(wizard, QStringLiteral("register-wizard-welcome"));
-        Button(wizard, QWizard::NextButton)->click();
+        // One connectivity type: no page asks for it. The page starts with
+        // the usual values: the embedded engine (no host), SYSDBA, UTF8.
         EXPECT_EQ(wizard.currentId(), TfrmRegisterDatabase::DatabasePage);
-        EXPECT_EQ(wizard.cbProtocol->currentText(), QStringLiteral("TCP/IP"));
+        EXPECT_EQ(Button(wizard, QWizard::BackButton)->text(), QStringLiteral("< &Back"));
+        EXPECT_EQ(Button(wizard, QWizard::FinishButton)->text(), QStringLiteral("&Finish"));
+        EXPECT_EQ(wizard.cbProtocol->currentText(), QStringLiteral("(local)"));
+        EXPECT_FALSE(wizard.edHostname->isEnabled());
+        EXPECT_EQ(wizard.edUsername->text(), QStringLiteral("SYSDBA"));
+        ASSERT_EQ(wizard.lvCharacterSet->selectedItems().size(), 1);
+        EXPECT_EQ(wizard.lvCharacterSet->selectedItems().first()->text(0), QStringLiteral("UTF8"));
+        EXPECT_TRUE(wizard.chkUseUnicodeClient->isChecked());
         EXPECT_FALSE(wizard.lblKeyring->isVisible());
         state("database");
+        Shot(wizard, QStringLiteral("register-wizard-new"));
 
         Type(wizard.edAlias, QStringLiteral("Shop"));
-        wizard.cbProtocol->setCurrentIndex(wizard.cbProtocol->findText(QStringLiteral("(local)")));
         Type(wizard.edDatabase, wrongPath);
-        Type(wizard.edUsername, QStringLiteral("SYSDBA"));
         Type(wizard.edPassword, QStringLiteral("s3cret"));
-        wizard.lvCharacterSet->findItems(QStringLiteral("UTF8"), Qt::MatchExactly)
-            .first()
-            ->setSelected(true);
-        wizard.btnTestConnection->click();
+        TestConnection(wizard);
         state("after a failed test");
 
+        // While the test runs the window says so and keeps the fields as
+        // they are tested.
         Type(wizard.edDatabase, demo);
         wizard.btnTestConnection->click();
+        EXPECT_TRUE(wizard.IsTesting());
+        EXPECT_EQ(wizard.lblTestStatus->text(), QStringLiteral("Testing connection..."));
+        EXPECT_FALSE(wizard.btnTestConnection->isEnabled());
+        EXPECT_FALSE(wizard.edDatabase->isEnabled());
+        EXPECT_EQ(wizard.cursor().shape(), Qt::BusyCursor);
+        Shot(wizard, QStringLiteral("register-wizard-testing"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !wizard.IsTesting(); }, 30000));
+        EXPECT_EQ(wizard.lblTestStatus->text(), QString());
+        EXPECT_TRUE(wizard.btnTestConnection->isEnabled());
+        EXPECT_TRUE(wizard.edDatabase->isEnabled());
+        EXPECT_NE(wizard.cursor().shape(), Qt::BusyCursor);
         state("after a successful test");
         Shot(wizard, QStringLiteral("register-wizard-database-tested"));
         FAnswers->Answer(TModalResult::Yes);
@@ -92,10 +115,9 @@ TEST_F(RegistrationWizardTest, ANewDatabaseIsFinishedAfterASuccessfulTestAndConn
     window.Action(TActionId::aDBRegister)->trigger();
 
     ASSERT_TRUE(*finished);
-    EXPECT_EQ(states,
-              QStringList({"welcome: back 0 next 1 finish 0", "database: back 1 next 0 finish 0",
-                           "after a failed test: back 1 next 0 finish 0",
-                           "after a successful test: back 1 next 0 finish 1"}));
+    EXPECT_EQ(states, QStringList({"database: back 0 next 0 finish 0",
+                                   "after a failed test: back 0 next 0 finish 0",
+                                   "after a successful test: back 0 next 0 finish 1"}));
     ASSERT_EQ(FAnswers->Count(), 3);
     EXPECT_EQ(FAnswers->Asked()[0].Type, TDialogType::Error);
     EXPECT_TRUE(FAnswers->Asked()[0].Text.contains(wrongPath))
@@ -130,7 +152,6 @@ TEST_F(RegistrationWizardTest, WithoutAKeyringThePageSaysSoAndThePasswordIsAsked
     const QString demo = CopyDemoDatabase(QStringLiteral("shop.fdb"));
 
     auto finished = WhenModal<TfrmRegisterDatabase>(*FContext, [&](TfrmRegisterDatabase& wizard) {
-        Button(wizard, QWizard::NextButton)->click();
         EXPECT_TRUE(wizard.lblKeyring->isVisible());
         EXPECT_FALSE(wizard.chkPromptForPassword->isChecked());
         Type(wizard.edAlias, QStringLiteral("Shop"));
@@ -138,7 +159,7 @@ TEST_F(RegistrationWizardTest, WithoutAKeyringThePageSaysSoAndThePasswordIsAsked
         Type(wizard.edUsername, QStringLiteral("SYSDBA"));
         Type(wizard.edPassword, QStringLiteral("s3cret"));
         EXPECT_TRUE(wizard.chkPromptForPassword->isChecked());
-        wizard.btnTestConnection->click();
+        TestConnection(wizard);
         Shot(wizard, QStringLiteral("register-wizard-no-keyring"));
         FAnswers->Answer(TModalResult::No);
         Button(wizard, QWizard::FinishButton)->click();
@@ -207,7 +228,6 @@ TEST_F(RegistrationWizardTest, PropertiesOpenOnTheDatabasePageAndRewriteTheRegis
     // The wizard remembers where the last client library was chosen.
     FFileToChoose.clear();
     auto cancelled = WhenModal<TfrmRegisterDatabase>(*FContext, [](TfrmRegisterDatabase& wizard) {
-        Button(wizard, QWizard::NextButton)->click();
         wizard.btnClientLibrary->click();
         wizard.reject();
     });
@@ -239,10 +259,9 @@ TEST_F(RegistrationWizardTest, AnUnreadableRegistrationFileIsReportedByNameAndLe
     // A registration made now lives for this run only; the file stays.
     const QString demo = CopyDemoDatabase();
     auto finished = WhenModal<TfrmRegisterDatabase>(*FContext, [&](TfrmRegisterDatabase& wizard) {
-        Button(wizard, QWizard::NextButton)->click();
         Type(wizard.edAlias, QStringLiteral("Shop"));
         Type(wizard.edDatabase, demo);
-        wizard.btnTestConnection->click();
+        TestConnection(wizard);
         FAnswers->Answer(TModalResult::No);
         Button(wizard, QWizard::FinishButton)->click();
     });
@@ -255,4 +274,87 @@ TEST_F(RegistrationWizardTest, AnUnreadableRegistrationFileIsReportedByNameAndLe
     QFile file(RegistrationFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), damaged);
+}
+
+// TCP/IP names a host, the embedded engine takes none; Browse chooses the
+// database file through the file dialog and names the registration after
+// it; the server on this machine is reached as the user registers it.
+TEST_F(RegistrationWizardTest, TheHostIsForTcpIpAndBrowseFillsThePath)
+{
+    TfrmMain& window = OpenMainWindow();
+    FAnswers->Clear();
+    // A folder and file the server's own user can open.
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/tamrin-gui-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QFile::setPermissions(shared.path(), everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                             QFileDevice::ExeOther);
+    const QString shop = shared.filePath(QStringLiteral("shop.fdb"));
+    ASSERT_TRUE(QFile::copy(CopyDemoDatabase(QStringLiteral("shop.fdb")), shop));
+    QFile::setPermissions(shop, everyone);
+    FFileToChoose = shop;
+
+    QWidget* parent = nullptr;
+    auto finished = WhenModal<TfrmRegisterDatabase>(*FContext, [&](TfrmRegisterDatabase& wizard) {
+        parent = wizard.parentWidget();
+        EXPECT_FALSE(wizard.edHostname->isEnabled());
+        // The keys a user presses: Alt+R to the protocol, Down to TCP/IP.
+        QApplication::setActiveWindow(&wizard);
+        QTest::keyClick(&wizard, Qt::Key_R, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), wizard.cbProtocol);
+        QTest::keyClick(wizard.cbProtocol, Qt::Key_Down);
+        EXPECT_EQ(wizard.cbProtocol->currentText(), QStringLiteral("TCP/IP"));
+        EXPECT_TRUE(wizard.edHostname->isEnabled());
+        EXPECT_EQ(wizard.edHostname->text(), QStringLiteral("localhost"));
+        Shot(wizard, QStringLiteral("register-wizard-tcpip"));
+        QTest::keyClick(wizard.cbProtocol, Qt::Key_Up);
+        EXPECT_FALSE(wizard.edHostname->isEnabled());
+
+        // Alt+W is Browse; the button shows itself pressed a moment first.
+        QTest::keyClick(&wizard, Qt::Key_W, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !wizard.edDatabase->text().isEmpty(); }));
+        EXPECT_EQ(wizard.edDatabase->text(), shop);
+        EXPECT_EQ(wizard.edAlias->text(), QStringLiteral("shop"));
+        Shot(wizard, QStringLiteral("register-wizard-browsed"));
+
+        // Through the server: the file as the server sees it, on this
+        // machine.
+        wizard.cbProtocol->setCurrentIndex(wizard.cbProtocol->findText(QStringLiteral("TCP/IP")));
+        Type(wizard.edHostname, qEnvironmentVariable("TAMRIN_TEST_HOST", "127.0.0.1"));
+        Type(wizard.edUsername, qEnvironmentVariable("TAMRIN_TEST_USER", "SYSDBA"));
+        Type(wizard.edPassword, qEnvironmentVariable("TAMRIN_TEST_PASSWORD"));
+        TestConnection(wizard);
+        FAnswers->Answer(TModalResult::No);
+        Button(wizard, QWizard::FinishButton)->click();
+    });
+    window.Action(TActionId::aDBRegister)->trigger();
+    ASSERT_TRUE(*finished);
+    EXPECT_EQ(parent, &window) << "the wizard opens over the window that asked";
+    ASSERT_EQ(FFileDialogs.size(), 1u);
+    EXPECT_EQ(FFileDialogs[0].Caption, QStringLiteral("Database"));
+    EXPECT_FALSE(FFileDialogs[0].Save);
+    ASSERT_GE(FAnswers->Count(), 1);
+    EXPECT_EQ(FAnswers->Texts()[0], QStringLiteral("Connection test succeeded!"))
+        << FAnswers->Texts().join(u'\n').toStdString();
+    ASSERT_EQ(FRegistrations->Count(), 1);
+    const TDBRegProperties& properties = FRegistrations->Items(0)->Properties();
+    EXPECT_EQ(properties.HostName(), qEnvironmentVariable("TAMRIN_TEST_HOST", "127.0.0.1"));
+    EXPECT_EQ(properties.Protocol(), 2);
+    EXPECT_EQ(properties.Database(), shop);
+
+    // Back to the embedded engine: the host is no longer stored.
+    window.treeDatabases->setCurrentIndex(TreeIndex({"shop"}));
+    auto changed = WhenModal<TfrmRegisterDatabase>(*FContext, [&](TfrmRegisterDatabase& wizard) {
+        EXPECT_TRUE(wizard.edHostname->isEnabled());
+        EXPECT_EQ(wizard.edHostname->text(), qEnvironmentVariable("TAMRIN_TEST_HOST", "127.0.0.1"));
+        wizard.cbProtocol->setCurrentIndex(wizard.cbProtocol->findText(QStringLiteral("(local)")));
+        EXPECT_FALSE(wizard.edHostname->isEnabled());
+        Button(wizard, QWizard::FinishButton)->click();
+    });
+    window.Action(TActionId::aDBRegProperties)->trigger();
+    ASSERT_TRUE(*changed);
+    EXPECT_EQ(properties.HostName(), QString());
+    EXPECT_EQ(properties.Protocol(), 0);
 }

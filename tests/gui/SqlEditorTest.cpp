@@ -21,11 +21,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStringDecoder>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -265,6 +270,8 @@ TEST_F(SqlEditorTest, ClosingTheEditorKeepsTheRoutinesWorkForCommit)
     EXPECT_TRUE(editor.lblMessage->text().startsWith(QStringLiteral("1 rows affected - ")))
         << editor.lblMessage->text().toStdString();
     const QPointer<E> closed(&editor);
+    // The typed statement is not kept.
+    FAnswers->Answer(TModalResult::No);
     EXPECT_TRUE(editor.close());
     ProcessEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -358,6 +365,7 @@ TEST_F(SqlEditorTest, ClosingWhileAStatementRunsIsRefused)
     EXPECT_FALSE(editor.IsRunning());
     ASSERT_FALSE(editor.LastResult().Failed) << editor.LastResult().Error.toStdString();
     EXPECT_TRUE(Enabled(TActionId::aDebugStepOver));
+    FAnswers->Answer(TModalResult::No);
     EXPECT_TRUE(editor.close());
 }
 
@@ -436,6 +444,8 @@ TEST_F(SqlEditorTest, ARowPickedInTheEditorFillsTheTriggerGrid)
                     QStringLiteral("select * \nfrom ORDER_LINE\norder by ORDER_ID, PRODUCT_ID"));
                 EXPECT_FALSE(editor.memSingle->isModified());
                 EXPECT_FALSE(editor.aCommit->isVisible());
+                // The rows to choose from have the larger part.
+                EXPECT_GT(editor.spEditor->sizes().value(1), editor.spEditor->sizes().value(0));
                 editor.aRun->trigger();
                 ASSERT_EQ(editor.grdData->rowCount(), 3);
                 editor.grdData->setCurrentCell(1, 0);
@@ -618,4 +628,177 @@ TEST_F(SqlEditorTest, APageKeepsCaretSelectionAndTopLine)
     EXPECT_EQ(line, 0);
     EXPECT_EQ(index, 3);
     EXPECT_FALSE(editor.memSingle->hasSelectedText());
+}
+
+// Closing asks about text changed since it was opened or saved: Cancel
+// keeps the window, Yes saves through the file dialog (a cancelled dialog
+// keeps the window too), No lets the text go. Unchanged text closes at
+// once.
+TEST_F(SqlEditorTest, ClosingAsksToSaveAChangedText)
+{
+    ConnectDemo();
+    RunAddLine();
+    E& editor = OpenEditor();
+    // Nothing typed: no question.
+    {
+        const QPointer<E> closed(&editor);
+        FAnswers->Clear();
+        EXPECT_TRUE(editor.close());
+        EXPECT_EQ(FAnswers->Count(), 0);
+        ProcessEvents();
+        EXPECT_TRUE(closed.isNull());
+    }
+    E& second = OpenEditor();
+    const QString sql = QStringLiteral("select 1 from RDB$DATABASE");
+    for (const QChar c : sql)
+        QTest::keyClick(second.memSingle, c.toLatin1());
+    if (second.memSingle->isListActive())
+        QTest::keyClick(second.memSingle, Qt::Key_Escape);
+    ASSERT_EQ(second.memSingle->text(), sql);
+    const QString question =
+        QStringLiteral("The SQL text of page 1 \"-Unnamed-\" has changed. Save it?");
+
+    FAnswers->Clear();
+    FAnswers->Answer(TModalResult::Cancel);
+    EXPECT_FALSE(second.close());
+    EXPECT_EQ(FAnswers->Texts(), QStringList({question}));
+    EXPECT_EQ(FAnswers->Asked()[0].Buttons, TDialogButtons::YesNoCancel);
+    EXPECT_TRUE(second.isVisible());
+    EXPECT_EQ(second.memSingle->text(), sql);
+
+    // Yes, and the file dialog cancelled: still open.
+    FFileToChoose.clear();
+    FAnswers->Answer(TModalResult::Yes);
+    EXPECT_FALSE(second.close());
+    ASSERT_EQ(FFileDialogs.size(), 1u);
+    EXPECT_TRUE(FFileDialogs[0].Save);
+    EXPECT_TRUE(second.isVisible());
+
+    // Yes with a file: saved, and closed.
+    const QString file = FFolder->filePath(QStringLiteral("kept.sql"));
+    FFileToChoose = file;
+    FAnswers->Answer(TModalResult::Yes);
+    const QPointer<E> closed(&second);
+    EXPECT_TRUE(second.close());
+    EXPECT_EQ(ReadFile(file), sql);
+    ProcessEvents();
+    EXPECT_TRUE(closed.isNull());
+
+    // Opened from the file and left unchanged: no question. Changed on
+    // another page: asked about that page; No lets it go.
+    E& third = OpenEditor();
+    FFileToChoose = file;
+    third.aOpen->trigger();
+    third.aPageAdd->trigger();
+    third.memSingle->setText(QStringLiteral("select 2 from RDB$DATABASE"));
+    third.tcPages->setCurrentIndex(0);
+    FAnswers->Clear();
+    FAnswers->Answer(TModalResult::No);
+    EXPECT_TRUE(third.close());
+    EXPECT_EQ(FAnswers->Texts(),
+              QStringList({"The SQL text of page 2 \"-Unnamed-\" has changed. Save it?"}));
+}
+
+// The tool bar fits the window as it opens, the text has the larger part
+// of it and the caret's line a quiet tint; the split left by the user is
+// the next window's. Completion closes when a statement runs.
+TEST_F(SqlEditorTest, TheWindowOpensWithRoomForTheTextAndKeepsTheSplit)
+{
+    ConnectDemo();
+    RunAddLine();
+    E& editor = OpenEditor();
+    ProcessEvents();
+    auto* more = editor.tbMain->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_FALSE(more->isVisible()) << "tool bar buttons hide behind the extension button";
+    const QList<int> sizes = editor.spEditor->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(sizes[0] * 100.0 / (sizes[0] + sizes[1]), 60, 5);
+    // Scintilla's colours are BGR.
+    const auto caretLine =
+        static_cast<int>(editor.memSingle->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK));
+    const QColor tint(caretLine & 0xff, (caretLine >> 8) & 0xff, (caretLine >> 16) & 0xff);
+    EXPECT_GT(tint.lightness(), 215) << tint.name().toStdString();
+    EXPECT_LT(tint.hsvSaturation(), 60) << tint.name().toStdString();
+
+    // Typing offers completion; Run closes it.
+    editor.memSingle->setText(QStringLiteral("select 1 from RDB$DATABASE "));
+    editor.memSingle->setCursorPosition(0, 27);
+    ActivateEditor(editor);
+    QTest::keyClicks(editor.memSingle, QStringLiteral("SE"));
+    ASSERT_TRUE(editor.memSingle->isListActive());
+    PressIn(editor, Qt::Key_F9);
+    EXPECT_FALSE(editor.memSingle->isListActive()) << "completion stays open after Run";
+    FWindow->Session().WaitForSql();
+    ProcessEvents();
+    EXPECT_FALSE(editor.LastResult().Failed) << editor.LastResult().Error.toStdString();
+    Shot(editor, QStringLiteral("sql-editor-opened"));
+
+    // The user drags the split down.
+    QSplitterHandle* handle = editor.spEditor->handle(1);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(0, 60));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(0, 60));
+    const QList<int> dragged = editor.spEditor->sizes();
+    EXPECT_GT(dragged[0], sizes[0]) << "the drag did not move the split";
+    FAnswers->Answer(TModalResult::No);
+    EXPECT_TRUE(editor.close());
+    ProcessEvents();
+    E& again = OpenEditor();
+    ProcessEvents();
+    EXPECT_EQ(again.spEditor->sizes(), dragged);
+}
+
+// A statement the server refuses at a position has the position marked in
+// the text and the caret on it, counted from where the statement starts:
+// the whole text after its blank lines, or the selection.
+TEST_F(SqlEditorTest, AnErrorMarksItsPositionInTheText)
+{
+    ConnectDemo();
+    RunAddLine();
+    E& editor = OpenEditor();
+    const auto marked = [&editor] {
+        QString text;
+        const QString all = editor.memSingle->text();
+        QByteArray bytes = all.toUtf8();
+        for (int position = 0; position < bytes.size(); ++position)
+            if (editor.memSingle->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                                                editor.ErrorIndicator(), position) != 0)
+                text += QChar::fromLatin1(bytes[position]);
+        return text;
+    };
+    const auto caret = [&editor] {
+        int line = 0;
+        int index = 0;
+        editor.memSingle->getCursorPosition(&line, &index);
+        return QStringLiteral("%1:%2").arg(line).arg(index);
+    };
+
+    RunSql(editor,
+           QStringLiteral("\n\nselect ORDER_ID\n  from ORDER_LINE\n where NO_SUCH_COLUMN = 2"));
+    ASSERT_TRUE(editor.LastResult().Failed);
+    EXPECT_TRUE(editor.LastResult().Error.contains(QStringLiteral("line 3, column 8")))
+        << editor.LastResult().Error.toStdString();
+    EXPECT_EQ(marked(), QStringLiteral("NO_SUCH_COLUMN"));
+    EXPECT_EQ(caret(), QStringLiteral("4:7"));
+    EXPECT_TRUE(editor.memSingle->hasFocus());
+    Shot(editor, QStringLiteral("sql-editor-error-position"));
+
+    // A statement that runs clears the mark.
+    RunSql(editor, QStringLiteral("select 1 from RDB$DATABASE"));
+    ASSERT_FALSE(editor.LastResult().Failed);
+    EXPECT_EQ(marked(), QString());
+
+    // The selection's first line counts from the selection's column.
+    editor.memSingle->setText(
+        QStringLiteral("select 1 from RDB$DATABASE;\n-- x\n   select 1 from NO_SUCH_TABLE"));
+    editor.memSingle->setSelection(2, 3, 2, 30);
+    ActivateEditor(editor);
+    QTest::keyClick(editor.memSingle, Qt::Key_F9);
+    FWindow->Session().WaitForSql();
+    ProcessEvents();
+    ASSERT_TRUE(editor.LastResult().Failed);
+    EXPECT_EQ(marked(), QStringLiteral("NO_SUCH_TABLE")) << editor.LastResult().Error.toStdString();
+    EXPECT_EQ(caret(), QStringLiteral("2:17"));
 }
