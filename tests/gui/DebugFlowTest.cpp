@@ -124,13 +124,11 @@ TEST_F(DebugFlowTest, OrderLinesStepsIntoLinePriceAndBackRunsToBreakpointsAndFin
     EXPECT_EQ(orderLines->CaretLine(), call);
     EXPECT_EQ(orderLines->MarkedLines(F::HighlightLine), QList<int>({call}));
 
-    // Shift+F8 runs LINE_PRICE to its end (the mark on its last line), the
-    // next F8 returns to the caller's tab.
+    // Shift+F8 runs LINE_PRICE to its end and returns to the caller's tab,
+    // after the call.
     const TStopSnapshot out = Press(Qt::Key_F8, Qt::ShiftModifier);
-    EXPECT_TRUE(out.Position.AtEnd);
-    EXPECT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
-    EXPECT_EQ(linePrice->ExecutionLine(), linePrice->memProcedure->lines() - 1);
-    Press(Qt::Key_F8);
+    EXPECT_FALSE(out.Position.AtEnd);
+    EXPECT_EQ(out.Position.Routine, QStringLiteral("ORDER_LINES"));
     EXPECT_EQ(ActiveTabText(), QStringLiteral("ORDER_LINES"));
     EXPECT_EQ(linePrice->ExecutionLine(), -1);
     EXPECT_EQ(CallStack(), QStringList({"ORDER_LINES(1)"}));
