@@ -1119,19 +1119,15 @@ bool TInterpretedDebugger::BreakpointHit(TBreakPointInfo* breakpoint)
     return result;
 }
 
-bool TInterpretedDebugger::Run(int target)
-{
-    return RunTo(target, nullptr);
-}
-
 bool TInterpretedDebugger::RunToLine(TDebugProcedure* routine, int line)
 {
     Assert(routine != nullptr && line >= 0, DebuggerUnit);
-    return RunTo(line, routine);
+    return Run(TRunTarget{TRunMode::ToLine, line, routine});
 }
 
-bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
+bool TInterpretedDebugger::Run(const TRunTarget& target)
 {
+    const TDebugProcedure* const routine = target.Routine;
     const int startDepth = CallStack().Count();
     TBreakPointInfo* breakpoint = nullptr;
     // The cursor line is only tested once this run has moved: a run to a
@@ -1152,16 +1148,20 @@ bool TInterpretedDebugger::RunTo(int target, TDebugProcedure* routine)
         if (IsFinished() || (breakpoint && BreakpointHit(breakpoint)) || FPauseRequested.load() ||
             StoppedForException())
             return true;
-        if (target >= 0 && routine)
-            return moved && CurrentStatement != nullptr && CurrentProcedure == routine &&
-                   CurrentStatement->Line() == target;
-        if (target >= 0)
-            return moved && CurrentStatement != nullptr && CurrentStatement->Line() >= target;
+        switch (target.Mode) {
+        case TRunMode::ToLine:
+            if (routine)
+                return moved && CurrentStatement != nullptr && CurrentProcedure == routine &&
+                       CurrentStatement->Line() == target.Line;
+            return moved && CurrentStatement != nullptr && CurrentStatement->Line() >= target.Line;
         // In the caller where a Step Over of the call would have stopped;
         // a procedure a loop reads returns to it at a SUSPEND as well, with
         // the row. The outermost routine has no caller: it runs to its end.
-        if (target == RunTarget::StepOut)
+        case TRunMode::StepOut:
             return moved && CallStack().Count() < startDepth;
+        case TRunMode::ToEnd:
+            return false;
+        }
         return false;
     };
 

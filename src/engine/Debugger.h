@@ -58,9 +58,24 @@ struct TRaisedException
     TExceptionInfo Info;
 };
 
+// Where a run stops when no breakpoint, pause or exception stops it first.
+enum class TRunMode
+{
+    ToEnd,   // the routine's end
+    StepOut, // back in the caller
+    ToLine,  // a statement on Line (of Routine, when one is given)
+};
+
+struct TRunTarget
+{
+    TRunMode Mode = TRunMode::ToEnd;
+    int Line = -1; // 0-based; only for ToLine
+    const TDebugProcedure* Routine = nullptr;
+};
+
 namespace RunTarget {
-inline constexpr int Run = -1;
-inline constexpr int StepOut = -2;
+inline constexpr TRunTarget Run{TRunMode::ToEnd};
+inline constexpr TRunTarget StepOut{TRunMode::StepOut};
 } // namespace RunTarget
 
 class TDebugger
@@ -98,7 +113,7 @@ public:
     virtual void StartExecute();
     void StepOver();
     void TraceInto();
-    virtual bool Run(int target) = 0;
+    virtual bool Run(const TRunTarget& target) = 0;
     virtual void Pause() {}
     bool StepOut() { return Run(RunTarget::StepOut); }
     virtual void ResetExecute();
@@ -216,7 +231,7 @@ public:
     // lost.
     void Pause() override { FPauseRequested.store(true); }
     void ClearPauseRequest() { FPauseRequested.store(false); }
-    bool Run(int target) override;
+    bool Run(const TRunTarget& target) override;
     TDebugVariable CallSubFunction(TDebugProcedure& caller, IDebugRoutineSource& source,
                                    const std::vector<QString>& arguments) override;
     // Runs until a statement on line (0-based) of routine, a design routine,
@@ -261,8 +276,6 @@ protected:
     // Nothing is arrived at while the routine is kept on the statement that
     // raised: that statement's arrival was counted before it ran.
     TBreakPointInfo* BreakpointAtCurrentStatement() const override;
-    // Run with routine, when given, as the routine whose line target is.
-    bool RunTo(int target, TDebugProcedure* routine);
 
 private:
     // Raises when routine's source has parser errors.

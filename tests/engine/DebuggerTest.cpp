@@ -444,9 +444,9 @@ TEST(DebuggerTest, RunToCursorBeforeTheCurrentLineStopsAfterOneStep)
     for (int i = 0; i < 3; ++i)
         debugger.StepOver();
     ASSERT_EQ(debugger.CurrentLine(), 3);
-    debugger.Run(1);
+    debugger.Run(TRunTarget{TRunMode::ToLine, 1});
     EXPECT_EQ(debugger.CurrentLine(), 4);
-    debugger.Run(5);
+    debugger.Run(TRunTarget{TRunMode::ToLine, 5});
     EXPECT_EQ(debugger.CurrentLine(), 5);
 }
 
