@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <map>
+
 QString StatementDisplayText(const QString& text)
 {
     QString shown;
@@ -201,10 +204,33 @@ QString TCallStackItem::GetDisplayName() const
 QString TCallStackItem::GetCaption() const
 {
     QStringList arguments;
-    for (const auto& variable : FVariables)
-        if (variable->Kind == DebugVariableKind::Input ||
-            variable->Kind == DebugVariableKind::InputOutput)
+    // A trigger's row is named field by field, OLD before NEW; a context
+    // the operation leaves all NULL (OLD of an insert, NEW of a delete) is
+    // left out, so that the values read as the row they are.
+    QStringList contextFields;
+    std::map<QString, bool> contextHasValue;
+    for (const auto& variable : FVariables) {
+        if (!variable->IsContextField)
+            continue;
+        const QString context = variable->Name.section(u'.', 0, 0);
+        contextHasValue[context] = contextHasValue[context] || !variable->Value.IsEmpty();
+    }
+    for (const auto& variable : FVariables) {
+        if (variable->IsContextField) {
+            if (contextHasValue[variable->Name.section(u'.', 0, 0)])
+                contextFields << variable->Name + QLatin1Char('=') +
+                                     ValueToDisplayText(variable->Value);
+        } else if (variable->Kind == DebugVariableKind::Input ||
+                   variable->Kind == DebugVariableKind::InputOutput) {
             arguments << ValueToDisplayText(variable->Value);
+        }
+    }
+    std::stable_sort(contextFields.begin(), contextFields.end(),
+                     [](const QString& left, const QString& right) {
+                         return left.startsWith(QLatin1String("OLD.")) &&
+                                !right.startsWith(QLatin1String("OLD."));
+                     });
+    arguments += contextFields;
     if (arguments.isEmpty())
         return GetDisplayName();
     return GetDisplayName() + QLatin1Char('(') + arguments.join(QStringLiteral(", ")) +

@@ -96,6 +96,9 @@ TfrmDebugResultsFrame::TfrmDebugResultsFrame(QWidget* parent)
     gridResultGridTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridResultGridTable->setSortingEnabled(false);
     gridResultGridTable->horizontalHeader()->setSectionsMovable(false);
+    // One line of text a row, as a grid of values reads best.
+    gridResultGridTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    gridResultGridTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lblNoResults->setObjectName(QStringLiteral("lblNoResults"));
     lblNoResults->setAlignment(Qt::AlignCenter);
     lblNoResults->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "app/DBRegistration.h"
 #include "gui/BrowseRowValues.h"
 #include "gui/DebugCallStackFrame.h"
+#include "gui/DebugMemory.h"
 #include "gui/DebugSingleProcedureFrame.h"
 #include "gui/DebugStartTrigger.h"
 #include "gui/DebugVariablesFrame.h"
@@ -197,6 +198,9 @@ void TDebugSessionFlow::StartDebugObject(const DatabaseNodeData& node)
 void TDebugSessionFlow::Start(const DatabaseNodeData& node)
 {
     FDebuggedNode = node;
+    // Until what was remembered is back, the tabs opening must not replace
+    // it.
+    FRestoring = true;
     const bool trigger = IsTrigger(node);
     try {
         {
@@ -224,6 +228,7 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
                                                triggerObject->GetRelationName() + u'.' +
                                                    node.Object->GetName());
         }
+        RestoreSetup();
         if (trigger)
             AskTriggerValues(node);
         else
@@ -320,6 +325,7 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
     connect(frame, &TfrmDebugSingleProcedureFrame::changed, &FWindow,
             [this] { FWindow.UpdateActions(); });
     ActivateFrame(frame);
+    RememberSetup();
     return frame;
 }
 
@@ -383,6 +389,59 @@ void TDebugSessionFlow::CloseRoutineTabs()
         tabs.setTabIcon(first, QIcon());
         FWindow.lblNothingToDebugYet->show();
     }
+}
+
+void TDebugSessionFlow::RememberSetup()
+{
+    const TDBRegistration* registration = FWindow.DebugRegistration();
+    if (FRestoring || registration == nullptr || !FSession.IsDebugging())
+        return;
+    RememberDebugging(registration->GetGUIDText(), {TabRoutines(), FSession.Breakpoints()});
+}
+
+void TDebugSessionFlow::RestoreSetup()
+{
+    const TDBRegistration* registration = FWindow.DebugRegistration();
+    if (registration == nullptr)
+        return;
+    const TRememberedDebugging remembered = RecallDebugging(registration->GetGUIDText());
+    QStringList routines = remembered.Routines;
+    for (const TBreakpointSnapshot& breakpoint : remembered.Breakpoints)
+        if (!routines.contains(breakpoint.Routine))
+            routines << breakpoint.Routine;
+    // A routine gone from the database, or a line that holds no statement
+    // any more, is passed over: the rest comes back.
+    const auto passOver = [](const ESessionError& error) {
+        if (error.Failure() == TSessionFailure::Connection)
+            throw;
+    };
+    FRestoring = true;
+    for (const QString& routine : routines) {
+        if (FrameOf(routine))
+            continue;
+        try {
+            const TOpenedRoutine opened = FSession.OpenRoutine(routine);
+            if (!opened.ParserErrors)
+                OpenRoutineTab(opened.Routine, FSession.Source(opened.Routine), opened.Messages,
+                               false, false);
+        } catch (const ESessionError& error) {
+            passOver(error);
+        }
+    }
+    for (const TBreakpointSnapshot& breakpoint : remembered.Breakpoints) {
+        try {
+            const TBreakpointSnapshot set = FSession.SetBreakpoint(
+                breakpoint.Routine, breakpoint.Line, breakpoint.PassCount, breakpoint.Condition);
+            if (!breakpoint.Enabled)
+                FSession.EnableBreakpoint(set.Id, false);
+        } catch (const ESessionError& error) {
+            passOver(error);
+        }
+    }
+    FRestoring = false;
+    if (FFirstFrame)
+        ActivateFrame(FFirstFrame);
+    RememberSetup();
 }
 
 void TDebugSessionFlow::OpenAdditionalRoutine(const QString& name)
@@ -612,6 +671,7 @@ void TDebugSessionFlow::ConnectionLost(const QString& message)
 
 void TDebugSessionFlow::BreakpointsChanged(const TBreakpointSnapshots& breakpoints)
 {
+    RememberSetup();
     for (const QString& routine : TabRoutines())
         if (TfrmDebugSingleProcedureFrame* frame = FrameOf(routine))
             frame->ShowBreakpoints(breakpoints);

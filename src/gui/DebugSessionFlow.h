@@ -74,6 +74,10 @@ private:
     void RunToCursor();
     void Pause();
     void ResetDebugging();
+    // The routine tabs and breakpoints of the debugged database, kept for
+    // the next debugging on it, and brought back at its start.
+    void RememberSetup();
+    void RestoreSetup();
     // Reset, the input values asked again (the last ones filled in), start.
     void RestartWithNewValues();
     void ToggleBreakpoint();
@@ -106,6 +110,7 @@ private:
     TRaiseSnapshot FRaisedAt;
     // The tree's node of the routine debugged, to ask its values again.
     std::optional<DatabaseNodeData> FDebuggedNode;
+    bool FRestoring = false;
     QPointer<TfrmEditSQLSimple> FSqlEditor;
 };
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QWidget>
 
 #include <map>
@@ -88,8 +89,31 @@ void TpvHelp::ShowHelp(const QString& file, int topic)
     const QUrl page = QUrl::fromLocalFile(PageFor(helpFile, topic));
     const bool opened = FOpener ? FOpener(page) : QDesktopServices::openUrl(page);
     if (!opened)
+        ShowHelpWindow(page);
+}
+
+void TpvHelp::ShowHelpWindow(const QUrl& page)
+{
+    // Without a browser the desktop can start, the pages are shown here:
+    // they are plain HTML with links between them.
+    if (!QFileInfo::exists(page.toLocalFile()))
         throw Exception(QStringLiteral("Cannot open the help page \"%1\".")
                             .arg(QDir::toNativeSeparators(page.toLocalFile())));
+    if (!FWindow) {
+        FWindow = new QTextBrowser;
+        FWindow->setObjectName(QStringLiteral("frmHelp"));
+        FWindow->setAttribute(Qt::WA_DeleteOnClose);
+        FWindow->setOpenLinks(true);
+        FWindow->setOpenExternalLinks(true);
+        FWindow->resize(720, 560);
+    }
+    FWindow->setSource(page);
+    FWindow->setWindowTitle(FWindow->documentTitle().isEmpty()
+                                ? QStringLiteral("Help")
+                                : FWindow->documentTitle());
+    FWindow->show();
+    FWindow->raise();
+    FWindow->activateWindow();
 }
 
 THelpOpener TpvHelp::SetOpener(THelpOpener opener)

@@ -5,10 +5,13 @@
 // folder map help topic numbers to page names; an unknown topic opens the
 // index page.
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+
+class QTextBrowser;
 
 class QWidget;
 
@@ -46,7 +49,11 @@ public:
 private:
     TpvHelp() = default;
 
+    // Shows page in the program's own help window.
+    void ShowHelpWindow(const QUrl& page);
+
     THelpOpener FOpener;
+    QPointer<QTextBrowser> FWindow;
 };
 
 // Sets the help topic of a widget (see TpvHelp::ShowHelp).

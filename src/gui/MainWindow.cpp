@@ -438,9 +438,11 @@ void TfrmMain::RestoreDockLayout()
     }
     // A panel's size is set with its neighbour's, which takes the rest of
     // the column: alone, the column would grow instead.
-    constexpr int BottomHeight = 200;
+    // Tall enough for a header, a tab bar and several rows: less cuts
+    // column titles and values at the first start.
+    constexpr int BottomHeight = 270;
     constexpr int VariablesHeight = 200;
-    constexpr int BreakpointsHeight = 120;
+    constexpr int BreakpointsHeight = 130;
     resizeDocks({dockDatabases}, {FirstDatabasesWidth}, Qt::Horizontal);
     // The column of the call stack and the breakpoints gets the larger
     // share of the bottom: the breakpoints have five columns to show.

@@ -378,6 +378,41 @@ TEST(CallStack, CaptionShowsTheNameAndTheInputValues)
     }
 }
 
+TEST(CallStack, ATriggersCaptionNamesTheRowItWasGiven)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char*, Variant>> Fields; // as the trigger declares them
+        const char* Caption;
+    };
+    const Case cases[] = {
+        // An update: OLD then NEW, each field by name.
+        {{{"OLD.ID", Variant(1)}, {"NEW.ID", Variant(1)}, {"OLD.QTY", Variant(2)},
+          {"NEW.QTY", Variant(5)}},
+         "T(OLD.ID=1, OLD.QTY=2, NEW.ID=1, NEW.QTY=5)"},
+        // An insert has no OLD row: its NULLs are left out.
+        {{{"OLD.ID", Variant::Null()}, {"NEW.ID", Variant(7)}, {"OLD.QTY", Variant::Null()},
+          {"NEW.QTY", Variant::Null()}},
+         "T(NEW.ID=7, NEW.QTY=<null>)"},
+        // Nothing given at all.
+        {{{"OLD.ID", Variant::Null()}, {"NEW.ID", Variant::Null()}}, "T"},
+    };
+    for (const Case& c : cases) {
+        auto routine = TDebugProcedure::CreateRoot<TTestRoutine>();
+        routine->RoutineName = QStringLiteral("T");
+        TCallStackItem item;
+        item.DesignRoutine = routine.get();
+        for (const auto& [name, value] : c.Fields) {
+            item.Variables().push_back(std::make_unique<TDebugVariable>());
+            item.Variables().back()->Name = QString::fromLatin1(name);
+            item.Variables().back()->Kind = DebugVariableKind::Input;
+            item.Variables().back()->IsContextField = true;
+            item.Variables().back()->Value = value;
+        }
+        EXPECT_EQ(item.GetCaption(), QString::fromLatin1(c.Caption));
+    }
+}
+
 } // namespace
 
 TEST(StatementDisplayText, ShowsTheTextAsItsAuthorWroteIt)

@@ -182,7 +182,7 @@ TEST_F(StatementsTest, IfBranches)
         tree.Assign(&routine, QStringLiteral("after"));
         EXPECT_EQ(Trace(&routine), c.Pauses) << c.Value.toStdString();
         EXPECT_EQ(routine.Messages,
-                  (QStringList{QStringLiteral("Message: Value expression \"?X = 1\" evaluated to "
+                  (QStringList{QStringLiteral("Message: Value expression \"X = 1\" evaluated to "
                                               "value %1.")
                                    .arg(c.Value),
                                QStringLiteral("Message: ") + c.Branch}));

@@ -13,6 +13,7 @@
 #include "gui/DebugSessionFlow.h"
 #include "gui/DebugSingleProcedureFrame.h"
 #include "gui/EditProcedureParamValues.h"
+#include "gui/Help.h"
 #include "gui/TerminationSignals.h"
 #include "session/DebugSession.h"
 
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeView>
 
 #include <csignal>
@@ -388,4 +390,79 @@ TEST_F(WindowShellTest, AnExceptionThatEndsTheRoutineIsShownWhereItWasRaised)
     EXPECT_EQ(frame->ExecutionLine(), raise);
     EXPECT_EQ(State(), QStringLiteral("Exception E_OUT_OF_STOCK at line %1").arg(raise + 1));
     Shot(window, QStringLiteral("exception-at-raising-line"));
+}
+
+TEST_F(WindowShellTest, WithoutABrowserHelpOpensInAWindowOfItsOwn)
+{
+    RegisterDemo(QStringLiteral("Demo"));
+    TfrmMain& window = OpenMainWindow();
+    // No desktop browser takes the page.
+    const THelpOpener recording = TpvHelp::Instance().SetOpener([](const QUrl&) { return false; });
+    Activate();
+    Key(Qt::Key_F1);
+    ProcessEvents();
+    auto* help = qobject_cast<QTextBrowser*>(
+        [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("frmHelp") && top->isVisible())
+                    return top;
+            return static_cast<QWidget*>(nullptr);
+        }());
+    ASSERT_NE(help, nullptr) << "no help window";
+    EXPECT_EQ(help->source().toLocalFile(), DataFolder() + QStringLiteral("Help/index.htm"));
+    EXPECT_FALSE(help->toPlainText().isEmpty());
+    EXPECT_EQ(FAnswers->Count(), 0) << FAnswers->Texts().join(u'|').toStdString();
+    Shot(*help, QStringLiteral("help-window"));
+    help->close();
+    ProcessEvents();
+    TpvHelp::Instance().SetOpener(recording);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(WindowShellTest, TabsAndBreakpointsComeBackAtTheNextDebuggingOfTheDatabase)
+{
+    TfrmMain& window = ConnectDemo();
+    TDBRegistration* demo = window.SelectedRegistration();
+    ASSERT_NE(demo, nullptr);
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    window.Flow().OpenAdditionalRoutine(QStringLiteral("LINE_PRICE"));
+    F* linePrice = window.Flow().FrameOf(QStringLiteral("LINE_PRICE"));
+    ASSERT_NE(linePrice, nullptr);
+    const int select = LineOf(*linePrice, QStringLiteral("SELECT PRICE"));
+    const TBreakpointSnapshot conditional =
+        window.Session().SetBreakpoint(QStringLiteral("LINE_PRICE"), select, 2, "QTY > 1");
+    F* orderLines = window.Flow().FrameOf(QStringLiteral("ORDER_LINES"));
+    ASSERT_NE(orderLines, nullptr);
+    const int suspend = LineOf(*orderLines, QStringLiteral("SUSPEND;"));
+    const TBreakpointSnapshot off =
+        window.Session().SetBreakpoint(QStringLiteral("ORDER_LINES"), suspend, 0, QString());
+    window.Session().EnableBreakpoint(off.Id, false);
+    ASSERT_TRUE(conditional.Enabled);
+
+    // The program ends; at its next start the same database is debugged.
+    CloseMainWindow();
+    demo->Disconnect();
+    TfrmMain& again = OpenMainWindow();
+    DoubleClick(TreeIndex({"Demo"}));
+    again.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));
+    Activate();
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    EXPECT_EQ(again.Flow().TabRoutines(), QStringList({"ORDER_LINES", "LINE_PRICE"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("ORDER_LINES"));
+    const TBreakpointSnapshots restored = again.Session().Breakpoints();
+    ASSERT_EQ(restored.size(), 2u);
+    QStringList described;
+    for (const TBreakpointSnapshot& breakpoint : restored)
+        described << QStringLiteral("%1:%2:%3:%4:%5")
+                         .arg(breakpoint.Routine)
+                         .arg(breakpoint.Line)
+                         .arg(breakpoint.Enabled)
+                         .arg(breakpoint.PassCount)
+                         .arg(breakpoint.Condition);
+    described.sort();
+    EXPECT_EQ(described, QStringList({QStringLiteral("LINE_PRICE:%1:1:2:QTY > 1").arg(select),
+                                      QStringLiteral("ORDER_LINES:%1:0:0:").arg(suspend)}));
+    Shot(again, QStringLiteral("debugging-remembered"));
 }

@@ -1,0 +1,66 @@
+#include "gui/DebugMemory.h"
+
+#include "gui/GlobalComps.h"
+
+#include <QSettings>
+
+namespace {
+
+QString GroupOf(const QString& registrationId)
+{
+    // A registration's id is a GUID text, braces included: fine in a key
+    // once the braces are gone.
+    QString id = registrationId;
+    id.remove(u'{').remove(u'}');
+    return QStringLiteral("Debugging/") + id;
+}
+
+} // namespace
+
+TRememberedDebugging RecallDebugging(const QString& registrationId)
+{
+    TRememberedDebugging debugging;
+    const std::unique_ptr<QSettings> settings = OpenMiscSettings();
+    settings->beginGroup(GroupOf(registrationId));
+    debugging.Routines = settings->value(QStringLiteral("Routines")).toStringList();
+    const int count = settings->beginReadArray(QStringLiteral("Breakpoints"));
+    for (int index = 0; index < count; ++index) {
+        settings->setArrayIndex(index);
+        TBreakpointSnapshot breakpoint;
+        breakpoint.Routine = settings->value(QStringLiteral("Routine")).toString();
+        bool lineRead = false;
+        breakpoint.Line = settings->value(QStringLiteral("Line")).toInt(&lineRead);
+        breakpoint.Enabled = settings->value(QStringLiteral("Enabled"), true).toBool();
+        breakpoint.PassCount = settings->value(QStringLiteral("PassCount"), 0).toInt();
+        breakpoint.Condition = settings->value(QStringLiteral("Condition")).toString();
+        // What the hand of someone else left unreadable is passed over.
+        if (!breakpoint.Routine.isEmpty() && lineRead && breakpoint.Line >= 0 &&
+            breakpoint.PassCount >= 0)
+            debugging.Breakpoints.push_back(breakpoint);
+    }
+    settings->endArray();
+    settings->endGroup();
+    return debugging;
+}
+
+void RememberDebugging(const QString& registrationId, const TRememberedDebugging& debugging)
+{
+    const std::unique_ptr<QSettings> settings = OpenMiscSettings();
+    settings->remove(GroupOf(registrationId));
+    settings->beginGroup(GroupOf(registrationId));
+    settings->setValue(QStringLiteral("Routines"), debugging.Routines);
+    settings->beginWriteArray(QStringLiteral("Breakpoints"),
+                              static_cast<int>(debugging.Breakpoints.size()));
+    for (int index = 0; index < static_cast<int>(debugging.Breakpoints.size()); ++index) {
+        const TBreakpointSnapshot& breakpoint =
+            debugging.Breakpoints[static_cast<std::size_t>(index)];
+        settings->setArrayIndex(index);
+        settings->setValue(QStringLiteral("Routine"), breakpoint.Routine);
+        settings->setValue(QStringLiteral("Line"), breakpoint.Line);
+        settings->setValue(QStringLiteral("Enabled"), breakpoint.Enabled);
+        settings->setValue(QStringLiteral("PassCount"), breakpoint.PassCount);
+        settings->setValue(QStringLiteral("Condition"), breakpoint.Condition);
+    }
+    settings->endArray();
+    settings->endGroup();
+}
