@@ -29,8 +29,7 @@ private:
 
 // The session's refusals name no command of ours; the hint tells the user
 // which command helps.
-template <typename Call>
-void WithCommandHint(const QString& hint, Call&& call)
+template <typename Call> void WithCommandHint(const QString& hint, Call&& call)
 {
     try {
         call();

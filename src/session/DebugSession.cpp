@@ -227,8 +227,7 @@ void TDebugSession::RequireNotRunning() const
 void TDebugSession::CheckDebugging() const
 {
     if (!FDebugger)
-        Fail(TSessionFailure::Refused,
-             QStringLiteral("No routine is being debugged."));
+        Fail(TSessionFailure::Refused, QStringLiteral("No routine is being debugged."));
 }
 
 void TDebugSession::RequireDebugging() const
@@ -1214,10 +1213,9 @@ TBreakPointInfo* TDebugSession::BreakpointById(int id) const
     for (const auto& [breakpoint, breakpointId] : FBreakpointIds)
         if (breakpointId == id)
             return const_cast<TBreakPointInfo*>(breakpoint);
-    Fail(TSessionFailure::BadInput,
-         FBreakpointIds.empty()
-             ? QStringLiteral("There are no breakpoints.")
-             : QStringLiteral("There is no breakpoint %1.").arg(id));
+    Fail(TSessionFailure::BadInput, FBreakpointIds.empty()
+                                        ? QStringLiteral("There are no breakpoints.")
+                                        : QStringLiteral("There is no breakpoint %1.").arg(id));
 }
 
 int TDebugSession::StatementLineFrom(TDebugProcedure* routine, int line) const
@@ -1388,8 +1386,7 @@ TWatchSnapshot& TDebugSession::WatchById(int id)
     for (TWatchSnapshot& watch : FWatches)
         if (watch.Id == id)
             return watch;
-    Fail(TSessionFailure::BadInput,
-         QStringLiteral("There is no watch %1.").arg(id));
+    Fail(TSessionFailure::BadInput, QStringLiteral("There is no watch %1.").arg(id));
 }
 
 void TDebugSession::ChangeWatch(int id, const QString& expression)

@@ -452,7 +452,7 @@ TEST_F(SessionTest, BreakpointOnLineWithoutStatementMovesToNextStatement)
     {
         const char* Name;
         int Asked;
-        int SetOn; // -1: refused
+        int SetOn;        // -1: refused
         QString Expected; // the note, or the refusal
     } cases[] = {
         {"blank line", first + 1, second, moved.arg(first + 2).arg(second + 1)},
@@ -491,9 +491,9 @@ TEST_F(SessionTest, BreakpointOnLineWithoutStatementMovesToNextStatement)
     EXPECT_EQ(session.Breakpoints()[0].Line, second);
     EXPECT_EQ(session.ToggleBreakpoint(QString(), second).Id, 0);
     EXPECT_TRUE(session.Breakpoints().empty());
-    EXPECT_EQ(Outcome([&] { session.ToggleBreakpoint(QString(), lineCount); }),
-              QStringLiteral("No statement begins on or after line %1 of SPACED.")
-                  .arg(lineCount + 1));
+    EXPECT_EQ(
+        Outcome([&] { session.ToggleBreakpoint(QString(), lineCount); }),
+        QStringLiteral("No statement begins on or after line %1 of SPACED.").arg(lineCount + 1));
 
     // The moved breakpoint stops the run on its line.
     session.SetBreakpoint(QString(), first + 1, 0, QString());
