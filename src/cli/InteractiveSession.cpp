@@ -27,6 +27,17 @@ private:
     int FCode;
 };
 
+// The session's refusals name no command of ours; the hint tells the user
+// which command helps.
+template <typename Call> void WithCommandHint(const QString& hint, Call&& call)
+{
+    try {
+        call();
+    } catch (const ESessionError& error) {
+        throw ESessionError(error.Failure(), error.Message() + u' ' + hint, error.Messages());
+    }
+}
+
 [[noreturn]] void Usage(const QString& message)
 {
     throw ECommandError(ExitUsage, message);
@@ -173,6 +184,13 @@ int TInteractiveSession::Execute(const QString& line)
     return code;
 }
 
+void TInteractiveSession::CheckDebugging() const
+{
+    WithCommandHint(
+        QStringLiteral("Start one with debug procedure NAME or debug trigger NAME OPERATION."),
+        [this] { FSession.CheckDebugging(); });
+}
+
 void TInteractiveSession::Dispatch(const TCommandSpec& spec, const QStringList& words,
                                    const QString& rest)
 {
@@ -207,7 +225,7 @@ void TInteractiveSession::Dispatch(const TCommandSpec& spec, const QStringList& 
         return;
     case TCommand::Stop:
         noArguments();
-        FSession.CheckDebugging();
+        CheckDebugging();
         Finish();
         return;
     case TCommand::Quit:
@@ -227,7 +245,7 @@ void TInteractiveSession::Dispatch(const TCommandSpec& spec, const QStringList& 
         Break(words, rest);
         return;
     case TCommand::Breakpoints:
-        FSession.CheckDebugging();
+        CheckDebugging();
         FRenderer->Breakpoints(FSession.Breakpoints());
         return;
     case TCommand::Enable:
@@ -239,7 +257,7 @@ void TInteractiveSession::Dispatch(const TCommandSpec& spec, const QStringList& 
         Catch(words);
         return;
     case TCommand::Variables:
-        FSession.CheckDebugging();
+        CheckDebugging();
         FRenderer->Variables(FSession.Position().Routine, FSession.Variables(0));
         return;
     case TCommand::Evaluate:
@@ -263,28 +281,29 @@ void TInteractiveSession::Dispatch(const TCommandSpec& spec, const QStringList& 
         FRenderer->Watches(FSession.Watches());
         return;
     case TCommand::Unwatch: {
-        FSession.CheckDebugging();
+        CheckDebugging();
         const int number = PositiveNumber(words.value(1));
         if (words.size() != 2 || number < 1)
             Usage(QStringLiteral("unwatch takes a watch number (watches lists them)."));
-        FSession.RemoveWatch(number);
+        WithCommandHint(QStringLiteral("(watches lists them)"),
+                        [&] { FSession.RemoveWatch(number); });
         FRenderer->Watches(FSession.Watches());
         return;
     }
     case TCommand::Stack:
-        FSession.CheckDebugging();
+        CheckDebugging();
         FRenderer->Stack(FSession.CallStack());
         return;
     case TCommand::Messages:
-        FSession.CheckDebugging();
+        CheckDebugging();
         FRenderer->Messages(FSession.Messages());
         return;
     case TCommand::Last:
-        FSession.CheckDebugging();
+        CheckDebugging();
         FRenderer->LastStatement(FSession.LastStatement());
         return;
     case TCommand::Results: {
-        FSession.CheckDebugging();
+        CheckDebugging();
         const QString only = words.value(1);
         std::vector<TRoutineResults> results;
         for (const TRoutineResults& routine : FSession.Results())
@@ -294,17 +313,17 @@ void TInteractiveSession::Dispatch(const TCommandSpec& spec, const QStringList& 
         return;
     }
     case TCommand::Open:
-        FSession.CheckDebugging();
+        CheckDebugging();
         if (words.size() != 2)
             Usage(QStringLiteral("open takes the name of one procedure."));
         FRenderer->Opened(FSession.OpenRoutine(words[1]));
         return;
     case TCommand::Where:
-        FSession.CheckDebugging();
+        CheckDebugging();
         ShowWhere();
         return;
     case TCommand::Source:
-        FSession.CheckDebugging();
+        CheckDebugging();
         FRenderer->Source(FSession.Source(words.value(1)));
         return;
     case TCommand::Values:
@@ -447,7 +466,7 @@ void TInteractiveSession::ShowWhere()
 
 void TInteractiveSession::Break(const QStringList& words, const QString& rest)
 {
-    FSession.CheckDebugging();
+    CheckDebugging();
     const auto [routine, line] = RoutineLine(words.value(1));
     if (line < 0)
         Usage(QStringLiteral("break needs [ROUTINE:]LINE with a line number of 1 or more."));
@@ -481,7 +500,7 @@ void TInteractiveSession::Break(const QStringList& words, const QString& rest)
 
 void TInteractiveSession::ChangeBreakpoint(const TCommandSpec& spec, const QStringList& words)
 {
-    FSession.CheckDebugging();
+    CheckDebugging();
     const bool remove = spec.Command == TCommand::Delete;
     if (words.size() != 2)
         Usage(QStringLiteral("%1 takes one breakpoint number%2.")
@@ -492,10 +511,12 @@ void TInteractiveSession::ChangeBreakpoint(const TCommandSpec& spec, const QStri
         const int number = PositiveNumber(words[1]);
         if (number < 1)
             Usage(QStringLiteral("Give a breakpoint number (breakpoints lists them)."));
-        if (remove)
-            FSession.RemoveBreakpoint(number);
-        else
-            FSession.EnableBreakpoint(number, spec.Command == TCommand::Enable);
+        WithCommandHint(QStringLiteral("(breakpoints lists them)"), [&] {
+            if (remove)
+                FSession.RemoveBreakpoint(number);
+            else
+                FSession.EnableBreakpoint(number, spec.Command == TCommand::Enable);
+        });
     }
     FRenderer->Breakpoints(FSession.Breakpoints());
 }
@@ -523,13 +544,14 @@ void TInteractiveSession::Catch(const QStringList& words)
 
 void TInteractiveSession::Watch(const QStringList& words, const QString& rest)
 {
-    FSession.CheckDebugging();
+    CheckDebugging();
     const QString sub = words.value(1).toLower();
     if ((sub == QLatin1String("enable") || sub == QLatin1String("disable")) && words.size() == 3) {
         const int number = PositiveNumber(words[2]);
         if (number < 1)
             Usage(QStringLiteral("There is no watch %1.").arg(words[2]));
-        FSession.EnableWatch(number, sub == QLatin1String("enable"));
+        WithCommandHint(QStringLiteral("(watches lists them)"),
+                        [&] { FSession.EnableWatch(number, sub == QLatin1String("enable")); });
     } else {
         if (rest.isEmpty())
             Usage(QStringLiteral("watch needs an expression."));

@@ -43,6 +43,8 @@ public:
     int ContextLines = 2;
 
 private:
+    // The session's check, with the commands that start a debugging.
+    void CheckDebugging() const;
     void Dispatch(const TCommandSpec& spec, const QStringList& words, const QString& rest);
 
     void Debug(const QStringList& words);

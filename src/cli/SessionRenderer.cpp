@@ -169,6 +169,8 @@ public:
                  .arg(changed ? QStringLiteral("changed") : QStringLiteral("set"))
                  .arg(breakpoint.Line + 1)
                  .arg(breakpoint.Routine));
+        if (!breakpoint.Note.isEmpty())
+            Text(breakpoint.Note);
     }
 
     void Breakpoints(const TBreakpointSnapshots& breakpoints) override
@@ -518,12 +520,15 @@ public:
     void Breakpoint(const TBreakpointSnapshot& breakpoint, bool changed) override
     {
         Json(QStringLiteral("{\"kind\":\"breakpoint\",\"number\":%1,\"routine\":%2,\"line\":%3,"
-                            "\"passCount\":%4,\"condition\":%5,\"changed\":%6}")
+                            "\"requestedLine\":%4,\"passCount\":%5,\"condition\":%6,"
+                            "\"changed\":%7,\"note\":%8}")
                  .arg(breakpoint.Id)
                  .arg(JsonString(breakpoint.Routine))
                  .arg(breakpoint.Line + 1)
+                 .arg(breakpoint.RequestedLine + 1)
                  .arg(breakpoint.PassCount)
-                 .arg(JsonNullable(breakpoint.Condition), Bool(changed)));
+                 .arg(JsonNullable(breakpoint.Condition), Bool(changed),
+                      JsonNullable(breakpoint.Note)));
     }
 
     void Breakpoints(const TBreakpointSnapshots& breakpoints) override

@@ -908,7 +908,6 @@ QJsonArray TDapServer::ApplyBreakpoints(const QJsonObject& sourceArgument,
             FSession.RemoveBreakpoint(breakpoint.Id);
             FEditorBreakpointIds.erase(breakpoint.Id);
         }
-    const TRoutineSource text = FSession.Source(where.Routine);
     for (qsizetype i = 0; i < requested.size(); ++i) {
         const QJsonObject wanted = requested[i].toObject();
         int passCount = 0;
@@ -922,26 +921,29 @@ QJsonArray TDapServer::ApplyBreakpoints(const QJsonObject& sourceArgument,
                 continue;
             }
         }
-        // A line without a statement gives its breakpoint to the next line
-        // that has one.
-        int line = RoutineLine(where, wanted.value(QLatin1String("line")).toInt());
-        while (line >= 0 && line < static_cast<int>(text.Lines.size()) &&
-               !text.Lines[line].Statement)
-            ++line;
-        if (line < 0 || line >= static_cast<int>(text.Lines.size())) {
-            unverified(i, QStringLiteral("No statement of %1 begins on this line or after it.")
-                              .arg(where.Routine));
+        // The session moves a breakpoint from a line without a statement to
+        // the next line with one, and refuses a line after the last one.
+        TBreakpointSnapshot set;
+        try {
+            set = FSession.SetBreakpoint(
+                where.Routine, RoutineLine(where, wanted.value(QLatin1String("line")).toInt()),
+                passCount, Text(wanted, "condition"));
+        } catch (const ESessionError& error) {
+            if (error.Failure() != TSessionFailure::BadInput)
+                throw;
+            unverified(i, error.Message());
             continue;
         }
-        const TBreakpointSnapshot set =
-            FSession.SetBreakpoint(where.Routine, line, passCount, Text(wanted, "condition"));
         const int id = ids[static_cast<std::size_t>(i)];
         FEditorBreakpointIds[set.Id] = id;
-        answers.append(QJsonObject{{QStringLiteral("id"), id},
-                                   {QStringLiteral("verified"), true},
-                                   {QStringLiteral("line"), EditorLine(where, line)},
-                                   {QStringLiteral("column"), FirstColumn()},
-                                   {QStringLiteral("source"), SourceObject(where)}});
+        QJsonObject answer{{QStringLiteral("id"), id},
+                           {QStringLiteral("verified"), true},
+                           {QStringLiteral("line"), EditorLine(where, set.Line)},
+                           {QStringLiteral("column"), FirstColumn()},
+                           {QStringLiteral("source"), SourceObject(where)}};
+        if (!set.Note.isEmpty())
+            answer.insert(QStringLiteral("message"), set.Note);
+        answers.append(answer);
     }
     return answers;
 }

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -532,7 +533,11 @@ void TDebugSessionFlow::ToggleBreakpoint()
     TfrmDebugSingleProcedureFrame* frame = ActiveFrame();
     if (frame == nullptr)
         return;
-    FSession.ToggleBreakpoint(frame->RoutineName(), frame->CaretLine());
+    const TBreakpointSnapshot breakpoint =
+        FSession.ToggleBreakpoint(frame->RoutineName(), frame->CaretLine());
+    // A breakpoint moved off a line without a statement says why.
+    if (!breakpoint.Note.isEmpty())
+        FWindow.statusBar()->showMessage(breakpoint.Note);
 }
 
 void TDebugSessionFlow::ShowExecutionPoint()

@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QCursor>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMenu>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,6 +33,15 @@ enum TMessageColumn
     LineColumn = 1,
     TextColumn = 2,
 };
+
+// The session moved the breakpoint off a line without a statement: the
+// mark shows where, the window's status bar says why.
+void ShowBreakpointNote(QWidget* frame, const TBreakpointSnapshot& breakpoint)
+{
+    if (auto* window = qobject_cast<QMainWindow*>(frame->window());
+        window && !breakpoint.Note.isEmpty())
+        window->statusBar()->showMessage(breakpoint.Note);
+}
 
 const QColor BreakpointColor(0xFF, 0x00, 0x00);
 const QColor DisabledBreakpointColor(0x00, 0xFF, 0x00);
@@ -163,7 +174,7 @@ TfrmDebugSingleProcedureFrame::TfrmDebugSingleProcedureFrame(TDebugSession& sess
     connect(memProcedure, &QsciScintilla::marginRightClicked, this,
             Guarded([this](int, int line) { MarginRightClicked(line); }));
     connect(miToggleBreakpoint, &QAction::triggered, this, Guarded([this] {
-                FSession.ToggleBreakpoint(FRoutine, FGutterLine);
+                ShowBreakpointNote(this, FSession.ToggleBreakpoint(FRoutine, FGutterLine));
                 emit changed();
             }));
     connect(miEnableBreakpoint, &QAction::triggered, this, Guarded([this] {
@@ -309,9 +320,10 @@ void TfrmDebugSingleProcedureFrame::MarginClicked(int margin, int line,
 {
     Q_UNUSED(margin);
     Q_UNUSED(modifiers);
-    // The session says when a breakpoint cannot go there (no statement on
-    // the line, the debugger running).
-    FSession.ToggleBreakpoint(FRoutine, line);
+    // The session moves a breakpoint from a line without a statement to the
+    // next one, and says when it cannot go there (no statement after the
+    // line, the debugger running).
+    ShowBreakpointNote(this, FSession.ToggleBreakpoint(FRoutine, line));
     emit changed();
 }
 

@@ -227,9 +227,7 @@ void TDebugSession::RequireNotRunning() const
 void TDebugSession::CheckDebugging() const
 {
     if (!FDebugger)
-        Fail(TSessionFailure::Refused,
-             QStringLiteral("No routine is being debugged; start one with debug procedure NAME "
-                            "or debug trigger NAME OPERATION."));
+        Fail(TSessionFailure::Refused, QStringLiteral("No routine is being debugged."));
 }
 
 void TDebugSession::RequireDebugging() const
@@ -1215,13 +1213,42 @@ TBreakPointInfo* TDebugSession::BreakpointById(int id) const
     for (const auto& [breakpoint, breakpointId] : FBreakpointIds)
         if (breakpointId == id)
             return const_cast<TBreakPointInfo*>(breakpoint);
-    Fail(TSessionFailure::BadInput,
-         FBreakpointIds.empty()
-             ? QStringLiteral("There are no breakpoints.")
-             : QStringLiteral("There is no breakpoint %1 (breakpoints lists them).").arg(id));
+    Fail(TSessionFailure::BadInput, FBreakpointIds.empty()
+                                        ? QStringLiteral("There are no breakpoints.")
+                                        : QStringLiteral("There is no breakpoint %1.").arg(id));
 }
 
-TBreakpointSnapshot TDebugSession::SetBreakpoint(const QString& routineName, int line,
+int TDebugSession::StatementLineFrom(TDebugProcedure* routine, int line) const
+{
+    if (line < 0)
+        Fail(TSessionFailure::BadInput, QStringLiteral("A line number is 1 or more."));
+    const int lines = static_cast<int>(routine->GetDebugSource().count(u'\n')) + 1;
+    for (int candidate = line; candidate < lines; ++candidate)
+        if (routine->FindStatementAtLine(candidate))
+            return candidate;
+    Fail(TSessionFailure::BadInput, QStringLiteral("No statement begins on or after line %1 of %2.")
+                                        .arg(line + 1)
+                                        .arg(routine->RoutineName));
+}
+
+TBreakpointSnapshot TDebugSession::SnapshotOf(const TBreakPointInfo* breakpoint,
+                                              int requestedLine) const
+{
+    const int id = FBreakpointIds.at(breakpoint);
+    for (TBreakpointSnapshot snapshot : FBreakpointSnapshots)
+        if (snapshot.Id == id) {
+            snapshot.RequestedLine = requestedLine;
+            if (snapshot.Line != requestedLine)
+                snapshot.Note = QStringLiteral("No statement begins on line %1; the breakpoint "
+                                               "is on line %2, where the next one does.")
+                                    .arg(requestedLine + 1)
+                                    .arg(snapshot.Line + 1);
+            return snapshot;
+        }
+    return {};
+}
+
+TBreakpointSnapshot TDebugSession::SetBreakpoint(const QString& routineName, int requestedLine,
                                                  int passCount, const QString& condition,
                                                  bool* changed)
 {
@@ -1229,16 +1256,11 @@ TBreakpointSnapshot TDebugSession::SetBreakpoint(const QString& routineName, int
     if (passCount < 0)
         Fail(TSessionFailure::BadInput, QStringLiteral("A pass count is 0 or more."));
     TDebugProcedure* routine = RoutineNamed(routineName, true);
+    const int line = StatementLineFrom(routine, requestedLine);
     TBreakPointInfo* breakpoint = routine->FindBreakpoint(line);
     const bool existed = breakpoint != nullptr;
     if (!breakpoint)
         breakpoint = FDebugger->ToggleBreakpoint(routine, line);
-    if (!breakpoint)
-        Fail(TSessionFailure::BadInput,
-             QStringLiteral("No statement begins on line %1 of %2; source %2 marks those lines "
-                            "with a dot.")
-                 .arg(line + 1)
-                 .arg(routine->RoutineName));
     breakpoint->PassCount = passCount;
     breakpoint->Condition = condition.trimmed();
     if (breakpoint->Disabled)
@@ -1246,20 +1268,19 @@ TBreakpointSnapshot TDebugSession::SetBreakpoint(const QString& routineName, int
     if (changed)
         *changed = existed;
     PublishBreakpoints();
-    const int id = FBreakpointIds.at(breakpoint);
-    for (const TBreakpointSnapshot& snapshot : FBreakpointSnapshots)
-        if (snapshot.Id == id)
-            return snapshot;
-    return {};
+    return SnapshotOf(breakpoint, requestedLine);
 }
 
-int TDebugSession::ToggleBreakpoint(const QString& routineName, int line)
+TBreakpointSnapshot TDebugSession::ToggleBreakpoint(const QString& routineName, int requestedLine)
 {
     RequireDebugging();
-    TBreakPointInfo* breakpoint =
-        FDebugger->ToggleBreakpoint(RoutineNamed(routineName, true), line);
+    TDebugProcedure* routine = RoutineNamed(routineName, true);
+    const TBreakPointInfo* breakpoint =
+        FDebugger->ToggleBreakpoint(routine, StatementLineFrom(routine, requestedLine));
     PublishBreakpoints();
-    return breakpoint ? FBreakpointIds.at(breakpoint) : 0;
+    if (!breakpoint)
+        return {};
+    return SnapshotOf(breakpoint, requestedLine);
 }
 
 void TDebugSession::RemoveBreakpoint(int id)
@@ -1365,8 +1386,7 @@ TWatchSnapshot& TDebugSession::WatchById(int id)
     for (TWatchSnapshot& watch : FWatches)
         if (watch.Id == id)
             return watch;
-    Fail(TSessionFailure::BadInput,
-         QStringLiteral("There is no watch %1 (watches lists them).").arg(id));
+    Fail(TSessionFailure::BadInput, QStringLiteral("There is no watch %1.").arg(id));
 }
 
 void TDebugSession::ChangeWatch(int id, const QString& expression)

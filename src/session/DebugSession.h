@@ -185,14 +185,17 @@ public:
     // --- breakpoints ----------------------------------------------------------------
     // A breakpoint on line (0-based) of routine (empty: the current routine),
     // opened when it is not open yet; given again on the same line it changes
-    // and enables it. Raises BadInput when no statement begins on the line.
-    // changed tells whether it existed.
+    // and enables it. A line where no statement begins gives the breakpoint
+    // to the next line where one does; the answer carries the line asked for
+    // and a note saying so. Raises BadInput when no statement begins on the
+    // line or after it. changed tells whether it existed.
     TBreakpointSnapshot SetBreakpoint(const QString& routine, int line, int passCount,
                                       const QString& condition, bool* changed = nullptr);
-    // The gutter's click: removes the breakpoint on the line, or sets one.
-    // Returns the new breakpoint's id, or 0 when it removed one or no
-    // statement begins there.
-    int ToggleBreakpoint(const QString& routine, int line);
+    // The gutter's click: removes the breakpoint on the line, or sets one,
+    // both on the line where a statement begins as SetBreakpoint moves it.
+    // Returns the new breakpoint (with the line asked for and the note), or
+    // one with Id 0 when it removed one.
+    TBreakpointSnapshot ToggleBreakpoint(const QString& routine, int line);
     void RemoveBreakpoint(int id);
     void RemoveAllBreakpoints();
     void EnableBreakpoint(int id, bool enabled);
@@ -335,6 +338,10 @@ private:
     QStringList OpenRoutineNames() const;
     TDebugProcedure* EvaluationRoutine() const;
     TBreakPointInfo* BreakpointById(int id) const;
+    // The first line from line on where a statement of routine begins;
+    // raises BadInput when there is none.
+    int StatementLineFrom(TDebugProcedure* routine, int line) const;
+    TBreakpointSnapshot SnapshotOf(const TBreakPointInfo* breakpoint, int requestedLine) const;
     TWatchSnapshot& WatchById(int id);
     void EndTransaction(bool commit);
 

@@ -132,6 +132,11 @@ struct TBreakpointSnapshot
     int PassCount = 0; // 0: every arrival
     int Hits = 0;      // arrivals counted towards the pass count
     QString Statement; // the statement's text on one line
+    // Only in the answer to setting or toggling one: the line asked for
+    // (0-based) and, when the breakpoint went to a later line because no
+    // statement begins there, why.
+    int RequestedLine = -1;
+    QString Note;
 };
 using TBreakpointSnapshots = std::vector<TBreakpointSnapshot>;
 

@@ -427,7 +427,7 @@ TEST_F(CliDebugTest, BreakpointPassCountAndCondition)
     EXPECT_EQ(Find(answer, "breakpoint")[u"condition"].toString(),
               QStringLiteral("I = 5 or I = 6"));
     EXPECT_EQ(runAndReadI(), 5);
-    // A line without a statement takes no breakpoint.
+    // A line after the last statement takes no breakpoint.
     answer = cli.Send(QStringLiteral("break %1").arg(source[u"lines"].toArray().size() + 5));
     EXPECT_EQ(Find(answer, "error")[u"exitCode"], QJsonValue(Usage)) << Dump(answer);
     answer = cli.Send(QStringLiteral("breakpoints"));
@@ -435,6 +435,50 @@ TEST_F(CliDebugTest, BreakpointPassCountAndCondition)
     ASSERT_EQ(list.size(), 1) << Dump(answer);
     EXPECT_EQ(list[0][u"condition"].toString(), QStringLiteral("I = 5 or I = 6"));
     EXPECT_EQ(cli.Finish(), Success);
+}
+
+// break on a line where no statement begins sets the breakpoint on the next
+// line where one does and says so; after the last statement it is refused.
+TEST_F(CliDebugTest, BreakOnLineWithoutStatementMovesToNextStatement)
+{
+    TCliSession cli(Home->path(), Database());
+    ASSERT_TRUE(cli.Connected()) << Dump(cli.Greeting());
+    cli.Send(QStringLiteral("debug procedure SPACED_LINES"));
+    const QJsonObject source = Find(cli.Send(QStringLiteral("source")), "source");
+    const int first = LineOf(source, QStringLiteral("R = 1;"));
+    const int second = LineOf(source, QStringLiteral("R = R + 1;"));
+    ASSERT_EQ(second, first + 3) << Dump({source});
+    const QString note = QStringLiteral(
+        "No statement begins on line %1; the breakpoint is on line %2, where the next one does.");
+    for (const int blank : {first + 1, first + 2}) {
+        cli.Send(QStringLiteral("delete all"));
+        const TObjects answer = cli.Send(QStringLiteral("break %1").arg(blank));
+        const QJsonObject set = Find(answer, "breakpoint");
+        EXPECT_EQ(set[u"line"], QJsonValue(second)) << Dump(answer);
+        EXPECT_EQ(set[u"requestedLine"], QJsonValue(blank)) << Dump(answer);
+        EXPECT_EQ(set[u"note"].toString(), note.arg(blank).arg(second)) << Dump(answer);
+    }
+    const TObjects onStatement = cli.Send(QStringLiteral("break %1").arg(first));
+    EXPECT_TRUE(Find(onStatement, "breakpoint")[u"note"].isNull()) << Dump(onStatement);
+    const int past = static_cast<int>(source[u"lines"].toArray().size()) + 1;
+    const TObjects refused = cli.Send(QStringLiteral("break %1").arg(past));
+    EXPECT_EQ(Find(refused, "error")[u"message"].toString(),
+              QStringLiteral("No statement begins on or after line %1 of SPACED_LINES.").arg(past))
+        << Dump(refused);
+    EXPECT_EQ(cli.Finish(), Success);
+
+    // The text shows the moved line and the note under it.
+    QString out;
+    EXPECT_EQ(RunScript(QStringLiteral("debug procedure SPACED_LINES\nbreak %1\nquit\n")
+                            .arg(first + 1)
+                            .toUtf8(),
+                        {}, &out),
+              Success)
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Breakpoint 1 set on line %1 of SPACED_LINES\n%2\n")
+                                 .arg(second)
+                                 .arg(note.arg(first + 1).arg(second))))
+        << out.toStdString();
 }
 
 // Reset rolls back what the routine did and starts it again; stop ends the

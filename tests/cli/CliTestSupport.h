@@ -60,6 +60,15 @@ inline const QStringList Schema = {
                    "    suspend;\n"
                    "  end\n"
                    "end"),
+    // A blank and a comment line between two statements, for breakpoints
+    // asked for where no statement begins.
+    QStringLiteral("create procedure SPACED_LINES returns (R integer) as\n"
+                   "begin\n"
+                   "  R = 1;\n"
+                   "\n"
+                   "  -- a comment\n"
+                   "  R = R + 1;\n"
+                   "end"),
     QStringLiteral("create procedure MANY_ROWS returns (I integer) as "
                    "begin I = 0; while (I < 20000) do begin I = I + 1; suspend; end end"),
     QStringLiteral("create procedure ADD_ITEM (ID integer, NAME varchar(20)) as "

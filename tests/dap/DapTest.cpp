@@ -645,8 +645,16 @@ TEST_F(DapTest, HitConditionAndBreakpointLines)
     ASSERT_EQ(answers.size(), 3);
     EXPECT_TRUE(answers[1][u"verified"].toBool());
     EXPECT_GT(answers[1][u"line"].toInt(), begin);
+    EXPECT_EQ(answers[1][u"message"].toString(),
+              QStringLiteral("No statement begins on line %1; the breakpoint is on line %2, "
+                             "where the next one does.")
+                  .arg(begin)
+                  .arg(answers[1][u"line"].toInt()))
+        << client.Transcript();
     EXPECT_FALSE(answers[2][u"verified"].toBool());
-    EXPECT_TRUE(answers[2][u"message"].toString().contains(QStringLiteral("No statement")));
+    EXPECT_TRUE(answers[2][u"message"].toString().startsWith(
+        QStringLiteral("No statement begins on or after line")))
+        << client.Transcript();
     // Only the hit condition's breakpoint is wanted for the run.
     Breakpoints(client, DebuggedSource,
                 {QJsonObject{{QStringLiteral("line"), total},

@@ -36,6 +36,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -142,9 +143,23 @@ TEST_F(DebugFlowTest, OrderLinesStepsIntoLinePriceAndBackRunsToBreakpointsAndFin
     ASSERT_EQ(window.Session().Breakpoints().size(), 2u);
     EXPECT_EQ(orderLines->MarkedLines(F::BreakpointMark), QList<int>({call, suspend}));
     EXPECT_FALSE(orderLines->MarkedLines(F::ExecutableLineMark).contains(suspend));
-    // A click on a line without a statement sets nothing.
+    // A click on a line without a statement sets the breakpoint on the next
+    // line where one begins, and the status bar says why; a second click
+    // there removes it.
+    const TRoutineSource source = window.Session().Source(QStringLiteral("ORDER_LINES"));
+    ASSERT_FALSE(source.Lines.front().Statement);
+    int next = 0;
+    while (!source.Lines[static_cast<std::size_t>(next)].Statement)
+        ++next;
+    ClickGutter(*orderLines, 0);
+    EXPECT_EQ(orderLines->MarkedLines(F::BreakpointMark), QList<int>({next, call, suspend}));
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              QStringLiteral("No statement begins on line 1; the breakpoint is on line %1, "
+                             "where the next one does.")
+                  .arg(next + 1));
     ClickGutter(*orderLines, 0);
     EXPECT_EQ(window.Session().Breakpoints().size(), 2u);
+    EXPECT_EQ(orderLines->MarkedLines(F::BreakpointMark), QList<int>({call, suspend}));
 
     // F9 stops at SUSPEND, then at the call of the next row.
     TStopSnapshot stop = Press(Qt::Key_F9);

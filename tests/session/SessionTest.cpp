@@ -69,6 +69,14 @@ const QStringList Schema = {
                    "  insert into T values (:ID, 'doomed');\n"
                    "  exception E_FAIL;\n"
                    "end"),
+    QStringLiteral("create procedure SPACED (N integer) returns (R integer) as\n"
+                   "begin\n"
+                   "  R = 1;\n"
+                   "\n"
+                   "  /* a comment */\n"
+                   "  R = R + 1;\n"
+                   "  R = R + N;\n"
+                   "end"),
     QStringLiteral("create procedure INNER_DOUBLE (V integer) returns (R integer) as\n"
                    "begin\n"
                    "  R = V * 2;\n"
@@ -407,7 +415,7 @@ TEST_F(SessionTest, BreakpointIdsStayWhenOthersAreDeleted)
     EXPECT_EQ(fourth, 4);
     session.EnableBreakpoint(first, false);
     EXPECT_EQ(Outcome([&] { session.RemoveBreakpoint(second); }),
-              QStringLiteral("There is no breakpoint 2 (breakpoints lists them)."));
+              QStringLiteral("There is no breakpoint 2."));
     // Given again on its line, a breakpoint changes and keeps its id.
     bool changed = false;
     const TBreakpointSnapshot again = session.SetBreakpoint(
@@ -421,11 +429,78 @@ TEST_F(SessionTest, BreakpointIdsStayWhenOthersAreDeleted)
     stop = Do(session, [&] { session.Run(); });
     EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
     EXPECT_EQ(stop.BreakpointId, fourth);
-    // No statement on a line: refused, and no breakpoint is made.
-    EXPECT_TRUE(Outcome([&] {
-                    session.SetBreakpoint(QString(), 0, 0, QString());
-                }).contains(QStringLiteral("No statement begins on line 1")));
+    // No statement on the line or after it: refused, and no breakpoint is made.
+    const int past = static_cast<int>(session.Source(QString()).Lines.size());
+    EXPECT_EQ(Outcome([&] { session.SetBreakpoint(QString(), past, 0, QString()); }),
+              QStringLiteral("No statement begins on or after line %1 of LOOP_SUM.").arg(past + 1));
     EXPECT_EQ(session.Breakpoints().size(), 3u);
+}
+
+// One rule for a breakpoint asked for where no statement begins: it goes to
+// the next line where one does, and the answer says so.
+TEST_F(SessionTest, BreakpointOnLineWithoutStatementMovesToNextStatement)
+{
+    TDebugSession session;
+    Connect(session);
+    Prepare(session, QStringLiteral("SPACED"), {{QStringLiteral("N"), QStringLiteral("3")}});
+    const int first = LineOf(session, QString(), "R = 1;");
+    const int second = LineOf(session, QString(), "R = R + 1;");
+    const int lineCount = static_cast<int>(session.Source(QString()).Lines.size());
+    const QString moved = QStringLiteral(
+        "No statement begins on line %1; the breakpoint is on line %2, where the next one does.");
+    const struct
+    {
+        const char* Name;
+        int Asked;
+        int SetOn;        // -1: refused
+        QString Expected; // the note, or the refusal
+    } cases[] = {
+        {"blank line", first + 1, second, moved.arg(first + 2).arg(second + 1)},
+        {"comment line", first + 2, second, moved.arg(first + 3).arg(second + 1)},
+        {"statement line", second, second, QString()},
+        {"after the last statement", lineCount, -1,
+         QStringLiteral("No statement begins on or after line %1 of SPACED.").arg(lineCount + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        session.RemoveAllBreakpoints();
+        TBreakpointSnapshot set;
+        const QString refusal =
+            Outcome([&] { set = session.SetBreakpoint(QString(), c.Asked, 0, QString()); });
+        if (c.SetOn < 0) {
+            EXPECT_EQ(refusal, c.Expected);
+            EXPECT_TRUE(session.Breakpoints().empty());
+            continue;
+        }
+        EXPECT_EQ(refusal, QString());
+        EXPECT_EQ(set.Line, c.SetOn);
+        EXPECT_EQ(set.RequestedLine, c.Asked);
+        EXPECT_EQ(set.Note, c.Expected);
+        ASSERT_EQ(session.Breakpoints().size(), 1u);
+        EXPECT_EQ(session.Breakpoints()[0].Line, c.SetOn);
+    }
+
+    // The gutter's toggle follows the same rule: on the blank line it sets the
+    // breakpoint on the next statement, and a second toggle there removes it.
+    session.RemoveAllBreakpoints();
+    const TBreakpointSnapshot toggled = session.ToggleBreakpoint(QString(), first + 1);
+    EXPECT_NE(toggled.Id, 0);
+    EXPECT_EQ(toggled.Line, second);
+    EXPECT_EQ(toggled.Note, moved.arg(first + 2).arg(second + 1));
+    ASSERT_EQ(session.Breakpoints().size(), 1u);
+    EXPECT_EQ(session.Breakpoints()[0].Line, second);
+    EXPECT_EQ(session.ToggleBreakpoint(QString(), second).Id, 0);
+    EXPECT_TRUE(session.Breakpoints().empty());
+    EXPECT_EQ(
+        Outcome([&] { session.ToggleBreakpoint(QString(), lineCount); }),
+        QStringLiteral("No statement begins on or after line %1 of SPACED.").arg(lineCount + 1));
+
+    // The moved breakpoint stops the run on its line.
+    session.SetBreakpoint(QString(), first + 1, 0, QString());
+    Do(session, [&] { session.Start(); });
+    const TStopSnapshot stop = Do(session, [&] { session.Run(); });
+    EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+    EXPECT_EQ(session.Position().Line, second);
 }
 
 TEST_F(SessionTest, PassCountAndCondition)
