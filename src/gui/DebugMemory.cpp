@@ -15,14 +15,19 @@ QString GroupOf(const QString& registrationId)
     return QStringLiteral("Debugging/") + id;
 }
 
+QString TabsKey(const QString& routine)
+{
+    return QStringLiteral("Tabs/") + routine;
+}
+
 } // namespace
 
-TRememberedDebugging RecallDebugging(const QString& registrationId)
+TRememberedDebugging RecallDebugging(const QString& registrationId, const QString& routine)
 {
     TRememberedDebugging debugging;
     const std::unique_ptr<QSettings> settings = OpenMiscSettings();
     settings->beginGroup(GroupOf(registrationId));
-    debugging.Routines = settings->value(QStringLiteral("Routines")).toStringList();
+    debugging.Routines = settings->value(TabsKey(routine)).toStringList();
     const int count = settings->beginReadArray(QStringLiteral("Breakpoints"));
     for (int index = 0; index < count; ++index) {
         settings->setArrayIndex(index);
@@ -43,12 +48,13 @@ TRememberedDebugging RecallDebugging(const QString& registrationId)
     return debugging;
 }
 
-void RememberDebugging(const QString& registrationId, const TRememberedDebugging& debugging)
+void RememberDebugging(const QString& registrationId, const QString& routine,
+                       const TRememberedDebugging& debugging)
 {
     const std::unique_ptr<QSettings> settings = OpenMiscSettings();
-    settings->remove(GroupOf(registrationId));
     settings->beginGroup(GroupOf(registrationId));
-    settings->setValue(QStringLiteral("Routines"), debugging.Routines);
+    settings->setValue(TabsKey(routine), debugging.Routines);
+    settings->remove(QStringLiteral("Breakpoints"));
     settings->beginWriteArray(QStringLiteral("Breakpoints"),
                               static_cast<int>(debugging.Breakpoints.size()));
     for (int index = 0; index < static_cast<int>(debugging.Breakpoints.size()); ++index) {

@@ -12,11 +12,13 @@
 
 struct TRememberedDebugging
 {
-    QStringList Routines; // the routine tabs, in their order
+    QStringList Routines; // the routine tabs, in their order (per debugged routine)
     TBreakpointSnapshots Breakpoints;
 };
 
-// The registration's remembered debugging; empty when there is none.
-TRememberedDebugging RecallDebugging(const QString& registrationId);
-// Replaces what is remembered for the registration.
-void RememberDebugging(const QString& registrationId, const TRememberedDebugging& debugging);
+// The breakpoints of the registration's database and the tabs that were open
+// while routine was debugged on it; empty when there are none.
+TRememberedDebugging RecallDebugging(const QString& registrationId, const QString& routine);
+// Replaces the registration's breakpoints and routine's tabs.
+void RememberDebugging(const QString& registrationId, const QString& routine,
+                       const TRememberedDebugging& debugging);

@@ -27,6 +27,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace {
 
 const QString ParserErrorsText =
@@ -397,7 +399,18 @@ void TDebugSessionFlow::RememberSetup()
     const TDBRegistration* registration = FWindow.DebugRegistration();
     if (FRestoring || registration == nullptr || !FSession.IsDebugging())
         return;
-    RememberDebugging(registration->GetGUIDText(), {TabRoutines(), FSession.Breakpoints()});
+    const QStringList tabs = TabRoutines();
+    const QString debugged = FSession.RoutineName();
+    // The breakpoints of routines this debugging has not opened stay
+    // remembered for the debuggings that open them.
+    TRememberedDebugging remembered = RecallDebugging(registration->GetGUIDText(), debugged);
+    std::erase_if(remembered.Breakpoints, [&tabs](const TBreakpointSnapshot& breakpoint) {
+        return tabs.contains(breakpoint.Routine);
+    });
+    const TBreakpointSnapshots current = FSession.Breakpoints();
+    remembered.Breakpoints.insert(remembered.Breakpoints.end(), current.begin(), current.end());
+    remembered.Routines = tabs;
+    RememberDebugging(registration->GetGUIDText(), debugged, remembered);
 }
 
 void TDebugSessionFlow::RestoreSetup()
@@ -405,11 +418,11 @@ void TDebugSessionFlow::RestoreSetup()
     const TDBRegistration* registration = FWindow.DebugRegistration();
     if (registration == nullptr)
         return;
-    const TRememberedDebugging remembered = RecallDebugging(registration->GetGUIDText());
-    QStringList routines = remembered.Routines;
-    for (const TBreakpointSnapshot& breakpoint : remembered.Breakpoints)
-        if (!routines.contains(breakpoint.Routine))
-            routines << breakpoint.Routine;
+    // The tabs this routine's last debugging had, and the breakpoints in
+    // them; those of other routines wait for a debugging that opens them.
+    const TRememberedDebugging remembered =
+        RecallDebugging(registration->GetGUIDText(), FSession.RoutineName());
+    const QStringList routines = remembered.Routines;
     // A routine gone from the database, or a line that holds no statement
     // any more, is passed over: the rest comes back.
     const auto passOver = [](const ESessionError& error) {
@@ -430,6 +443,8 @@ void TDebugSessionFlow::RestoreSetup()
         }
     }
     for (const TBreakpointSnapshot& breakpoint : remembered.Breakpoints) {
+        if (FrameOf(breakpoint.Routine) == nullptr)
+            continue;
         try {
             const TBreakpointSnapshot set = FSession.SetBreakpoint(
                 breakpoint.Routine, breakpoint.Line, breakpoint.PassCount, breakpoint.Condition);

@@ -89,13 +89,14 @@ TEST_F(DockingTest, TheViewsAreDockedAsTheFirstLayoutSaysAndCannotBeClosed)
     EXPECT_GT(Panel(window.frmBreakpoints)->y(), Panel(window.frmCallStack)->y());
     EXPECT_GT(Panel(window.frmCallStack)->x(), Panel(window.frmWatches)->x());
     EXPECT_GT(Panel(window.frmMessages)->x(), Panel(window.frmCallStack)->x());
-    // The first sizes: 200 for the bottom site and the variables, 120 of
-    // it for the breakpoints.
+    // The first sizes: 270 for the bottom site (a header, tabs and rows
+    // without cuts), 200 for the variables, 130 of the bottom for the
+    // breakpoints.
     const int separator = window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
     EXPECT_EQ(Panel(window.frmVariables)->height(), 200);
-    EXPECT_NEAR(Panel(window.frmCallStack)->height() + Panel(window.frmBreakpoints)->height(), 200,
+    EXPECT_NEAR(Panel(window.frmCallStack)->height() + Panel(window.frmBreakpoints)->height(), 270,
                 separator);
-    EXPECT_NEAR(Panel(window.frmBreakpoints)->height(), 120, separator);
+    EXPECT_NEAR(Panel(window.frmBreakpoints)->height(), 130, separator);
 
     // Closing is refused; the View menu hides and shows.
     Panel(window.frmMessages)->close();

@@ -328,7 +328,9 @@ TEST_F(InputValuesTest, HistoryKeepsOneEntryPerSetOfValuesChoosingFillsTheGridDe
             EXPECT_EQ(HistoryRows(dialog),
                       QStringList({"ON_DAY|TIMES|WHO", "<nullstr>|<default>|'O''Brien'",
                                    "<nullstr>|3|'Smith'"}));
-            EXPECT_FALSE(dialog.btnDeleteHistory->isEnabled());
+            // The newest row comes chosen, its values in the grid.
+            EXPECT_TRUE(dialog.btnDeleteHistory->isEnabled());
+            EXPECT_EQ(EditorText(dialog, 0), QStringLiteral("O'Brien"));
             ChooseHistoryRow(dialog, 1);
             EXPECT_EQ(EditorText(dialog, 0), QStringLiteral("Smith"));
             EXPECT_EQ(EditorText(dialog, 2), QStringLiteral("3"));

@@ -420,11 +420,13 @@ TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay
         }
         EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::End);
         EXPECT_EQ(passes.data().toString(), step.passesAtEnd);
-        // Reset, and the next F9 starts again.
+        // Reset, and the routine starts again where execution begins (the
+        // next F9 would go on from there at once).
         FAnswers->Answer(TModalResult::Yes);
         FWindow->Action(TActionId::aDebugReset)->trigger();
         ASSERT_EQ(State(), TSessionState::Idle);
-        EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::Start);
+        FWindow->Session().Start();
+        EXPECT_EQ(Wait().Reason, TStopReason::Start);
     }
 
     // The conditions typed are the box's history, latest first, kept in
@@ -472,7 +474,8 @@ TEST_F(InspectViewsTest, APassCountStopsEveryNthArrivalAndTheViewCountsStepsToo)
     FAnswers->Answer(TModalResult::Yes);
     FWindow->Action(TActionId::aDebugReset)->trigger();
     EXPECT_EQ(passes.data().toString(), QStringLiteral("0 of 3"));
-    EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::Start);
+    FWindow->Session().Start();
+    EXPECT_EQ(Wait().Reason, TStopReason::Start);
     QStringList shown;
     for (int arrival = 0; arrival < 4; ++arrival) {
         for (int step = 0; step < 5 && Press(Qt::Key_F8).Position.Line != body; ++step) {

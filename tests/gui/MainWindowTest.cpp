@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QTest>
+
+#include <set>
 #include <QTreeView>
 
 namespace {
@@ -405,7 +407,7 @@ TEST_F(MainWindowTest, QuittingAsksAndOnlyYesCloses)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(FAnswers->Texts().last(),
               QStringLiteral("You are currently debugging a routine, are you sure you want to "
-                             "quit the application?"));
+                             "quit the application?\n\nWork not committed will be rolled back."));
     EXPECT_FALSE(window.Session().IsDebugging());
     EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("DockingSettings.ini")));
 }
@@ -427,9 +429,15 @@ TEST_F(MainWindowTest, TheDebugActionsAreEnabledTogetherAndTheCursorWaitsWhileTh
                                       TActionId::aDebugEvaluate,
                                       TActionId::aDebugAddWatch};
 
+    // The moves need a routine that can move: without a debugging they
+    // stay off while the others come on.
+    const std::set<TActionId> moves = {TActionId::aDebugRun, TActionId::aDebugRunToCursor,
+                                       TActionId::aDebugStepOver, TActionId::aDebugTraceInto,
+                                       TActionId::aDebugStepOut};
     window.EnableDebugActions(true);
     for (const TActionId id : debugActions)
-        EXPECT_TRUE(Enabled(window, id)) << window.Action(id)->objectName().toStdString();
+        EXPECT_EQ(Enabled(window, id), !moves.count(id))
+            << window.Action(id)->objectName().toStdString();
     // Pause belongs to a run.
     EXPECT_FALSE(Enabled(window, TActionId::aDebugPause));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -444,6 +452,9 @@ TEST_F(MainWindowTest, TheDebugActionsAreEnabledTogetherAndTheCursorWaitsWhileTh
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     window.EnableDebugActions(true);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Prepared, the routine can move.
+    for (const TActionId id : debugActions)
+        EXPECT_TRUE(Enabled(window, id)) << window.Action(id)->objectName().toStdString();
 
     // Stopping the debugging turns them off without a waiting cursor.
     window.StopDebugging();
