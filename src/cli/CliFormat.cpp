@@ -115,8 +115,8 @@ QString JsonObject(const TSessionValues& values)
 
 QString JsonMessage(const TSessionMessage& message)
 {
-    return QStringLiteral("{\"category\":%1,\"line\":%2,\"text\":%3}")
-        .arg(JsonString(message.Category),
+    return QStringLiteral("{\"category\":%1,\"severity\":%2,\"line\":%3,\"text\":%4}")
+        .arg(JsonString(message.Category), JsonString(MessageSeverityName(message.Severity())),
              message.Line < 0 ? QStringLiteral("null") : QString::number(message.Line + 1),
              JsonString(message.Text));
 }

@@ -369,12 +369,10 @@ void TInteractiveSession::Debug(const QStringList& words)
         texts.emplace_back(words[i].left(equals), words[i].mid(equals + 1));
     }
 
-    if (trigger)
-        FSession.PrepareTrigger(name, operation);
-    else if (kind == QLatin1String("function"))
-        FSession.PrepareFunction(name);
-    else
-        FSession.PrepareProcedure(name);
+    FSession.Prepare({trigger                                ? TRoutineKind::Trigger
+                      : kind == QLatin1String("function") ? TRoutineKind::Function
+                                                          : TRoutineKind::Procedure,
+                      name, operation});
     TStartValues start;
     try {
         // A procedure's inputs left out come from the value history.

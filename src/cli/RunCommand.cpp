@@ -120,10 +120,7 @@ private:
 
     void PrintReport(const TDebugSession& session, const TEndSnapshot& end, bool committed)
     {
-        FOut << (session.IsTrigger()           ? "Trigger "
-                 : FOptions.Function.isEmpty() ? "Procedure "
-                                               : "Function ")
-             << session.RoutineName() << '\n';
+        FOut << RoutineKindTitle(session.Kind()) << ' ' << session.RoutineName() << '\n';
         if (!session.Rows().empty()) {
             FOut << "Rows (" << session.Rows().size() << "):\n";
             PrintTable(FOut, session.Rows());
@@ -136,17 +133,13 @@ private:
             for (const TSessionMessage& message : session.Messages())
                 PrintMessage(FOut, message);
         }
+        FOut << EndSummary(end) << '\n';
         if (end.Exception) {
-            const TExceptionSnapshot& info = end.ExceptionInfo;
-            FOut << "Procedure was aborted because of an exception, changes have been rolled "
-                    "back.\n\nException message:\n"
-                 << info.Message << '\n';
-            const QString codes = ExceptionCodesText(info);
+            const QString codes = ExceptionCodesText(end.ExceptionInfo);
             if (!codes.isEmpty())
                 FOut << '(' << codes << ")\n";
         } else {
-            FOut << "Procedure Finished\n"
-                 << (committed ? "The debug transaction was committed.\n"
+            FOut << (committed ? "The debug transaction was committed.\n"
                                : "The debug transaction was rolled back.\n");
         }
         FOut.flush();
@@ -420,26 +413,26 @@ int RunRunCommand(const QStringList& arguments, QTextStream& out, QTextStream& e
     try {
         ConnectSession(session, options);
         if (!options.Procedure.isEmpty())
-            session.PrepareProcedure(options.Procedure);
+            session.Prepare({TRoutineKind::Procedure, options.Procedure});
         else if (!options.Function.isEmpty())
-            session.PrepareFunction(options.Function);
+            session.Prepare({TRoutineKind::Function, options.Function});
         else
-            session.PrepareTrigger(options.Trigger, *options.Operation);
+            session.Prepare({TRoutineKind::Trigger, options.Trigger, *options.Operation});
         SetInputs(session, options);
+        session.SetCommitOnEnd(options.Commit);
         session.RunToEnd(options.TraceInto);
         const TStopSnapshot stop = session.WaitForStop();
         if (stop.Failed)
             throw ESessionError(stop.Failure, stop.Error, stop.ErrorMessages);
+        const TEndSnapshot& end = session.End();
+        if (!end.CommitError.isEmpty())
+            throw ESessionError(TSessionFailure::Connection,
+                                QStringLiteral("Cannot end the debug transaction: %1")
+                                    .arg(end.CommitError));
         // A routine that ended with an exception has been rolled back already.
-        bool committed = false;
-        if (session.CanEndTransaction()) {
-            committed = options.Commit;
-            if (committed)
-                session.Commit();
-            else
-                session.Rollback();
-        }
-        return printer.Result(session, committed);
+        if (session.CanEndTransaction())
+            session.Rollback();
+        return printer.Result(session, end.Committed);
     } catch (const ESessionError& error) {
         // What was said so far, then what came with the error (the
         // parser's messages of a routine that cannot be debugged).

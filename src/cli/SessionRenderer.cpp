@@ -109,12 +109,10 @@ public:
     void Ended(const TEndSnapshot& end) override
     {
         if (end.Exception)
-            Text(QStringLiteral("Procedure was aborted because of an exception, changes have been "
-                                "rolled back.\n\nException message:\n") +
-                 end.ExceptionInfo.Message);
+            Text(EndSummary(end));
         else
-            Text(QStringLiteral(
-                "Procedure Finished\n(commit or rollback ends the debug transaction)"));
+            Text(EndSummary(end) +
+                 QStringLiteral("\n(commit or rollback ends the debug transaction)"));
     }
 
     void Watches(const TWatchSnapshots& watches) override

@@ -176,8 +176,8 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
     connect(&FConnection, &TDapConnection::received, this, &TDapServer::Dispatch);
     connect(&FConnection, &TDapConnection::malformed, this, &TDapServer::Malformed);
     connect(&FConnection, &TDapConnection::closed, this, [this] {
-        // The editor has gone without a word: nothing is committed.
-        FCommit = false;
+        // The editor has gone without a word: what is not committed is
+        // rolled back.
         EndDebugging();
         emit finished();
     });
@@ -463,7 +463,6 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
                                     InputText(item.key(), item.value()));
         }
     }
-    FCommit = arguments.value(QLatin1String("commit")).toBool(false);
     FStopOnEntry = arguments.value(QLatin1String("stopOnEntry")).toBool(false);
     FNoDebug = arguments.value(QLatin1String("noDebug")).toBool(false);
     FTraceInto = arguments.value(QLatin1String("traceInto")).toBool(false);
@@ -472,14 +471,15 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
         FSourceMap.push_back({item.key(), QFileInfo(item.value().toString()).absoluteFilePath()});
 
     FSession.SetTraceCalls(FTraceInto);
+    FSession.SetCommitOnEnd(arguments.value(QLatin1String("commit")).toBool(false));
     FSession.Connect(settings);
     try {
         if (!trigger.isEmpty())
-            FSession.PrepareTrigger(trigger, operation);
+            FSession.Prepare({TRoutineKind::Trigger, trigger, operation});
         else if (!function.isEmpty())
-            FSession.PrepareFunction(function);
+            FSession.Prepare({TRoutineKind::Function, function});
         else
-            FSession.PrepareProcedure(procedure);
+            FSession.Prepare({TRoutineKind::Procedure, procedure});
         FSession.SetInputs(inputs, false);
     } catch (...) {
         // A launch that failed leaves nothing behind; the editor may try
@@ -518,15 +518,8 @@ QJsonObject TDapServer::ConfigurationDone(const QJsonObject&)
         FSession.RunToEnd(FTraceInto);
         return {};
     }
-    FStarting = true;
-    FSession.Start();
+    FSession.Start(!FStopOnEntry);
     return {};
-}
-
-void TDapServer::StartRunning()
-{
-    FStarting = false;
-    FSession.Run();
 }
 
 QJsonObject TDapServer::Restart(const QJsonObject&)
@@ -534,8 +527,7 @@ QJsonObject TDapServer::Restart(const QJsonObject&)
     if (FEnded)
         Refuse(QStringLiteral("The debugging has ended; launch it again."));
     FSession.Reset();
-    FStarting = true;
-    FSession.Start();
+    FSession.Start(!FStopOnEntry);
     return {};
 }
 
@@ -567,11 +559,7 @@ QJsonObject TDapServer::StepOut(const QJsonObject&)
 
 QJsonObject TDapServer::Pause(const QJsonObject&)
 {
-    // While starting, the run that follows the start is what to pause; it
-    // has not begun yet.
-    if (FStarting)
-        FPauseAfterStart = true;
-    else if (!FSession.Pause())
+    if (!FSession.Pause())
         Refuse(QStringLiteral("Nothing runs now."));
     return {};
 }
@@ -584,10 +572,6 @@ void TDapServer::EndDebugging()
     }
     if (!FSession.IsDebugging())
         return;
-    if (FCommit && FSession.CanEndTransaction()) {
-        FSession.Commit();
-        Output(QStringLiteral("console"), QStringLiteral("The debug transaction was committed.\n"));
-    }
     if (FSession.Stop())
         Output(QStringLiteral("console"),
                QStringLiteral("The debug transaction was rolled back.\n"));
@@ -608,13 +592,6 @@ void TDapServer::Stopped(const TStopSnapshot& stop)
     const TStopKind kind = KindOf(stop);
     if (kind == TStopKind::Finished)
         return; // ended tells
-    if (FStarting && !stop.Failed && !FStopOnEntry && !FPauseAfterStart) {
-        StartRunning();
-        return;
-    }
-    const bool pausedAtStart = FStarting && FPauseAfterStart;
-    FStarting = false;
-    FPauseAfterStart = false;
     // Routines opened on the way (Trace Into) are sources now.
     const QStringList open = FSession.OpenRoutines();
     for (qsizetype i = 0; i < open.size(); ++i) {
@@ -626,7 +603,7 @@ void TDapServer::Stopped(const TStopSnapshot& stop)
     }
     FLoadedCount = static_cast<int>(open.size());
     QJsonObject body{{QStringLiteral("reason"),
-                      stop.Failed || pausedAtStart ? QStringLiteral("pause") : StopReason(stop)},
+                      stop.Failed ? QStringLiteral("pause") : StopReason(stop)},
                      {QStringLiteral("threadId"), ThreadId},
                      {QStringLiteral("allThreadsStopped"), true}};
     if (stop.Failed)
@@ -649,12 +626,15 @@ void TDapServer::Ended(const TEndSnapshot& end)
 {
     FEnded = true;
     if (end.Exception) {
-        Output(QStringLiteral("stderr"),
-               QStringLiteral("Procedure was aborted because of an exception, changes have been "
-                              "rolled back.\n\nException message:\n%1\n")
-                   .arg(end.ExceptionInfo.Message.trimmed()));
+        Output(QStringLiteral("stderr"), EndSummary(end) + u'\n');
     } else {
-        Output(QStringLiteral("console"), QStringLiteral("Procedure Finished\n"));
+        Output(QStringLiteral("console"), EndSummary(end) + u'\n');
+        if (end.Committed)
+            Output(QStringLiteral("console"),
+                   QStringLiteral("The debug transaction was committed.\n"));
+        else if (!end.CommitError.isEmpty())
+            Output(QStringLiteral("stderr"),
+                   QStringLiteral("Cannot commit the debug transaction: %1\n").arg(end.CommitError));
         for (const auto& [heading, values] :
              {std::pair{QStringLiteral("outputs"), end.Outputs},
               std::pair{QStringLiteral("NEW"), end.New}, std::pair{QStringLiteral("OLD"), end.Old}})
@@ -767,19 +747,11 @@ QJsonObject TDapServer::SetVariable(const QJsonObject& arguments)
 QJsonObject TDapServer::Evaluate(const QJsonObject& arguments)
 {
     const QString expression = Text(arguments, "expression").trimmed();
+    // Without a frame: the innermost call.
     const int frame = arguments.value(QLatin1String("frameId")).toInt(1);
-    if (frame > 1) {
-        // An outer call's variables are shown; expressions need the
-        // innermost call, where the server can see the values.
-        for (const TVariableSnapshot& variable : FSession.Variables(frame - 1))
-            if (VariableNameMatches(variable.Value.Name, expression))
-                return {{QStringLiteral("result"), variable.Value.Text},
-                        {QStringLiteral("type"), variable.Value.TypeText},
-                        {QStringLiteral("variablesReference"), 0}};
-        Refuse(QStringLiteral("Expressions are evaluated in the innermost call; in an outer one "
-                              "only its variables can be shown."));
-    }
-    const TEvaluation evaluation = FSession.Evaluate(expression);
+    if (frame < 1 || frame > std::max<int>(1, static_cast<int>(FSession.CallStack().size())))
+        Refuse(QStringLiteral("There is no frame %1.").arg(frame));
+    const TEvaluation evaluation = FSession.Evaluate(expression, frame - 1);
     if (evaluation.Failed)
         Refuse(evaluation.Error + QStringLiteral(": ") + evaluation.Reason.trimmed());
     QJsonObject body{{QStringLiteral("result"), evaluation.Text},
@@ -929,7 +901,9 @@ QJsonArray TDapServer::ApplyBreakpoints(const QJsonObject& sourceArgument,
                 where.Routine, RoutineLine(where, wanted.value(QLatin1String("line")).toInt()),
                 passCount, Text(wanted, "condition"));
         } catch (const ESessionError& error) {
-            if (error.Failure() != TSessionFailure::BadInput)
+            // A line the routine has no statement for, or a routine not
+            // open yet while the debugger runs.
+            if (error.Failure() == TSessionFailure::Connection)
                 throw;
             unverified(i, error.Message());
             continue;

@@ -107,7 +107,6 @@ private:
     // Session events.
     void Stopped(const TStopSnapshot& stop);
     void Ended(const TEndSnapshot& end);
-    void StartRunning();
 
     // Breakpoints: the editor knows each by an id of the adapter's, which a
     // breakpoint keeps from the time it is asked for before the launch to
@@ -162,14 +161,11 @@ private:
     std::vector<QJsonObject> FHeldEvents;
 
     // What the launch asked for.
-    bool FCommit = false;
     bool FStopOnEntry = false;
     bool FNoDebug = false;
     bool FTraceInto = false;
     // Starting: the start's stop is the entry, after which a run follows
     // unless the launch asked to stop there.
-    bool FStarting = false;
-    bool FPauseAfterStart = false; // the editor paused while starting
     struct TMappedFile
     {
         QString Routine; // as the launch names it

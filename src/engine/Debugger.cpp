@@ -1134,14 +1134,18 @@ bool TInterpretedDebugger::Run(const TRunTarget& target)
     // line before the current one must not stop where it starts.
     bool moved = false;
 
-    bool useTrace = CurrentProcedure && CurrentProcedure->IsRecursive &&
-                    !CurrentProcedure->Breakpoints().empty();
-    for (const auto& open : OpenObjects())
-        if (open.get() != OuterProcedure && !open->Breakpoints().empty())
-            useTrace = true;
-    // The line sought may be in a routine that is only called.
-    if (routine && routine != OuterProcedure)
-        useTrace = true;
+    // Called routines are interpreted when one of them (or a recursive call
+    // of this one) has a breakpoint, or holds the line sought.
+    const auto needsTrace = [&] {
+        if (CurrentProcedure && CurrentProcedure->IsRecursive &&
+            !CurrentProcedure->Breakpoints().empty())
+            return true;
+        for (const auto& open : OpenObjects())
+            if (open.get() != OuterProcedure && !open->Breakpoints().empty())
+                return true;
+        return routine != nullptr && routine != OuterProcedure;
+    };
+    bool useTrace = needsTrace();
 
     FLastRaised = TRaisedException();
     const auto stop = [&]() {
@@ -1171,6 +1175,8 @@ bool TInterpretedDebugger::Run(const TRunTarget& target)
         else
             DoStepOver();
         moved = true;
+        if (OnBetweenStatements && OnBetweenStatements())
+            useTrace = needsTrace();
         breakpoint = BreakpointAtCurrentStatement();
     }
     return true;

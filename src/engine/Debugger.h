@@ -183,6 +183,10 @@ public:
     TBreakpointEvent OnBreakpointAdded;
     TBreakpointEvent OnBreakpointDeleted;
     TBreakpointEvent OnBreakpointChanged;
+    // Called on the thread that runs, between two statements of a run: the
+    // place to make changes (breakpoints, exception stops) asked for while
+    // it runs. True when it changed any breakpoint.
+    std::function<bool()> OnBetweenStatements;
 
 protected:
     virtual std::unique_ptr<TDebugProcedure> DoCreateDebugProcedure(bool isTrigger) = 0;

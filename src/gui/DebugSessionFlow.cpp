@@ -39,22 +39,6 @@ bool IsTrigger(const DatabaseNodeData& node)
     return node.Object && node.Object->GetObjectType() == ObjectTypes::Trigger;
 }
 
-bool IsFunction(const DatabaseNodeData& node)
-{
-    return dynamic_cast<IDBW_Function*>(node.Object) != nullptr;
-}
-
-// The name the session knows the node's routine by: a package's routine as
-// PACKAGE.NAME.
-QString RoutineName(const DatabaseNodeData& node)
-{
-    const auto* routine = dynamic_cast<IDBW_ModuleRoutine*>(node.Object);
-    if (!routine || !routine->GetModule())
-        return node.Object->GetName();
-    return SQLIdentifier(routine->GetModule()->GetName()) + u'.' +
-           SQLIdentifier(node.Object->GetName());
-}
-
 // The first operation a trigger fires on.
 TTriggerOperation FirstOperation(const DatabaseNodeData& node)
 {
@@ -67,6 +51,22 @@ TTriggerOperation FirstOperation(const DatabaseNodeData& node)
     if (operations & TriggerOperation::Delete)
         return TTriggerOperation::Delete;
     return TTriggerOperation::Insert;
+}
+
+// The routine the session debugs for the node: a package's routine as
+// PACKAGE.NAME, a trigger for the first operation it fires on.
+TRoutineRef RoutineOf(const DatabaseNodeData& node)
+{
+    if (IsTrigger(node))
+        return {TRoutineKind::Trigger, node.Object->GetName(), FirstOperation(node)};
+    const TRoutineKind kind = dynamic_cast<IDBW_Function*>(node.Object) != nullptr
+                                  ? TRoutineKind::Function
+                                  : TRoutineKind::Procedure;
+    const auto* routine = dynamic_cast<IDBW_ModuleRoutine*>(node.Object);
+    if (!routine || !routine->GetModule())
+        return {kind, node.Object->GetName()};
+    return {kind, SQLIdentifier(routine->GetModule()->GetName()) + u'.' +
+                      SQLIdentifier(node.Object->GetName())};
 }
 
 QString MessageOf(const std::exception& error)
@@ -149,7 +149,7 @@ void TDebugSessionFlow::ConnectActions()
                 // debugging; anything else is a debugging of its own.
                 if (node.Registration == FWindow.DebugRegistration() && FSession.IsDebugging() &&
                     !IsTrigger(node))
-                    OpenAdditionalRoutine(RoutineName(node));
+                    OpenAdditionalRoutine(RoutineOf(node).Name);
                 else
                     StartDebugObject(node);
             }));
@@ -190,7 +190,7 @@ void TDebugSessionFlow::StartDebugObject(const DatabaseNodeData& node)
             return;
         FWindow.StopDebugging();
     }
-    if (!Confirm(QStringLiteral("Do you want to debug \"%1\"?").arg(RoutineName(node))))
+    if (!Confirm(QStringLiteral("Do you want to debug \"%1\"?").arg(RoutineOf(node).Name)))
         return;
     // What a routine refused for its parser errors left behind goes too.
     CloseRoutineTabs();
@@ -209,12 +209,7 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
         {
             TWaitWindow wait(QStringLiteral("Initializing debugger..."));
             try {
-                if (trigger)
-                    FSession.PrepareTrigger(node.Object->GetName(), FirstOperation(node));
-                else if (IsFunction(node))
-                    FSession.PrepareFunction(RoutineName(node));
-                else
-                    FSession.PrepareProcedure(RoutineName(node));
+                FSession.Prepare(RoutineOf(node));
             } catch (const ESessionError& error) {
                 // The source is shown with the parser's messages; it cannot
                 // be debugged.
@@ -649,13 +644,8 @@ void TDebugSessionFlow::CheckRoutineFinished(const TEndSnapshot& end)
                       .arg(FRaisedAt.Raised ? QString::number(FRaisedAt.Line + 1)
                                             : QStringLiteral("?")));
     FRaisedAt = TRaiseSnapshot();
-    if (end.Exception)
-        ShowMessage(QStringLiteral("Procedure was aborted because of an exception, changes have "
-                                   "been rolled back.\n\nException message:\n") +
-                        end.ExceptionInfo.Message,
-                    TDialogType::Warning);
-    else
-        ShowMessage(QStringLiteral("Procedure Finished"), TDialogType::Information);
+    ShowMessage(EndSummary(end),
+                end.Exception ? TDialogType::Warning : TDialogType::Information);
 }
 
 void TDebugSessionFlow::WasReset()

@@ -62,12 +62,17 @@ QString NamePart(const QString& text)
     return part;
 }
 
-TMessageImage MessageKind(const QString& category)
+TMessageImage MessageKind(TMessageSeverity severity)
 {
-    if (category == ParserMessageCategory(2))
+    switch (severity) {
+    case TMessageSeverity::Error:
         return TMessageImage::Error;
-    if (category == ParserMessageCategory(1))
+    case TMessageSeverity::Warning:
         return TMessageImage::Warning;
+    case TMessageSeverity::Hint:
+    case TMessageSeverity::Information:
+        break;
+    }
     return TMessageImage::Information;
 }
 
@@ -211,7 +216,7 @@ void TfrmDebugSingleProcedureFrame::LoadSource(const TRoutineSource& source,
     tvMessages->clear();
     for (const TSessionMessage& message : messages) {
         auto* item = new QTreeWidgetItem(tvMessages);
-        item->setIcon(IconColumn, QIcon(MessageImage(MessageKind(message.Category), 16)));
+        item->setIcon(IconColumn, QIcon(MessageImage(MessageKind(message.Severity()), 16)));
         item->setText(LineColumn,
                       message.Line >= 0 ? QString::number(message.Line + 1) : QStringLiteral("-"));
         item->setTextAlignment(LineColumn, Qt::AlignRight | Qt::AlignVCenter);
@@ -322,7 +327,7 @@ void TfrmDebugSingleProcedureFrame::MarginClicked(int margin, int line,
     Q_UNUSED(modifiers);
     // The session moves a breakpoint from a line without a statement to the
     // next one, and says when it cannot go there (no statement after the
-    // line, the debugger running).
+    // line); a running move takes it at its next statement.
     ShowBreakpointNote(this, FSession.ToggleBreakpoint(FRoutine, line));
     emit changed();
 }
@@ -375,22 +380,7 @@ void TfrmDebugSingleProcedureFrame::AddVariable()
 
 QString TfrmDebugSingleProcedureFrame::HoverHint(const QString& word) const
 {
-    if (word.isEmpty() || FSession.State() == TSessionState::Running)
-        return QString();
-    const TFrameSnapshots frames = FSession.CallStack();
-    for (std::size_t frame = 0; frame < frames.size(); ++frame) {
-        if (frames[frame].Routine != FRoutine)
-            continue;
-        std::int64_t special = 0;
-        if (FSession.SpecialVariable(static_cast<int>(frame), word, special))
-            return QStringLiteral("%1 = %2").arg(word).arg(special);
-        // As written, then as the parser keeps undelimited names.
-        for (const TVariableSnapshot& variable : FSession.Variables(static_cast<int>(frame)))
-            if (variable.Value.Name == word || variable.Value.Name == word.toUpper())
-                return QStringLiteral("%1 = %2").arg(word, variable.Value.Text);
-        return QString();
-    }
-    return QStringLiteral("No running instance.");
+    return FSession.HoverText(FRoutine, word);
 }
 
 void TfrmDebugSingleProcedureFrame::ShowHoverHint(int position, const QPoint& at)

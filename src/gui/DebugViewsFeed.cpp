@@ -103,29 +103,18 @@ void TDebugViewsFeed::ConnectSession()
 void TDebugViewsFeed::ConnectBreakpoints()
 {
     TfrmDebugBreakpointsFrame* view = FWindow.frmBreakpoints;
-    // Each change is refused while a move runs, as every edit of the
-    // debugger is.
+    // Each change is taken while a move runs too: the run sees it at its
+    // next statement.
     connect(view, &TfrmDebugBreakpointsFrame::enableRequested, this,
-            Guarded([this](int id, bool enabled) {
-                if (!FWindow.RefuseWhileRunning())
-                    FSession.EnableBreakpoint(id, enabled);
-            }));
-    connect(view, &TfrmDebugBreakpointsFrame::deleteRequested, this, Guarded([this](int id) {
-                if (!FWindow.RefuseWhileRunning())
-                    FSession.RemoveBreakpoint(id);
-            }));
-    connect(view, &TfrmDebugBreakpointsFrame::propertiesRequested, this, Guarded([this](int id) {
-                if (!FWindow.RefuseWhileRunning())
-                    EditBreakpointProperties(FSession, id, &FWindow);
-            }));
-    connect(view, &TfrmDebugBreakpointsFrame::deleteAllRequested, this, Guarded([this] {
-                if (!FWindow.RefuseWhileRunning())
-                    FSession.RemoveAllBreakpoints();
-            }));
+            Guarded([this](int id, bool enabled) { FSession.EnableBreakpoint(id, enabled); }));
+    connect(view, &TfrmDebugBreakpointsFrame::deleteRequested, this,
+            Guarded([this](int id) { FSession.RemoveBreakpoint(id); }));
+    connect(view, &TfrmDebugBreakpointsFrame::propertiesRequested, this,
+            Guarded([this](int id) { EditBreakpointProperties(FSession, id, &FWindow); }));
+    connect(view, &TfrmDebugBreakpointsFrame::deleteAllRequested, this,
+            Guarded([this] { FSession.RemoveAllBreakpoints(); }));
     connect(view, &TfrmDebugBreakpointsFrame::enableAllRequested, this,
             Guarded([this](bool enabled) {
-                if (FWindow.RefuseWhileRunning())
-                    return;
                 for (const TBreakpointSnapshot& breakpoint : FSession.Breakpoints())
                     FSession.EnableBreakpoint(breakpoint.Id, enabled);
             }));
@@ -163,33 +152,24 @@ void TDebugViewsFeed::ConnectWatches()
     connect(session, &TDebugSession::watchesChanged, this, [this] { RefreshWatches(); });
     connect(session, &TDebugSession::stopped, this, [this] { RefreshWatches(); });
     connect(session, &TDebugSession::wasReset, this, [this] { RefreshWatches(); });
-    connect(session, &TDebugSession::debuggingStopped, this, [this] {
-        FWatchRoutines.clear();
-        RefreshWatches();
-    });
+    connect(session, &TDebugSession::debuggingStopped, this, [this] { RefreshWatches(); });
     connect(FWindow.pcRoutines, &QTabWidget::currentChanged, this, [this] { RefreshWatches(); });
 
-    // Each change is refused while a move runs. The return type names the
-    // call, so that the guard can tell which arguments the change takes.
-    const auto unlessRunning = [this](auto change) {
-        return Guarded([this, change](auto... args) -> decltype(change(args...)) {
-            if (!FWindow.RefuseWhileRunning())
-                change(args...);
-        });
-    };
+    // Each change is taken while a move runs too; the move evaluates the
+    // watches when it stops.
     connect(view, &TfrmDebugWatchesFrame::deleteRequested, this,
-            unlessRunning([this](int id) { FSession.RemoveWatch(id); }));
+            Guarded([this](int id) { FSession.RemoveWatch(id); }));
     connect(view, &TfrmDebugWatchesFrame::enableRequested, this,
-            unlessRunning([this](int id, bool enabled) { FSession.EnableWatch(id, enabled); }));
+            Guarded([this](int id, bool enabled) { FSession.EnableWatch(id, enabled); }));
     connect(view, &TfrmDebugWatchesFrame::editRequested, this,
-            unlessRunning([this](int id) { EditWatch(id); }));
-    connect(view, &TfrmDebugWatchesFrame::deleteAllRequested, this, unlessRunning([this] {
+            Guarded([this](int id) { EditWatch(id); }));
+    connect(view, &TfrmDebugWatchesFrame::deleteAllRequested, this, Guarded([this] {
                 const TWatchSnapshots watches = ActiveWatches();
                 for (auto watch = watches.rbegin(); watch != watches.rend(); ++watch)
                     FSession.RemoveWatch(watch->Id);
             }));
     connect(view, &TfrmDebugWatchesFrame::enableAllRequested, this,
-            unlessRunning([this](bool enabled) {
+            Guarded([this](bool enabled) {
                 for (const TWatchSnapshot& watch : ActiveWatches())
                     FSession.EnableWatch(watch.Id, enabled);
             }));
@@ -198,14 +178,13 @@ void TDebugViewsFeed::ConnectWatches()
 void TDebugViewsFeed::AddWatch(const QString& expression, QWidget* owner)
 {
     TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
-    if (frame == nullptr || FWindow.RefuseWhileRunning())
+    if (frame == nullptr)
         return;
     QString text = expression;
     bool enabled = true;
     if (!EditWatchProperties(text, enabled, owner))
         return;
-    const int id = FSession.AddWatch(text);
-    FWatchRoutines[id] = frame->RoutineName();
+    const int id = FSession.AddWatch(text, frame->RoutineName());
     if (!enabled)
         FSession.EnableWatch(id, false);
     RefreshWatches();
@@ -232,11 +211,9 @@ TWatchSnapshots TDebugViewsFeed::ActiveWatches() const
     const TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
     if (frame == nullptr)
         return watches;
-    for (const TWatchSnapshot& watch : FSession.Watches()) {
-        const auto owner = FWatchRoutines.find(watch.Id);
-        if (owner != FWatchRoutines.end() && owner->second == frame->RoutineName())
+    for (const TWatchSnapshot& watch : FSession.Watches())
+        if (watch.Routine == frame->RoutineName())
             watches.push_back(watch);
-    }
     return watches;
 }
 

@@ -51,5 +51,4 @@ private:
     TDebugSessionFlow& FFlow;
     TDebugSession& FSession;
     QPointer<TfrmDebugEvaluate> FEvaluate;
-    std::map<int, QString> FWatchRoutines;
 };

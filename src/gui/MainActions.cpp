@@ -24,6 +24,11 @@ bool DebugActions(S s)
 {
     return s.DebugActions && !s.SqlRunning;
 }
+// Breakpoints and watches change while a move runs too.
+bool Edits(S s)
+{
+    return DebugActions(s) || (s.Running && !s.SqlRunning);
+}
 // A finished routine takes no step until it is reset.
 bool Moves(S s)
 {
@@ -60,7 +65,7 @@ const std::vector<TActionSpec>& MainActionSpecs()
         {A::aDebugStepOut, "aDebugStepOut", "Step O&ut", "", Qt::SHIFT | Qt::Key_F8, I::StepOut,
          Moves},
         {A::aDebugToggleBreakpoint, "aDebugToggleBreakpoint", "Toggle &Breakpoint", "", Qt::Key_F5,
-         I::BreakpointEnabled, DebugActions},
+         I::BreakpointEnabled, Edits},
         {A::aDebugShowExecutionPoint, "aDebugShowExecutionPoint", "Show E&xecution Point", "",
          QKeySequence(), I::ShowExecutionPoint, DebugActions},
         {A::aDebugReset, "aDebugReset", "R&eset", "", Qt::CTRL | Qt::Key_F2, I::Reset, DebugActions},
@@ -70,7 +75,7 @@ const std::vector<TActionSpec>& MainActionSpecs()
         {A::aDebugEvaluate, "aDebugEvaluate", "E&valuate/Modify...", "", Qt::CTRL | Qt::Key_F7,
          I::Evaluate, DebugActions},
         {A::aDebugAddWatch, "aDebugAddWatch", "Add &Watch", "", Qt::CTRL | Qt::Key_F5, I::AddWatch,
-         DebugActions},
+         Edits},
         {A::aDebugRunToCursor, "aDebugRunToCursor", "Run To &Cursor", "", Qt::Key_F4, I::RunToCursor,
          Moves},
         {A::aDebugStop, "aDebugStop", "&Stop", "", Qt::SHIFT | Qt::Key_F5, I::Stop, DebugActions},

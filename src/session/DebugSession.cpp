@@ -9,57 +9,22 @@
 #include "engine/interbase/IBDebugger.h"
 #include "schema/DBW_DBObjects.h"
 #include "schema/interbase/IBSSchema.h"
+#include "session/SessionFailure.h"
 #include "session/SessionValues.h"
+#include "session/SessionWorker.h"
 
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
-
-[[noreturn]] void Fail(TSessionFailure failure, const QString& message,
-                       TSessionMessages messages = {})
-{
-    throw ESessionError(failure, message, std::move(messages));
-}
 
 QString OperationName(TTriggerOperation operation)
 {
     return TriggerOperationName(operation).toLower();
-}
-
-// Turns an SQL literal into the value of an input variable, converted as
-// the server converts it; raises BadInput with a message that names the
-// variable.
-void AssignLiteralToInput(TDebugProcedure* routine, TDebugVariable* variable,
-                          const QString& literal)
-{
-    const QString text = literal.trimmed();
-    if (!IsSqlLiteral(text))
-        Fail(TSessionFailure::BadInput,
-             QStringLiteral("%1 is not an SQL literal (value for %2); write numbers as 12 or "
-                            "-7.50, texts and dates in single quotes, TRUE, FALSE or NULL.")
-                 .arg(literal, variable->Name));
-    if (text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
-        variable->Value = Variant::Null();
-        return;
-    }
-    try {
-        AssignInputText(routine, *variable, text);
-    } catch (const EInputValueError& error) {
-        Fail(TSessionFailure::BadInput, error.Message());
-    }
 }
 
 } // namespace
@@ -76,77 +41,12 @@ QString ParserMessageCategory(std::uint8_t level)
     }
 }
 
-// The worker thread: moves are handed to it and run there one after
-// another. Jobs and deliveries pass through queues under a standard mutex,
-// so that everything a job reads was written before it was queued, and
-// everything it hands back is complete when the owner takes it.
-class TDebugSession::TWorker
-{
-public:
-    TWorker() : FThread([this] { Loop(); }) {}
-    ~TWorker()
-    {
-        {
-            std::lock_guard lock(FLock);
-            FQuit = true;
-        }
-        FWake.notify_one();
-        FThread.join();
-    }
-
-    void Post(std::function<void()> job)
-    {
-        {
-            std::lock_guard lock(FLock);
-            FJobs.push_back(std::move(job));
-        }
-        FWake.notify_one();
-    }
-
-private:
-    void Loop()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(FLock);
-                FWake.wait(lock, [this] { return FQuit || !FJobs.empty(); });
-                if (FJobs.empty())
-                    return;
-                job = std::move(FJobs.front());
-                FJobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex FLock;
-    std::condition_variable FWake;
-    std::deque<std::function<void()>> FJobs;
-    bool FQuit = false;
-    std::thread FThread;
-};
-
 // --- life ---------------------------------------------------------------------------
 
 TDebugSession::TDebugSession(QObject* parent)
     : QObject(parent), FEvaluationMode(ReadEvaluationMode(FSettingsProblem))
 {
-    // The worker wakes the owner through an event counter of the system's,
-    // which the owner's event loop watches; no object of the worker's making
-    // crosses over.
-    FWakeOwner = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (FWakeOwner < 0)
-        throw Exception(QStringLiteral("Cannot create the debugger's event counter: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    FWakeNotifier = std::make_unique<QSocketNotifier>(FWakeOwner, QSocketNotifier::Read);
-    connect(FWakeNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        std::uint64_t count = 0;
-        while (::read(FWakeOwner, &count, sizeof count) > 0) {
-        }
-        TakeDeliveries();
-    });
-    FWorker = std::make_unique<TWorker>();
+    FWorker = std::make_unique<TSessionWorker>();
 }
 
 TDebugSession::~TDebugSession()
@@ -154,9 +54,8 @@ TDebugSession::~TDebugSession()
     // A move in progress stops at the next statement; its results are not
     // wanted any more.
     Pause();
+    FWorker->Finish();
     FWorker.reset();
-    FWakeNotifier.reset();
-    ::close(FWakeOwner);
     // The move's stop will never be taken: nothing runs any more.
     FRunningDebugger.store(nullptr);
     if (FState.load() == TSessionState::Running)
@@ -170,38 +69,17 @@ TDebugSession::~TDebugSession()
 
 void TDebugSession::Deliver(std::function<void()> f)
 {
-    if (QThread::currentThread() == thread()) {
-        f();
-        return;
-    }
-    {
-        std::lock_guard lock(FDeliveryLock);
-        FDeliveries.push_back(std::move(f));
-    }
-    const std::uint64_t one = 1;
-    // A full counter has woken the owner already.
-    [[maybe_unused]] const ssize_t written = ::write(FWakeOwner, &one, sizeof one);
-}
-
-void TDebugSession::TakeDeliveries()
-{
-    for (;;) {
-        std::function<void()> f;
-        {
-            std::lock_guard lock(FDeliveryLock);
-            if (FDeliveries.empty())
-                return;
-            f = std::move(FDeliveries.front());
-            FDeliveries.pop_front();
-        }
-        f();
-    }
+    FWorker->Deliver(std::move(f));
 }
 
 void TDebugSession::SetState(TSessionState state)
 {
-    if (FState.load() == state)
+    const TSessionState from = FState.load();
+    if (from == state)
         return;
+    Assert(IsStateChangeAllowed(from, state), "DebugSession",
+           QStringLiteral("The session cannot go from %1 to %2.")
+               .arg(SessionStateName(from), SessionStateName(state)));
     FState.store(state);
     emit stateChanged(state);
 }
@@ -236,6 +114,14 @@ void TDebugSession::RequireDebugging() const
     CheckDebugging();
 }
 
+void TDebugSession::RequireEditable() const
+{
+    if (FSqlRunning.load())
+        Fail(TSessionFailure::Refused,
+             QStringLiteral("A statement of the SQL editor is running; wait for it to end."));
+    CheckDebugging();
+}
+
 void TDebugSession::RequireNothingDebugged() const
 {
     RequireConnected();
@@ -256,104 +142,37 @@ void TDebugSession::RequireStartValues() const
                             "first."));
 }
 
-// --- connection ---------------------------------------------------------------------
-
-void TDebugSession::Connect(const TConnectionSettings& settings)
-{
-    if (FConnected)
-        Fail(TSessionFailure::Refused, QStringLiteral("A database is connected already."));
-    try {
-        TDBConnectionSpec spec = TDBConnectionSpec::Parse(settings.Database);
-        spec.UserName = settings.User;
-        spec.Password = settings.Password;
-        spec.CharacterSet = settings.Charset;
-        spec.Role = settings.Role;
-        spec.ClientLibrary = settings.ClientLibrary;
-        FConnected = TDBConnectedDatabase::Open(spec);
-        FSchema = dynamic_cast<TIBSSchema*>(FConnected->Schema());
-    } catch (const std::exception& error) {
-        const QString message = ErrorMessageText(error);
-        FSchema = nullptr;
-        FConnected.reset();
-        Fail(TSessionFailure::Connection,
-             QStringLiteral("Cannot connect to %1: %2").arg(settings.Database, message));
-    }
-    if (!FSchema) {
-        FConnected.reset();
-        Fail(TSessionFailure::Debugger,
-             QStringLiteral("The database %1 has no InterBase schema.").arg(settings.Database));
-    }
-    FCatalog = std::make_unique<TIBDebugRoutineCatalog>(*FSchema);
-    FDatabaseName = settings.Database;
-}
-
-void TDebugSession::Disconnect()
-{
-    RequireNotRunning();
-    Stop();
-    FCatalog.reset();
-    FSchema = nullptr;
-    FConnected.reset();
-    FDatabaseName.clear();
-}
-
-bool TDebugSession::IsConnected() const
-{
-    return FConnected != nullptr;
-}
-
-std::vector<TRoutineListing> TDebugSession::ListRoutines() const
-{
-    RequireConnected();
-    RequireNotRunning();
-    std::vector<TRoutineListing> result;
-    const auto listRoutines = [&result](TDBW_InterfaceList& list, const QString& kind,
-                                        const QString& prefix) {
-        for (int i = 0; i < list.Count(); ++i)
-            if (auto* routine = list.ItemAs<IDBW_Routine>(i))
-                result.push_back({kind, prefix + routine->GetName(), ProcedureSignature(*routine)});
-    };
-    listRoutines(FSchema->GetObjectList(ObjectTypes::Procedure), QStringLiteral("procedure"),
-                 QString());
-    listRoutines(FSchema->GetObjectList(ObjectTypes::Function), QStringLiteral("function"),
-                 QString());
-    TDBW_InterfaceList& packages = FSchema->GetObjectList(ObjectTypes::Module);
-    for (int i = 0; i < packages.Count(); ++i)
-        if (auto* package = packages.ItemAs<IDBW_Module>(i)) {
-            result.push_back({QStringLiteral("package"), package->GetName(), QString()});
-            const QString prefix = SQLIdentifier(package->GetName()) + u'.';
-            listRoutines(package->GetProcedures(), QStringLiteral("procedure"), prefix);
-            listRoutines(package->GetFunctions(), QStringLiteral("function"), prefix);
-        }
-    TDBW_InterfaceList& triggers = FSchema->GetObjectList(ObjectTypes::Trigger);
-    for (int i = 0; i < triggers.Count(); ++i)
-        if (auto* trigger = triggers.ItemAs<IDBW_Trigger>(i))
-            result.push_back({QStringLiteral("trigger"),
-                              trigger->GetRelationName() + u'.' + trigger->GetName(),
-                              trigger->GetTriggerTypeText()});
-    return result;
-}
-
 // --- preparing ----------------------------------------------------------------------
 
-void TDebugSession::PrepareProcedure(const QString& name)
+void TDebugSession::Prepare(const TRoutineRef& routine)
 {
     RequireNothingDebugged();
-    IDebugRoutineSource* source = FCatalog->FindRoutine(name, DebugObjectKind::StoredProcedure);
+    if (routine.Kind != TRoutineKind::Trigger) {
+        const bool function = routine.Kind == TRoutineKind::Function;
+        IDebugRoutineSource* source = FCatalog->FindRoutine(
+            routine.Name,
+            function ? DebugObjectKind::StoredFunction : DebugObjectKind::StoredProcedure);
+        if (!source)
+            Fail(TSessionFailure::UnknownRoutine, QStringLiteral("The database has no %1 %2.")
+                                                      .arg(RoutineKindName(routine.Kind),
+                                                           routine.Name));
+        Prepare(source, routine.Kind, TTriggerOperation::Insert);
+        return;
+    }
+    IDebugRoutineSource* source = FCatalog->FindTrigger(routine.Name);
     if (!source)
         Fail(TSessionFailure::UnknownRoutine,
-             QStringLiteral("The database has no procedure %1.").arg(name));
-    Prepare(source, false, TTriggerOperation::Insert);
-}
-
-void TDebugSession::PrepareFunction(const QString& name)
-{
-    RequireNothingDebugged();
-    IDebugRoutineSource* source = FCatalog->FindRoutine(name, DebugObjectKind::StoredFunction);
-    if (!source)
-        Fail(TSessionFailure::UnknownRoutine,
-             QStringLiteral("The database has no function %1.").arg(name));
-    Prepare(source, false, TTriggerOperation::Insert);
+             QStringLiteral("The database has no trigger %1.").arg(routine.Name));
+    auto* trigger = dynamic_cast<IDBW_Trigger*>(
+        FSchema->GetObjectList(ObjectTypes::Trigger).FindByName(source->Name(), QString(), false));
+    // A trigger that never fires on the operation would be debugged for
+    // something the server never does.
+    if (trigger && (trigger->GetOperations() & TriggerOperationBit(routine.Operation)) == 0)
+        Fail(TSessionFailure::BadInput,
+             QStringLiteral("Trigger %1 (%2) does not fire on %3.")
+                 .arg(source->Name(), trigger->GetTriggerTypeText(),
+                      OperationName(routine.Operation)));
+    Prepare(source, TRoutineKind::Trigger, routine.Operation);
 }
 
 bool TDebugSession::IsFunction(const QString& name) const
@@ -362,31 +181,14 @@ bool TDebugSession::IsFunction(const QString& name) const
            FCatalog->FindRoutine(name, DebugObjectKind::StoredFunction);
 }
 
-void TDebugSession::PrepareTrigger(const QString& name, TTriggerOperation operation)
-{
-    RequireNothingDebugged();
-    IDebugRoutineSource* source = FCatalog->FindTrigger(name);
-    if (!source)
-        Fail(TSessionFailure::UnknownRoutine,
-             QStringLiteral("The database has no trigger %1.").arg(name));
-    auto* trigger = dynamic_cast<IDBW_Trigger*>(
-        FSchema->GetObjectList(ObjectTypes::Trigger).FindByName(source->Name(), QString(), false));
-    // A trigger that never fires on the operation would be debugged for
-    // something the server never does.
-    if (trigger && (trigger->GetOperations() & TriggerOperationBit(operation)) == 0)
-        Fail(TSessionFailure::BadInput,
-             QStringLiteral("Trigger %1 (%2) does not fire on %3.")
-                 .arg(source->Name(), trigger->GetTriggerTypeText(), OperationName(operation)));
-    Prepare(source, true, operation);
-}
-
-void TDebugSession::Prepare(IDebugRoutineSource* source, bool isTrigger,
+void TDebugSession::Prepare(IDebugRoutineSource* source, TRoutineKind kind,
                             TTriggerOperation operation)
 {
+    const bool isTrigger = kind == TRoutineKind::Trigger;
     ClearDebugging();
     FRefusedSource = TRoutineSource();
     FSource = source;
-    FIsTrigger = isTrigger;
+    FKind = kind;
     FOperation = operation;
     FTransaction = FConnected->Connection()->CreateTransaction();
     FDebugger = std::make_unique<TIBDebugger>();
@@ -509,8 +311,10 @@ void TDebugSession::HookDebugger()
     };
     // Breakpoints change only in the owner thread, never during a move.
     debugger.OnBreakpointAdded = [this](TBreakPointInfo* breakpoint) {
-        FBreakpointIds[breakpoint] = FNextBreakpointId++;
+        FBreakpointIds[breakpoint] = FIdOfNewBreakpoint ? FIdOfNewBreakpoint : FNextBreakpointId++;
     };
+    // Changes asked for while a move runs are made between its statements.
+    debugger.OnBetweenStatements = [this] { return ApplyPendingEdits(); };
     debugger.OnBreakpointDeleted = [this](TBreakPointInfo* breakpoint) {
         FBreakpointIds.erase(breakpoint);
     };
@@ -525,132 +329,14 @@ TRoutineResults& TDebugSession::ResultsOf(const QString& routine)
     return *results;
 }
 
-// --- start values -------------------------------------------------------------------
-
-TStartValues TDebugSession::SetInputs(const TInputTexts& texts, bool fromHistory)
-{
-    RequireStartValues();
-    TIBDebugger& debugger = *FDebugger;
-    FFromHistory.clear();
-    try {
-        if (FIsTrigger) {
-            SetTriggerValues(debugger, FOperation, texts);
-        } else {
-            TInputTexts all = texts;
-            if (fromHistory) {
-                // The inputs left out take the values last used for a
-                // procedure with these parameters.
-                QStringList names;
-                for (const TDebugVariable* variable : InputParameters(debugger))
-                    names << variable->Name;
-                if (const TParamValuesEntry* entry = FHistory.FindLatest(names)) {
-                    for (const TParamValue& value :
-                         TParamValuesCache::ValuesFromEntry(*entry, names)) {
-                        const bool given =
-                            std::any_of(texts.begin(), texts.end(), [&value](const auto& text) {
-                                return VariableNameMatches(value.Name, text.first);
-                            });
-                        if (given || (!value.IsNull && !value.UseDefault && value.Value.isEmpty()))
-                            continue;
-                        all.emplace_back(value.Name, InputTextOf(value));
-                        FFromHistory << value.Name;
-                    }
-                }
-            }
-            const std::vector<TParamValue> stored = SetInputTexts(debugger, all);
-            if (fromHistory && !stored.empty())
-                FHistory.StoreValues(stored);
-        }
-    } catch (const EInputValueError& error) {
-        FFromHistory.clear();
-        Fail(TSessionFailure::BadInput, error.Message());
-    } catch (const EDebuggerConnectionLost& error) {
-        ConnectionLost(error.Message());
-        Fail(TSessionFailure::Connection, error.Message());
-    }
-    FLastStop.Variables = BuildVariables(0);
-    return StartValues();
-}
-
-void TDebugSession::SetTriggerOperation(TTriggerOperation operation)
-{
-    RequireStartValues();
-    if (!FIsTrigger)
-        Fail(TSessionFailure::Refused,
-             QStringLiteral("%1 is a procedure: it has no operation.").arg(RoutineName()));
-    try {
-        SetTriggerValues(*FDebugger, operation, {});
-    } catch (const EInputValueError& error) {
-        Fail(TSessionFailure::BadInput, error.Message());
-    }
-    FOperation = operation;
-    FFromHistory.clear();
-    FLastStop.Variables = BuildVariables(0);
-}
-
-void TDebugSession::SetInputLiteral(const QString& name, const QString& literal)
-{
-    RequireStartValues();
-    TDebugVariable* variable = FDebugger->InitialValues()->FindOwnVariable(
-        name, {DebugVariableKind::Input, DebugVariableKind::InputOutput});
-    if (!variable || variable->IsContextField)
-        Fail(TSessionFailure::BadInput,
-             QStringLiteral("Procedure %1 has no input parameter %2.").arg(RoutineName(), name));
-    AssignLiteralToInput(FDebugger->OuterProcedure, variable, literal);
-}
-
-void TDebugSession::SetTriggerLiteral(bool oldValue, const QString& column, const QString& literal)
-{
-    RequireStartValues();
-    auto* source = dynamic_cast<IDebugTriggerSource*>(FSource);
-    if (!FIsTrigger || !source)
-        Fail(TSessionFailure::BadInput, QStringLiteral("%1 is no trigger.").arg(RoutineName()));
-    const QString prefix = (oldValue ? source->OldPrefix() : source->NewPrefix()) + u'.';
-    TDebugVariable* variable = nullptr;
-    // The column as written, then as an exact name in double quotes, then in
-    // back quotes, as the context variables may be named either way.
-    for (const QString& candidate : {column, u'"' + column + u'"', u'`' + column + u'`'}) {
-        variable = FDebugger->InitialValues()->FindOwnVariable(prefix + candidate);
-        if (variable)
-            break;
-    }
-    if (!variable)
-        Fail(TSessionFailure::BadInput, QStringLiteral("Trigger %1 has no %2 value for column %3.")
-                                            .arg(RoutineName(), prefix.chopped(1), column));
-    AssignLiteralToInput(FDebugger->OuterProcedure, variable, literal);
-}
-
-TStartValues TDebugSession::StartValues() const
-{
-    TStartValues values;
-    values.Routine = RoutineName();
-    values.Trigger = FIsTrigger;
-    values.Operation = FOperation;
-    values.FromHistory = FFromHistory;
-    if (FDebugger)
-        for (const auto& variable : FDebugger->InitialValues()->Variables())
-            if (variable->Kind == DebugVariableKind::Input ||
-                variable->Kind == DebugVariableKind::InputOutput)
-                values.Inputs.push_back(SessionValueOf(*variable, variable->Name));
-    return values;
-}
-
-QString TDebugSession::DeclaredDefault(const QString& parameter)
-{
-    RequireDebugging();
-    try {
-        return DeclaredDefaultText(FDebugger->OuterProcedure, parameter);
-    } catch (const EDebuggerConnectionLost& error) {
-        ConnectionLost(error.Message());
-        Fail(TSessionFailure::Connection, error.Message());
-    }
-}
-
 // --- moving -------------------------------------------------------------------------
 
-void TDebugSession::Start()
+void TDebugSession::Start(bool runOn)
 {
-    Move(TMove::Start);
+    if (runOn && State() == TSessionState::Idle)
+        Move(TMove::Run, false, QString(), -1);
+    else
+        Move(TMove::Start);
 }
 
 void TDebugSession::StepOver()
@@ -687,6 +373,11 @@ void TDebugSession::RunToEnd(bool traceInto)
 
 void TDebugSession::Move(TMove move, const QString& routine, int line)
 {
+    Move(move, FFirstMoveStartsOnly, routine, line);
+}
+
+void TDebugSession::Move(TMove move, bool firstMoveStartsOnly, const QString& routine, int line)
+{
     RequireDebugging();
     const TSessionState state = State();
     if (state == TSessionState::Finished && move != TMove::RunToEndTrace &&
@@ -698,7 +389,7 @@ void TDebugSession::Move(TMove move, const QString& routine, int line)
         Fail(TSessionFailure::Refused, QStringLiteral("%1 is running already.").arg(RoutineName()));
     // After a reset the first move only starts the routine and shows where
     // execution begins; a run to the end goes on from there.
-    const bool startsOnly = FFirstMoveStartsOnly && state == TSessionState::Idle &&
+    const bool startsOnly = firstMoveStartsOnly && state == TSessionState::Idle &&
                             move != TMove::RunToEndTrace && move != TMove::RunToEndRun;
     if (startsOnly)
         move = TMove::Start;
@@ -714,16 +405,29 @@ void TDebugSession::Move(TMove move, const QString& routine, int line)
         target = RoutineNamed(routine, true);
 
     FOpenRoutines = OpenRoutineNames();
+    // What the owner may read of the open routines while the worker runs,
+    // to take changes of breakpoints: their statements are listed now, once.
+    FEditableRoutines.clear();
+    for (const auto& open : FDebugger->OpenObjects()) {
+        open->GetAllStatements();
+        FEditableRoutines.push_back(
+            {open->RoutineName, open.get(), open->GetDebugSource().split(u'\n')});
+    }
+    // The watches evaluated at the stop are those of now; changes made while
+    // the move runs are merged when it stops.
+    TWatchSnapshots watches = FWatches;
     // A pause asked for before this move is no request to pause it.
     FDebugger->ClearPauseRequest();
     FRunningDebugger.store(FDebugger.get());
     SetState(TSessionState::Running);
-    FWorker->Post([this, move, target, line, start = state == TSessionState::Idle] {
+    FWorker->Post([this, move, target, line, start = state == TSessionState::Idle,
+                   watches = std::move(watches)]() mutable {
+        ApplyPendingEdits();
         TStopSnapshot stop;
         if (start && move != TMove::Start)
-            stop = ExecuteMove(TMove::Start, nullptr, -1);
+            stop = ExecuteMove(TMove::Start, nullptr, -1, watches);
         if (!stop.Failed)
-            stop = ExecuteMove(move, target, line);
+            stop = ExecuteMove(move, target, line, watches);
         TEndSnapshot end;
         bool routineEnded = false;
         QString lost;
@@ -738,6 +442,8 @@ void TDebugSession::Move(TMove move, const QString& routine, int line)
                 FTransaction->RollbackQuietly();
                 FDebugger->Evaluation().Release();
                 end.RolledBack = true;
+            } else if (FCommitOnEnd) {
+                CommitAtEnd(end);
             }
         } else if (stop.Failed && (move == TMove::RunToEndTrace || move == TMove::RunToEndRun)) {
             // A run to the end that cannot go on leaves nothing behind.
@@ -749,7 +455,8 @@ void TDebugSession::Move(TMove move, const QString& routine, int line)
     });
 }
 
-TStopSnapshot TDebugSession::ExecuteMove(TMove move, TDebugProcedure* targetRoutine, int line)
+TStopSnapshot TDebugSession::ExecuteMove(TMove move, TDebugProcedure* targetRoutine, int line,
+                                         const TWatchSnapshots& watches)
 {
     TIBDebugger& debugger = *FDebugger;
     TStopSnapshot stop;
@@ -821,7 +528,7 @@ TStopSnapshot TDebugSession::ExecuteMove(TMove move, TDebugProcedure* targetRout
         stop.Frames = BuildFrames();
         stop.Variables = BuildVariables(0);
         stop.Breakpoints = BuildBreakpoints();
-        stop.Watches = FWatches;
+        stop.Watches = watches;
         // Evaluated here, on the worker, so that a front end never waits for
         // the server to show them.
         if (!stop.Failed || stop.Failure != TSessionFailure::Connection)
@@ -867,28 +574,72 @@ void TDebugSession::Stopped(const TStopSnapshot& stop, const TEndSnapshot& end, 
     }
     FLastStop = stop;
     FOpenRoutines = OpenRoutineNames();
-    FTransactionOpen = !(routineEnded && end.RolledBack);
-    FWatches = stop.Watches;
+    FEditableRoutines.clear();
+    FTransactionOpen = !(routineEnded && (end.RolledBack || end.Committed));
     FBreakpointSnapshots = stop.Breakpoints;
+    // Changes that came after the worker's last look are made now.
+    if (ApplyPendingEdits()) {
+        FBreakpointSnapshots = BuildBreakpoints();
+        FLastStop.Breakpoints = FBreakpointSnapshots;
+    }
+    // The watches as they are now, with the values the stop brought for
+    // those not changed since the move began; the others are evaluated now.
+    bool unevaluated = false;
+    for (TWatchSnapshot& watch : FWatches) {
+        const auto evaluated =
+            std::find_if(stop.Watches.begin(), stop.Watches.end(), [&watch](const auto& item) {
+                return item.Id == watch.Id && item.Expression == watch.Expression;
+            });
+        if (evaluated != stop.Watches.end() && (evaluated->Enabled || !watch.Enabled)) {
+            watch.InScope = evaluated->InScope;
+            watch.Evaluated = evaluated->Evaluated;
+            watch.Failed = evaluated->Failed;
+            watch.Value = evaluated->Value;
+            watch.Error = evaluated->Error;
+        } else if (watch.Enabled) {
+            unevaluated = true;
+        }
+    }
+    if (unevaluated && FDebugger && !stop.Failed) {
+        try {
+            EvaluateWatches(FWatches);
+        } catch (const EDebuggerConnectionLost& error) {
+            ConnectionLost(error.Message());
+            return;
+        }
+    }
+    FLastStop.Watches = FWatches;
     if (routineEnded) {
         FEnded = true;
         FEnd = end;
-        FCanEndTransaction = !end.Exception;
+        FCanEndTransaction = !end.Exception && !end.Committed;
     }
     SetState(stop.State);
     emit stopped(stop);
     if (routineEnded)
         emit ended(end);
+    if (routineEnded && end.Committed)
+        emit transactionEnded(true);
     emit breakpointsChanged(FBreakpointSnapshots);
     emit watchesChanged(FWatches);
 }
 
-void TDebugSession::SetExceptionStops(TExceptionStops stops)
+void TDebugSession::SetCommitOnEnd(bool commit)
 {
     RequireNotRunning();
-    FExceptionStops = stops;
-    if (FDebugger)
-        FDebugger->StopOnExceptions = stops;
+    FCommitOnEnd = commit;
+}
+
+void TDebugSession::CommitAtEnd(TEndSnapshot& end)
+{
+    // On the worker, right after the end: nothing else uses the transaction.
+    try {
+        FDebugger->Evaluation().Release();
+        FTransaction->Commit();
+        end.Committed = true;
+    } catch (const std::exception& error) {
+        end.CommitError = ErrorMessageText(error);
+    }
 }
 
 void TDebugSession::SetTraceCalls(bool traceCalls)
@@ -987,7 +738,7 @@ void TDebugSession::EndDebugging()
 
 void TDebugSession::ClearDebugging()
 {
-    FIsTrigger = false;
+    FKind = TRoutineKind::Procedure;
     FFromHistory.clear();
     FParserMessages.clear();
     FMessages.clear();
@@ -1001,6 +752,12 @@ void TDebugSession::ClearDebugging()
     FCanEndTransaction = false;
     FWatches.clear();
     FBreakpointSnapshots.clear();
+}
+
+void TDebugSession::ConnectionFailed(const EDebuggerConnectionLost& error)
+{
+    ConnectionLost(error.Message());
+    Fail(TSessionFailure::Connection, error.Message());
 }
 
 void TDebugSession::ConnectionLost(const QString& message)
@@ -1064,630 +821,4 @@ void TDebugSession::EndTransaction(bool commit)
              QStringLiteral("Cannot end the debug transaction: %1").arg(ErrorMessageText(error)));
     }
     emit transactionEnded(commit);
-}
-
-// --- SQL in the debug transaction ----------------------------------------------------
-
-void TDebugSession::ExecuteSql(const TSqlRequest& request)
-{
-    RequireDebugging();
-    // One thing at a time on the worker: a statement never waits behind a
-    // run, nor a second statement behind the first.
-    RequireNotRunning();
-    if (!FConnected)
-        Fail(TSessionFailure::Refused, QStringLiteral("No database is connected."));
-    FSqlRunning.store(true);
-    emit sqlRunningChanged(true);
-    TDBW_Connection* connection = FConnected->Connection();
-    TDBW_Transaction* transaction = FTransaction.get();
-    FWorker->Post([this, connection, transaction, request] {
-        const TSqlResult result = ExecuteSqlRequest(*connection, *transaction, request);
-        Deliver([this, result] {
-            FLastSql = result;
-            FSqlRunning.store(false);
-            emit sqlRunningChanged(false);
-            emit sqlExecuted(result);
-        });
-    });
-}
-
-TSqlResult TDebugSession::WaitForSql()
-{
-    if (FSqlRunning.load()) {
-        QEventLoop loop;
-        const QMetaObject::Connection connection =
-            connect(this, &TDebugSession::sqlRunningChanged, &loop, [&loop](bool running) {
-                if (!running)
-                    loop.quit();
-            });
-        loop.exec();
-        disconnect(connection);
-    }
-    return FLastSql;
-}
-
-// --- routines -------------------------------------------------------------------------
-
-QString TDebugSession::RoutineName() const
-{
-    return FSource ? FSource->Name() : QString();
-}
-
-QStringList TDebugSession::OpenRoutines() const
-{
-    // Trace Into opens routines on the worker; during a move the list of
-    // the last stop stands.
-    if (State() == TSessionState::Running)
-        return FOpenRoutines;
-    return OpenRoutineNames();
-}
-
-QStringList TDebugSession::OpenRoutineNames() const
-{
-    QStringList names;
-    if (FDebugger)
-        for (const auto& routine : FDebugger->OpenObjects())
-            names << routine->RoutineName;
-    return names;
-}
-
-TDebugProcedure* TDebugSession::RoutineNamed(const QString& name, bool open)
-{
-    TIBDebugger& debugger = *FDebugger;
-    if (name.isEmpty()) {
-        // The design routine of the current call, or the debugged one.
-        if (debugger.Running && debugger.CurrentProcedure)
-            return debugger.CurrentProcedure;
-        return debugger.OuterProcedure;
-    }
-    if (VariableNameMatches(debugger.OuterProcedure->RoutineName, name))
-        return debugger.OuterProcedure;
-    if (TDebugProcedure* found = debugger.FindOpenRoutine(name, QString(), QString()))
-        return found;
-    if (!open)
-        Fail(TSessionFailure::Refused, QStringLiteral("%1 is not open; open it first.").arg(name));
-    TDebugProcedure* routine = nullptr;
-    try {
-        routine = debugger.FindOrOpenRoutine(name, QString(), 0);
-    } catch (const EDebuggerConnectionLost& error) {
-        ConnectionLost(error.Message());
-        Fail(TSessionFailure::Connection, error.Message());
-    }
-    if (!routine)
-        Fail(TSessionFailure::UnknownRoutine,
-             QStringLiteral("The database has no procedure %1.").arg(name));
-    return routine;
-}
-
-TOpenedRoutine TDebugSession::OpenRoutine(const QString& name)
-{
-    RequireDebugging();
-    TIBDebugger& debugger = *FDebugger;
-    TOpenedRoutine opened;
-    opened.AlreadyOpen = VariableNameMatches(debugger.OuterProcedure->RoutineName, name) ||
-                         debugger.FindOpenRoutine(name, QString(), QString()) != nullptr;
-    TDebugProcedure* routine = RoutineNamed(name, true);
-    opened.Routine = routine->RoutineName;
-    // A routine the parser could not read opens, but cannot be debugged.
-    if (auto* interpreted = dynamic_cast<IInterpretedDebugRoutine*>(routine)) {
-        opened.Messages = ParserMessagesOf(*interpreted, routine->RoutineName);
-        opened.ParserErrors = interpreted->HasMessages({2});
-    }
-    if (!opened.AlreadyOpen)
-        emit routineOpened(opened);
-    return opened;
-}
-
-TRoutineSource TDebugSession::Source(const QString& name)
-{
-    RequireDebugging();
-    return SourceOf(RoutineNamed(name, true));
-}
-
-TRoutineSource TDebugSession::SourceOf(TDebugProcedure* routine) const
-{
-    TIBDebugger& debugger = *FDebugger;
-    TRoutineSource source;
-    source.Routine = routine->RoutineName;
-    TDebugProcedure* current = debugger.Running ? debugger.CurrentProcedure : nullptr;
-    if (current == routine && debugger.CurrentStatement)
-        source.CurrentLine = debugger.CurrentStatement->Line();
-    const QStringList lines = routine->GetDebugSource().split(u'\n');
-    for (int line = 0; line < lines.size(); ++line) {
-        TSourceLine item;
-        item.Text = lines[line];
-        item.Statement = routine->FindStatementAtLine(line) != nullptr;
-        if (const TBreakPointInfo* breakpoint = routine->FindBreakpoint(line)) {
-            const auto id = FBreakpointIds.find(breakpoint);
-            item.BreakpointId = id == FBreakpointIds.end() ? 0 : id->second;
-        }
-        source.Lines.push_back(item);
-    }
-    return source;
-}
-
-// --- breakpoints ----------------------------------------------------------------------
-
-TBreakPointInfo* TDebugSession::BreakpointById(int id) const
-{
-    for (const auto& [breakpoint, breakpointId] : FBreakpointIds)
-        if (breakpointId == id)
-            return const_cast<TBreakPointInfo*>(breakpoint);
-    Fail(TSessionFailure::BadInput, FBreakpointIds.empty()
-                                        ? QStringLiteral("There are no breakpoints.")
-                                        : QStringLiteral("There is no breakpoint %1.").arg(id));
-}
-
-int TDebugSession::StatementLineFrom(TDebugProcedure* routine, int line) const
-{
-    if (line < 0)
-        Fail(TSessionFailure::BadInput, QStringLiteral("A line number is 1 or more."));
-    const int lines = static_cast<int>(routine->GetDebugSource().count(u'\n')) + 1;
-    for (int candidate = line; candidate < lines; ++candidate)
-        if (routine->FindStatementAtLine(candidate))
-            return candidate;
-    Fail(TSessionFailure::BadInput, QStringLiteral("No statement begins on or after line %1 of %2.")
-                                        .arg(line + 1)
-                                        .arg(routine->RoutineName));
-}
-
-TBreakpointSnapshot TDebugSession::SnapshotOf(const TBreakPointInfo* breakpoint,
-                                              int requestedLine) const
-{
-    const int id = FBreakpointIds.at(breakpoint);
-    for (TBreakpointSnapshot snapshot : FBreakpointSnapshots)
-        if (snapshot.Id == id) {
-            snapshot.RequestedLine = requestedLine;
-            if (snapshot.Line != requestedLine)
-                snapshot.Note = QStringLiteral("No statement begins on line %1; the breakpoint "
-                                               "is on line %2, where the next one does.")
-                                    .arg(requestedLine + 1)
-                                    .arg(snapshot.Line + 1);
-            return snapshot;
-        }
-    return {};
-}
-
-TBreakpointSnapshot TDebugSession::SetBreakpoint(const QString& routineName, int requestedLine,
-                                                 int passCount, const QString& condition,
-                                                 bool* changed)
-{
-    RequireDebugging();
-    if (passCount < 0)
-        Fail(TSessionFailure::BadInput, QStringLiteral("A pass count is 0 or more."));
-    TDebugProcedure* routine = RoutineNamed(routineName, true);
-    const int line = StatementLineFrom(routine, requestedLine);
-    TBreakPointInfo* breakpoint = routine->FindBreakpoint(line);
-    const bool existed = breakpoint != nullptr;
-    if (!breakpoint)
-        breakpoint = FDebugger->ToggleBreakpoint(routine, line);
-    breakpoint->PassCount = passCount;
-    breakpoint->Condition = condition.trimmed();
-    if (breakpoint->Disabled)
-        FDebugger->SetBreakpointEnabled(breakpoint, true);
-    if (changed)
-        *changed = existed;
-    PublishBreakpoints();
-    return SnapshotOf(breakpoint, requestedLine);
-}
-
-TBreakpointSnapshot TDebugSession::ToggleBreakpoint(const QString& routineName, int requestedLine)
-{
-    RequireDebugging();
-    TDebugProcedure* routine = RoutineNamed(routineName, true);
-    const TBreakPointInfo* breakpoint =
-        FDebugger->ToggleBreakpoint(routine, StatementLineFrom(routine, requestedLine));
-    PublishBreakpoints();
-    if (!breakpoint)
-        return {};
-    return SnapshotOf(breakpoint, requestedLine);
-}
-
-void TDebugSession::RemoveBreakpoint(int id)
-{
-    RequireDebugging();
-    FDebugger->RemoveBreakpoint(BreakpointById(id));
-    PublishBreakpoints();
-}
-
-void TDebugSession::RemoveAllBreakpoints()
-{
-    RequireDebugging();
-    FDebugger->RemoveAllBreakpoints();
-    PublishBreakpoints();
-}
-
-void TDebugSession::EnableBreakpoint(int id, bool enabled)
-{
-    RequireDebugging();
-    FDebugger->SetBreakpointEnabled(BreakpointById(id), enabled);
-    PublishBreakpoints();
-}
-
-void TDebugSession::ChangeBreakpoint(int id, int passCount, const QString& condition)
-{
-    RequireDebugging();
-    if (passCount < 0)
-        Fail(TSessionFailure::BadInput, QStringLiteral("A pass count is 0 or more."));
-    TBreakPointInfo* breakpoint = BreakpointById(id);
-    breakpoint->PassCount = passCount;
-    breakpoint->Condition = condition.trimmed();
-    PublishBreakpoints();
-}
-
-TBreakpointSnapshots TDebugSession::Breakpoints() const
-{
-    // During a move the worker counts arrivals; the last snapshot stands.
-    if (State() == TSessionState::Running || !FDebugger)
-        return FBreakpointSnapshots;
-    return BuildBreakpoints();
-}
-
-void TDebugSession::PublishBreakpoints()
-{
-    FBreakpointSnapshots = BuildBreakpoints();
-    FLastStop.Breakpoints = FBreakpointSnapshots;
-    emit breakpointsChanged(FBreakpointSnapshots);
-}
-
-TBreakpointSnapshots TDebugSession::BuildBreakpoints() const
-{
-    TBreakpointSnapshots result;
-    if (!FDebugger)
-        return result;
-    for (const auto& routine : FDebugger->OpenObjects())
-        for (const auto& breakpoint : routine->Breakpoints()) {
-            TBreakpointSnapshot snapshot;
-            const auto id = FBreakpointIds.find(breakpoint.get());
-            snapshot.Id = id == FBreakpointIds.end() ? 0 : id->second;
-            snapshot.Routine = routine->RoutineName;
-            snapshot.Line = breakpoint->Line;
-            snapshot.Enabled = !breakpoint->Disabled;
-            snapshot.Condition = breakpoint->Condition.trimmed();
-            snapshot.PassCount = breakpoint->PassCount;
-            snapshot.Hits = breakpoint->Hits;
-            if (breakpoint->Statement)
-                snapshot.Statement = OneLine(breakpoint->Statement->DisplayText());
-            result.push_back(snapshot);
-        }
-    return result;
-}
-
-int TDebugSession::BreakpointIdAtCurrentStatement() const
-{
-    TIBDebugger& debugger = *FDebugger;
-    if (!debugger.CurrentStatement || !debugger.CurrentProcedure)
-        return 0;
-    const TBreakPointInfo* breakpoint =
-        debugger.CurrentProcedure->FindBreakpoint(debugger.CurrentStatement->Line());
-    if (!breakpoint || breakpoint->Disabled)
-        return 0;
-    const auto id = FBreakpointIds.find(breakpoint);
-    return id == FBreakpointIds.end() ? 0 : id->second;
-}
-
-// --- watches --------------------------------------------------------------------------
-
-int TDebugSession::AddWatch(const QString& expression)
-{
-    RequireDebugging();
-    if (expression.trimmed().isEmpty())
-        Fail(TSessionFailure::BadInput, QStringLiteral("A watch needs an expression."));
-    TWatchSnapshot watch;
-    watch.Id = FNextWatchId++;
-    watch.Expression = expression.trimmed();
-    FWatches.push_back(watch);
-    RefreshWatches();
-    return watch.Id;
-}
-
-TWatchSnapshot& TDebugSession::WatchById(int id)
-{
-    for (TWatchSnapshot& watch : FWatches)
-        if (watch.Id == id)
-            return watch;
-    Fail(TSessionFailure::BadInput, QStringLiteral("There is no watch %1.").arg(id));
-}
-
-void TDebugSession::ChangeWatch(int id, const QString& expression)
-{
-    RequireDebugging();
-    if (expression.trimmed().isEmpty())
-        Fail(TSessionFailure::BadInput, QStringLiteral("A watch needs an expression."));
-    TWatchSnapshot& watch = WatchById(id);
-    watch.Expression = expression.trimmed();
-    watch.Evaluated = false;
-    watch.Failed = false;
-    watch.Value.clear();
-    watch.Error.clear();
-    RefreshWatches();
-}
-
-void TDebugSession::RemoveWatch(int id)
-{
-    RequireDebugging();
-    WatchById(id);
-    std::erase_if(FWatches, [id](const TWatchSnapshot& watch) { return watch.Id == id; });
-    emit watchesChanged(FWatches);
-}
-
-void TDebugSession::RemoveAllWatches()
-{
-    RequireDebugging();
-    FWatches.clear();
-    emit watchesChanged(FWatches);
-}
-
-void TDebugSession::EnableWatch(int id, bool enabled)
-{
-    RequireDebugging();
-    WatchById(id).Enabled = enabled;
-    RefreshWatches();
-}
-
-void TDebugSession::EnableAllWatches(bool enabled)
-{
-    RequireDebugging();
-    for (TWatchSnapshot& watch : FWatches)
-        watch.Enabled = enabled;
-    RefreshWatches();
-}
-
-void TDebugSession::RefreshWatches()
-{
-    RequireDebugging();
-    try {
-        EvaluateWatches(FWatches);
-    } catch (const EDebuggerConnectionLost& error) {
-        ConnectionLost(error.Message());
-        Fail(TSessionFailure::Connection, error.Message());
-    }
-    FLastStop.Watches = FWatches;
-    emit watchesChanged(FWatches);
-}
-
-void TDebugSession::EvaluateWatches(TWatchSnapshots& watches)
-{
-    if (watches.empty() || !FDebugger)
-        return;
-    TDebugProcedure* routine = EvaluationRoutine();
-    // A disabled watch keeps the value it showed last.
-    for (TWatchSnapshot& watch : watches) {
-        if (!watch.Enabled)
-            continue;
-        try {
-            Variant value;
-            int status = 0;
-            routine->EvaluateUserExpression(watch.Expression, value, 0, status);
-            if (status > 0)
-                continue;
-            watch.Value = value.IsEmpty() ? QStringLiteral("<null>") : value.AsString();
-            watch.Failed = false;
-            watch.Error.clear();
-        } catch (const EDebuggerConnectionLost&) {
-            throw;
-        } catch (const std::exception& error) {
-            watch.Value = QStringLiteral("Invalid Expression: %1").arg(watch.Expression);
-            watch.Failed = true;
-            watch.Error = ErrorMessageText(error);
-        }
-        watch.Evaluated = true;
-    }
-}
-
-// --- looking --------------------------------------------------------------------------
-
-TDebugProcedure* TDebugSession::EvaluationRoutine() const
-{
-    TIBDebugger& debugger = *FDebugger;
-    if (debugger.CallStack().Count() > 0 && debugger.CallStack().CurrentStackItem()->RuntimeRoutine)
-        return debugger.CallStack().CurrentStackItem()->RuntimeRoutine;
-    return debugger.GetCurrentRoutine() ? debugger.GetCurrentRoutine() : debugger.OuterProcedure;
-}
-
-TVariableSnapshots TDebugSession::Variables(int frame) const
-{
-    if (State() == TSessionState::Running || !FDebugger)
-        return frame == 0 ? FLastStop.Variables : TVariableSnapshots();
-    if (frame < 0 || (frame > 0 && frame >= FDebugger->CallStack().Count()))
-        Fail(TSessionFailure::BadInput,
-             QStringLiteral("There is no call %1 on the stack.").arg(frame));
-    return BuildVariables(frame);
-}
-
-TVariableSnapshot TDebugSession::AddVariable(const QString& routineName, const QString& name)
-{
-    RequireDebugging();
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        Fail(TSessionFailure::BadInput, QStringLiteral("A variable needs a name."));
-    TDebugProcedure* routine = RoutineNamed(routineName, true);
-    TDebugVariable* variable = nullptr;
-    try {
-        variable = FDebugger->AddVariable(routine, trimmed);
-    } catch (const EDebuggerConnectionLost& error) {
-        ConnectionLost(error.Message());
-        Fail(TSessionFailure::Connection, error.Message());
-    } catch (const EDebuggerError& error) {
-        Fail(TSessionFailure::BadInput, error.Message());
-    }
-    FLastStop.Variables = BuildVariables(0);
-    emit variablesChanged(FLastStop.Variables);
-    return {VariableKindOf(*variable), SessionValueOf(*variable, variable->Name)};
-}
-
-bool TDebugSession::SpecialVariable(int frame, const QString& name, std::int64_t& value) const
-{
-    if (State() == TSessionState::Running || !FDebugger || frame < 0 ||
-        frame >= FDebugger->CallStack().Count())
-        return false;
-    const TDebugProcedure* routine = FDebugger->CallStack().Items(frame)->RuntimeRoutine;
-    if (!routine || !routine->HasSpecialVariable(name))
-        return false;
-    value = routine->GetSpecialVariable(name);
-    return true;
-}
-
-TVariableSnapshots TDebugSession::BuildVariables(int frame) const
-{
-    TVariableSnapshots result;
-    if (!FDebugger)
-        return result;
-    TIBDebugger& debugger = *FDebugger;
-    TCallStackItem* item = frame < debugger.CallStack().Count()
-                               ? debugger.CallStack().Items(frame)
-                               : debugger.GetCurrentCallStackItem();
-    if (!item)
-        return result;
-    const TDebugVariableList& variables =
-        item->RuntimeRoutine ? item->RuntimeRoutine->Variables() : item->Variables();
-    for (const auto& variable : variables)
-        result.push_back({VariableKindOf(*variable), SessionValueOf(*variable, variable->Name)});
-    return result;
-}
-
-TFrameSnapshots TDebugSession::BuildFrames() const
-{
-    TFrameSnapshots frames;
-    TIBDebugger& debugger = *FDebugger;
-    TCallStack& stack = debugger.CallStack();
-    for (int i = 0; i < stack.Count(); ++i) {
-        TCallStackItem* item = stack.Items(i);
-        int line = item->PausedLine >= 0 ? item->PausedLine : item->CallLine;
-        if (i == 0)
-            line = debugger.CurrentStatement ? debugger.CurrentStatement->Line() : -1;
-        frames.push_back({item->GetDisplayName(), item->GetCaption(), line});
-    }
-    return frames;
-}
-
-TPosition TDebugSession::BuildPosition() const
-{
-    TPosition position;
-    position.Routine = RoutineName();
-    if (!FDebugger || !FDebugger->Running)
-        return position;
-    TIBDebugger& debugger = *FDebugger;
-    position.Executing = true;
-    if (TDebugProcedure* routine = debugger.GetCurrentRoutine())
-        position.Routine = routine->RoutineName;
-    position.Line = debugger.CurrentStatement ? debugger.CurrentStatement->Line() : -1;
-    position.AtEnd = debugger.CurrentStatement == nullptr;
-    position.Finished = debugger.IsFinished();
-    position.Depth = debugger.CallStack().Count();
-    return position;
-}
-
-TSessionValues TDebugSession::ContextValues(bool old) const
-{
-    TSessionValues values;
-    auto* source = dynamic_cast<IDebugTriggerSource*>(FSource);
-    if (!FDebugger || !FIsTrigger || !source || !FDebugger->OutermostRuntime)
-        return values;
-    const QString prefix = (old ? source->OldPrefix() : source->NewPrefix()) + u'.';
-    for (const auto& variable : FDebugger->OutermostRuntime->Variables())
-        if (variable->IsContextField && variable->Name.startsWith(prefix, Qt::CaseInsensitive))
-            values.push_back(SessionValueOf(*variable, variable->Name.mid(prefix.size())));
-    return values;
-}
-
-TEndSnapshot TDebugSession::BuildEnd() const
-{
-    TIBDebugger& debugger = *FDebugger;
-    TEndSnapshot end;
-    end.Routine = RoutineName();
-    end.Trigger = FIsTrigger;
-    end.Exception = debugger.OutermostRuntime && debugger.EndedWithException();
-    if (end.Exception) {
-        const TExceptionInfo info = debugger.GetExceptionInfo();
-        end.ExceptionInfo = {info.ExceptionName, info.SQLCODE, info.GDSCODE, info.Message};
-    }
-    if (!FIsTrigger && debugger.OutermostRuntime)
-        end.Outputs = OutputValuesOf(*debugger.OutermostRuntime);
-    end.New = ContextValues(false);
-    end.Old = ContextValues(true);
-    return end;
-}
-
-TEvaluation TDebugSession::Evaluate(const QString& expression)
-{
-    RequireDebugging();
-    TEvaluation result;
-    result.Expression = expression;
-    if (expression.trimmed().isEmpty())
-        Fail(TSessionFailure::BadInput, QStringLiteral("Evaluation needs an expression."));
-    TCallStackItem* item = FDebugger->GetCurrentCallStackItem();
-    TDebugVariableList* variables = !item                  ? nullptr
-                                    : item->RuntimeRoutine ? &item->RuntimeRoutine->Variables()
-                                                           : &item->Variables();
-    // A variable of the current call shows its own value.
-    if (TDebugVariable* variable = variables ? FindVariableIn(*variables, expression) : nullptr) {
-        result.IsVariable = true;
-        result.Value = SessionValueOf(*variable, variable->Name);
-        result.Text = result.Value.Text;
-        return result;
-    }
-    Variant value;
-    int status = 0;
-    try {
-        EvaluationRoutine()->EvaluateUserExpression(expression, value, 0, status);
-    } catch (const EDebuggerConnectionLost& error) {
-        ConnectionLost(error.Message());
-        Fail(TSessionFailure::Connection, error.Message());
-    } catch (const std::exception& error) {
-        result.Failed = true;
-        result.Error = QStringLiteral("Invalid Expression: %1").arg(expression);
-        result.Reason = ErrorMessageText(error);
-        return result;
-    }
-    result.Value = ExpressionValue(expression, value);
-    result.Text = result.Value.Text;
-    // A text that reads like a NULL is shown as it is, not as a quoted text.
-    if (const QString* string = value.IfString())
-        if (*string == QLatin1String("NULL") || *string == QLatin1String("<null>"))
-            result.Text = *string;
-    return result;
-}
-
-TSessionValue TDebugSession::Modify(const QString& name, const QString& expression)
-{
-    RequireDebugging();
-    TCallStackItem* item = FDebugger->GetCurrentCallStackItem();
-    TDebugVariableList* variables = !item                  ? nullptr
-                                    : item->RuntimeRoutine ? &item->RuntimeRoutine->Variables()
-                                                           : &item->Variables();
-    TDebugVariable* variable = variables ? FindVariableIn(*variables, name.trimmed()) : nullptr;
-    if (!variable)
-        Fail(TSessionFailure::BadInput,
-             QStringLiteral("Undeclared identifier: %1").arg(name.trimmed()));
-    QString newValue = expression.trimmed();
-    if (newValue.isEmpty())
-        Fail(TSessionFailure::BadInput, QStringLiteral("A new value is needed for %1.").arg(name));
-    // A date or time typed as such is a string literal for the server.
-    if (IsDateTimeText(newValue) && !newValue.startsWith(u'\''))
-        newValue = u'\'' + QString(newValue).replace(u'\'', QStringLiteral("''")) + u'\'';
-    const QString invalid = QStringLiteral("Invalid Expression: %1").arg(newValue);
-    try {
-        Variant value;
-        int status = 0;
-        EvaluationRoutine()->EvaluateUserExpression(newValue, value, variable->DataType, status);
-        if (status >= 1)
-            Fail(TSessionFailure::BadInput, invalid);
-        // Before the start this is the value the routine starts with; either
-        // way it is converted to the variable's type as an assignment is.
-        AssignVariable(EvaluationRoutine(), variable->Name, value, variable, true);
-    } catch (const ESessionError&) {
-        throw;
-    } catch (const EDebuggerConnectionLost& error) {
-        ConnectionLost(error.Message());
-        Fail(TSessionFailure::Connection, error.Message());
-    } catch (const std::exception& error) {
-        Fail(TSessionFailure::BadInput, invalid + QStringLiteral(": ") + ErrorMessageText(error));
-    }
-    const TSessionValue stored = SessionValueOf(*variable, variable->Name);
-    FLastStop.Variables = BuildVariables(0);
-    emit variablesChanged(FLastStop.Variables);
-    // Watches that read the variable show its new value.
-    RefreshWatches();
-    return stored;
 }

@@ -13,7 +13,9 @@
 // move (start, steps, runs) executes on the session's worker thread, so the
 // owner never blocks on the server for it; while one executes the state is
 // Running and every other command is refused with "The debugger is
-// running.", except Pause and the readers of the last snapshots. Signals are
+// running.", except Pause, the readers of the last snapshots and the changes
+// of breakpoints, exception stops and watches, which the running move takes
+// at its next statement. Signals are
 // emitted in the owner thread, in the order things happened, and carry value
 // snapshots. WaitForStop serves callers that want a move to be synchronous
 // (scripts, tests); it processes the owner's events until the move is over.
@@ -37,7 +39,6 @@
 #include <mutex>
 #include <vector>
 
-class QSocketNotifier;
 class TDBConnectedDatabase;
 class TDBW_Transaction;
 class TIBSSchema;
@@ -46,6 +47,8 @@ class TIBDebugger;
 class TDebugProcedure;
 class IDebugRoutineSource;
 struct TBreakPointInfo;
+
+class TSessionWorker;
 
 class TDebugSession : public QObject
 {
@@ -75,16 +78,12 @@ public:
     // becomes Idle. Raise UnknownRoutine, ParserErrors (the parser's messages
     // travel with the error and stay readable; the routine is not debugged),
     // BadInput (a trigger that does not fire on the operation), Refused while
-    // another routine is debugged.
-    // A name PACKAGE.NAME is a procedure or function of a package.
-    void PrepareProcedure(const QString& name);
-    // A function's inputs are set as a procedure's; what it returns is its
-    // output called RETURN.
-    void PrepareFunction(const QString& name);
+    // another routine is debugged. A function's inputs are set as a
+    // procedure's; what it returns is its output called RETURN.
+    void Prepare(const TRoutineRef& routine);
     // Whether name (as a listing gives it) is a stored function rather than
     // a procedure; false while not connected.
     bool IsFunction(const QString& name) const;
-    void PrepareTrigger(const QString& name, TTriggerOperation operation);
 
     // The start values. Texts are SQL literals, NULL or DEFAULT; with
     // fromHistory an input left out takes the value last used for a
@@ -111,8 +110,10 @@ public:
 
     // --- moving (asynchronous; the state is Running until stopped arrives) ----------
     // Start is the first move: execution stands before the first statement.
-    // In the Idle state every other move only starts, as Start does.
-    void Start();
+    // With runOn the routine starts and runs on at once, as Run does (to a
+    // breakpoint, an exception stop or the end); a pause that arrives while
+    // it starts stops it before the first statement.
+    void Start(bool runOn = false);
     void StepOver();
     void TraceInto();
     void StepOut();
@@ -134,6 +135,11 @@ public:
     // Runs and Step Over interpret called routines too, as Trace Into does;
     // off by default (the server runs what is called).
     void SetTraceCalls(bool traceCalls);
+    // Whether the session commits the debug transaction when the debugged
+    // routine ends without an exception (off by default: the front end asks
+    // its user). The end snapshot says whether it did, or why not.
+    void SetCommitOnEnd(bool commit);
+    bool CommitOnEnd() const { return FCommitOnEnd; }
     // Whether the first move after a reset (or when idle) only starts the
     // routine and shows where execution begins (the default), or starts it
     // and goes on with the move asked for, so that no keystroke is spent.
@@ -196,23 +202,30 @@ public:
     // Returns the new breakpoint (with the line asked for and the note), or
     // one with Id 0 when it removed one.
     TBreakpointSnapshot ToggleBreakpoint(const QString& routine, int line);
+    // Breakpoints can be set and changed while a move runs, in the routines
+    // open when it began: the move sees the change at its next statement.
     void RemoveBreakpoint(int id);
     void RemoveAllBreakpoints();
     void EnableBreakpoint(int id, bool enabled);
     // Changes condition and pass count of a breakpoint.
     void ChangeBreakpoint(int id, int passCount, const QString& condition);
-    // Ordered by routine opening and line; while running, the last snapshot.
+    // Ordered by routine opening and line; while running, the book with the
+    // changes made since the move began.
     TBreakpointSnapshots Breakpoints() const;
 
     // --- watches --------------------------------------------------------------------
-    int AddWatch(const QString& expression);
+    // A watch of routine is evaluated only while that routine is the current
+    // call, and shows that it is not in scope elsewhere; a watch without a
+    // routine is evaluated in whatever call is current.
+    int AddWatch(const QString& expression, const QString& routine = QString());
     void ChangeWatch(int id, const QString& expression);
     void RemoveWatch(int id);
     void RemoveAllWatches();
     void EnableWatch(int id, bool enabled);
     void EnableAllWatches(bool enabled);
     // Evaluates the enabled watches now (they are evaluated after every move
-    // anyway).
+    // anyway). Watches can be added, changed, enabled and removed while a
+    // move runs; they are evaluated when it stops.
     void RefreshWatches();
     TWatchSnapshots Watches() const { return FWatches; }
 
@@ -223,7 +236,8 @@ public:
     void CheckDebugging() const;
     bool IsDebugging() const { return State() != TSessionState::NotDebugging; }
     QString RoutineName() const;
-    bool IsTrigger() const { return FIsTrigger; }
+    bool IsTrigger() const { return FKind == TRoutineKind::Trigger; }
+    TRoutineKind Kind() const { return FKind; }
     // The routines open in this debugging, the debugged one first.
     QStringList OpenRoutines() const;
     // Opens another routine (for its source and breakpoints); raises
@@ -242,9 +256,16 @@ public:
     // The variables of a frame (0 the innermost); before the start the start
     // values.
     TVariableSnapshots Variables(int frame = 0) const;
-    // A variable of the current call shows its own value; anything else is
-    // evaluated by the server with the current values.
-    TEvaluation Evaluate(const QString& expression);
+    // A variable of the call shows its own value; anything else is
+    // evaluated by the server with the values of that call. frame is a call
+    // of the stack, 0 the innermost; raises BadInput for one not there.
+    TEvaluation Evaluate(const QString& expression, int frame = 0);
+    // What a pointer over name in routine's source shows: "NAME = value" for
+    // a variable or a runtime special variable of the innermost call of
+    // routine, found by the rule names are found by when the routine runs;
+    // "No running instance." when routine has no call on the stack; empty
+    // when the call has no such name or a move runs.
+    QString HoverText(const QString& routine, const QString& name) const;
     // Sets a variable of the current call (before the start: its start
     // value) to expression's value, converted as an assignment converts it.
     // Raises BadInput ("Undeclared identifier: NAME", "Invalid Expression:
@@ -307,7 +328,6 @@ signals:
     void connectionLost(const QString& message);
 
 private:
-    class TWorker;
     enum class TMove
     {
         Start,
@@ -328,7 +348,7 @@ private:
     void RequireStartValues() const;
     void RequireNothingDebugged() const;
 
-    void Prepare(IDebugRoutineSource* source, bool isTrigger, TTriggerOperation operation);
+    void Prepare(IDebugRoutineSource* source, TRoutineKind kind, TTriggerOperation operation);
     void HookDebugger();
     // The results of routine, made when it has none yet.
     TRoutineResults& ResultsOf(const QString& routine);
@@ -337,18 +357,58 @@ private:
     TRoutineSource SourceOf(TDebugProcedure* routine) const;
     QStringList OpenRoutineNames() const;
     TDebugProcedure* EvaluationRoutine() const;
-    TBreakPointInfo* BreakpointById(int id) const;
     // The first line from line on where a statement of routine begins;
     // raises BadInput when there is none.
     int StatementLineFrom(TDebugProcedure* routine, int line) const;
-    TBreakpointSnapshot SnapshotOf(const TBreakPointInfo* breakpoint, int requestedLine) const;
+    // The answer to setting one: its snapshot with the line asked for.
+    TBreakpointSnapshot AnswerFor(int id, int requestedLine);
+
+    // Changes of breakpoints and exception stops. Made at once when no move
+    // runs; while one runs the book (FBreakpointSnapshots) shows them at once
+    // and the worker makes them before the next statement.
+    struct TBreakpointEdit
+    {
+        enum class TKind
+        {
+            Set,
+            Remove,
+            RemoveAll,
+            Enable,
+            Change,
+            ExceptionStops
+        } Kind;
+        TDebugProcedure* Routine = nullptr; // Set: the design routine
+        int Line = -1;                      // Set: a line where a statement begins
+        int Id = 0;                         // the breakpoint's; for Set the id it gets
+        int PassCount = 0;
+        QString Condition;
+        bool Enabled = true;
+        TExceptionStops ExceptionStops = TExceptionStops::None;
+    };
+    void EditBreakpoints(const TBreakpointEdit& edit);
+    // On whichever thread owns the engine.
+    void ApplyBreakpointEdit(const TBreakpointEdit& edit);
+    // Makes the edits waiting; true when there were any.
+    bool ApplyPendingEdits();
+    // A routine whose breakpoints are changed: any while no move runs (opened
+    // when asked), one open when the move began while it runs.
+    TDebugProcedure* RoutineToEdit(const QString& name);
+    TBreakpointSnapshot* BookedBreakpoint(int id);
+    TBreakpointSnapshot* BookedBreakpoint(const QString& routine, int line);
+    // A routine is debugged; no statement of the SQL editor runs. Moves may.
+    void RequireEditable() const;
     TWatchSnapshot& WatchById(int id);
     void EndTransaction(bool commit);
+    // On the worker when the routine has ended: commits for SetCommitOnEnd.
+    void CommitAtEnd(TEndSnapshot& end);
 
     // Moves.
+    // startsOnly: in the Idle state the move only starts the routine.
     void Move(TMove move, const QString& routine = QString(), int line = -1);
+    void Move(TMove move, bool startsOnly, const QString& routine, int line);
     // On the worker: the move itself and the snapshot it stops with.
-    TStopSnapshot ExecuteMove(TMove move, TDebugProcedure* targetRoutine, int line);
+    TStopSnapshot ExecuteMove(TMove move, TDebugProcedure* targetRoutine, int line,
+                              const TWatchSnapshots& watches);
     void ClassifyFailure(const std::exception& error, TStopSnapshot& stop);
     // Owner thread: takes the stop.
     void Stopped(const TStopSnapshot& stop, const TEndSnapshot& end, bool routineEnded,
@@ -364,14 +424,23 @@ private:
     int BreakpointIdAtCurrentStatement() const;
     // Evaluates the enabled ones of watches in the current call.
     void EvaluateWatches(TWatchSnapshots& watches);
+    // The call frame (0 the innermost) of the stack, or the current one
+    // before the start; raises BadInput for a frame not on the stack.
+    TCallStackItem* CallAt(int frame) const;
+    TDebugProcedure* RuntimeRoutineOf(TCallStackItem* item) const;
     void PublishBreakpoints();
     void PublishWatches();
+    // After a change of the watches: evaluated now, or at the stop of the
+    // move that runs.
+    void WatchesEdited();
 
     // Runs f in the owner thread: at once when called there, else queued.
     void Deliver(std::function<void()> f);
-    void TakeDeliveries();
     void SetState(TSessionState state);
     void ConnectionLost(const QString& message);
+    // A command that reached the server found the connection gone: what is
+    // left of the debugging goes, and the command fails with Connection.
+    [[noreturn]] void ConnectionFailed(const EDebuggerConnectionLost& error);
     void EndDebugging();
     void ClearDebugging();
 
@@ -382,7 +451,7 @@ private:
     std::unique_ptr<TDBW_Transaction> FTransaction;
     std::unique_ptr<TIBDebugger> FDebugger;
     IDebugRoutineSource* FSource = nullptr;
-    bool FIsTrigger = false;
+    TRoutineKind FKind = TRoutineKind::Procedure;
     TTriggerOperation FOperation = TTriggerOperation::Insert;
     QStringList FFromHistory;
 
@@ -391,12 +460,7 @@ private:
     std::atomic<TIBDebugger*> FRunningDebugger{nullptr};
     std::atomic<bool> FSqlRunning{false};
     TSqlResult FLastSql;
-    std::unique_ptr<TWorker> FWorker;
-    int FWakeOwner = -1; // the event counter the worker wakes the owner with
-    std::unique_ptr<QSocketNotifier> FWakeNotifier;
-    // What the worker hands to the owner thread, in order.
-    std::mutex FDeliveryLock;
-    std::deque<std::function<void()>> FDeliveries;
+    std::unique_ptr<TSessionWorker> FWorker;
 
     // Owner-thread state, fed by the events as they are delivered.
     TSessionMessages FParserMessages;
@@ -411,9 +475,23 @@ private:
     bool FEnded = false;
     bool FCanEndTransaction = false;
 
-    // Breakpoints by id; ids are never used twice in a session.
+    // Breakpoints by id; ids are never used twice in a session. The map
+    // belongs to whichever thread owns the engine.
     std::map<const TBreakPointInfo*, int> FBreakpointIds;
     int FNextBreakpointId = 1;
+    int FIdOfNewBreakpoint = 0; // the id the breakpoint added next gets
+    // Edits asked for while a move runs, for the worker.
+    std::mutex FEditLock;
+    std::vector<TBreakpointEdit> FEdits;
+    // The routines open when the move began, with their source lines: what
+    // the owner may read of the engine while the worker runs.
+    struct TEditableRoutine
+    {
+        QString Name;
+        TDebugProcedure* Routine = nullptr;
+        QStringList Lines;
+    };
+    std::vector<TEditableRoutine> FEditableRoutines;
     TBreakpointSnapshots FBreakpointSnapshots;
     // Watches are the session's own. After a move the worker evaluates a copy
     // that comes back with the stop.
@@ -424,6 +502,7 @@ private:
     bool FTransactionOpen = false;
     TExceptionStops FExceptionStops = TExceptionStops::None;
     bool FTraceCalls = false;
+    bool FCommitOnEnd = false;
     bool FFirstMoveStartsOnly = true;
     // A settings file's mode that is none: said when a routine is prepared.
     // (Before the mode: reading the mode fills it.)

@@ -29,6 +29,29 @@ struct TConnectionSettings
     QString ClientLibrary; // the default client library when empty
 };
 
+// What kind of routine is debugged.
+enum class TRoutineKind
+{
+    Procedure,
+    Function,
+    Trigger,
+};
+
+// "procedure", "function", "trigger".
+QString RoutineKindName(TRoutineKind kind);
+// "Procedure", "Function", "Trigger".
+QString RoutineKindTitle(TRoutineKind kind);
+
+// The routine a debugging is for. Name is PACKAGE.NAME for a routine of a
+// package; a trigger's may be RELATION.NAME as listings give it. A trigger
+// is debugged for one operation (what INSERTING, UPDATING and DELETING say).
+struct TRoutineRef
+{
+    TRoutineKind Kind = TRoutineKind::Procedure;
+    QString Name;
+    TTriggerOperation Operation = TTriggerOperation::Insert;
+};
+
 // Where a debugging stands.
 enum class TSessionState
 {
@@ -40,6 +63,11 @@ enum class TSessionState
 };
 
 QString SessionStateName(TSessionState state);
+
+// The changes of state a session makes: prepared (NotDebugging to Idle), a
+// move begins (Idle, Paused or Finished to Running) and stops (to Paused or
+// Finished), Reset (to Idle), Stop or a lost connection (to NotDebugging).
+bool IsStateChangeAllowed(TSessionState from, TSessionState to);
 
 // Why a command of the session could not be done; front ends turn each into
 // their own answer (the command line into an exit code).
@@ -54,6 +82,25 @@ enum class TSessionFailure
     Debugger,       // anything else the engine or the server refused
 };
 
+// How much a message matters; every front end shows it so (an icon, an
+// output channel, a JSON field).
+enum class TMessageSeverity
+{
+    Hint,
+    Information,
+    Warning,
+    Error,
+};
+
+// "hint", "information", "warning", "error".
+QString MessageSeverityName(TMessageSeverity severity);
+
+// The severity of a message of category: parser errors, errors and
+// exceptions are errors, parser warnings and warnings are warnings, parser
+// hints are hints; everything else the debugger tells (statements, loops,
+// cursors, events) is information.
+TMessageSeverity SeverityOfCategory(const QString& category);
+
 // A message of a routine's parser or of the debugger while it ran.
 struct TSessionMessage
 {
@@ -61,6 +108,8 @@ struct TSessionMessage
     int Line = -1;    // 0-based; -1 when the message belongs to no line
     QString Text;
     QString Routine; // the routine it belongs to; empty when unknown
+
+    TMessageSeverity Severity() const { return SeverityOfCategory(Category); }
 };
 using TSessionMessages = std::vector<TSessionMessage>;
 
@@ -144,6 +193,8 @@ struct TWatchSnapshot
 {
     int Id = 0;
     QString Expression;
+    QString Routine; // evaluated only where this routine is the current call; empty: everywhere
+    bool InScope = true; // false when the last evaluation found another routine current
     bool Enabled = true;
     bool Evaluated = false; // false until evaluated once
     bool Failed = false;    // the last evaluation failed
@@ -195,10 +246,15 @@ struct TExceptionSnapshot
 struct TEndSnapshot
 {
     QString Routine;
+    TRoutineKind Kind = TRoutineKind::Procedure;
     bool Trigger = false;
     bool Exception = false;
     TExceptionSnapshot ExceptionInfo;
     bool RolledBack = false; // the exception rolled the debug transaction back
+    // The session committed the debug transaction at the end (see
+    // TDebugSession::SetCommitOnEnd); CommitError says why it could not.
+    bool Committed = false;
+    QString CommitError;
     TSessionValues Outputs;  // output parameters (empty for a trigger)
     TSessionValues New;      // a trigger's NEW and OLD values
     TSessionValues Old;
@@ -252,6 +308,11 @@ struct TRoutineResults
     TSessionValues Final;
     bool HasFinal = false;
 };
+
+// What every front end says when the debugged routine has ended: "Procedure
+// Finished" (the routine's kind named), or that it was aborted because of an
+// exception, with the exception's message. A front end adds its own hint.
+QString EndSummary(const TEndSnapshot& end);
 
 // A routine of the database as a listing shows it.
 struct TRoutineListing

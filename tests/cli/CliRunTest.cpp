@@ -586,7 +586,7 @@ TEST_F(CliRunTest, FunctionsAndPackageRoutinesRun)
         Run(Database() + QStringList{"--function", "HALVES", "--arg", "N=10"});
     ASSERT_EQ(report.ExitCode, Success) << report;
     EXPECT_TRUE(report.Out.startsWith(QStringLiteral("Function HALVES\n"))) << report;
-    EXPECT_TRUE(report.Out.contains(QStringLiteral("Procedure Finished"))) << report;
+    EXPECT_TRUE(report.Out.contains(QStringLiteral("Function Finished"))) << report;
     const TCliResult unknown = Run(Database() + QStringList{"--function", "COUNT_TO", "--json"});
     EXPECT_EQ(unknown.ExitCode, UnknownRoutine) << unknown;
     EXPECT_TRUE(unknown.Out.contains(QStringLiteral("no function COUNT_TO"))) << unknown;

@@ -543,12 +543,22 @@ TEST_F(DapTest, WholeSessionOnTheDemo)
                                      {QStringLiteral("frameId"), 1},
                                      {QStringLiteral("context"), QStringLiteral("repl")}});
     EXPECT_EQ(evaluated[u"result"].toString(), QStringLiteral("4.00"));
-    // An outer call's variable is shown; an expression there is refused.
+    // An outer call's variable, and an expression with its values.
     evaluated = client.Body(QStringLiteral("evaluate"),
                             {{QStringLiteral("expression"), QStringLiteral("RUNNING_TOTAL")},
                              {QStringLiteral("frameId"), 2},
                              {QStringLiteral("context"), QStringLiteral("hover")}});
     EXPECT_EQ(evaluated[u"result"].toString(), QStringLiteral("28.50"));
+    evaluated = client.Body(QStringLiteral("evaluate"),
+                            {{QStringLiteral("expression"), QStringLiteral("RUNNING_TOTAL * 2")},
+                             {QStringLiteral("frameId"), 2},
+                             {QStringLiteral("context"), QStringLiteral("repl")}});
+    EXPECT_EQ(evaluated[u"result"].toString(), QStringLiteral("57.00"));
+    EXPECT_FALSE(client
+                     .Request(QStringLiteral("evaluate"),
+                              {{QStringLiteral("expression"), QStringLiteral("1")},
+                               {QStringLiteral("frameId"), 9}})[u"success"]
+                     .toBool());
     const QJsonObject refused = client.Request(
         QStringLiteral("evaluate"), {{QStringLiteral("expression"), QStringLiteral("AMOUNT +")},
                                      {QStringLiteral("frameId"), 1}});
@@ -851,6 +861,42 @@ TEST_F(DapTest, PauseAndALostConnection)
                     .contains(QStringLiteral("connection to the database was lost")));
     client.Body(QStringLiteral("disconnect"));
     EXPECT_EQ(client.Finish(), 4);
+}
+
+// The editor sends setBreakpoints whenever its user edits one, also while
+// the routine runs: the run stops at the new breakpoint; an exception
+// filter changes in the same way.
+TEST_F(DapTest, BreakpointsChangeWhileTheRoutineRuns)
+{
+    TDapClient client(Home->path());
+    Launch(client, OnServer(QStringLiteral("SPIN"), {{QStringLiteral("N"), 100000000}}));
+    const int body = LineOf(client, 1, QStringLiteral("I = I + 1"));
+    client.Body(QStringLiteral("configurationDone"));
+    QThread::msleep(100);
+    EXPECT_TRUE(client
+                    .Request(QStringLiteral("setExceptionBreakpoints"),
+                             {{QStringLiteral("filters"), QJsonArray{QStringLiteral("user")}}})
+                        [u"success"]
+                    .toBool())
+        << client.Transcript();
+    const QJsonArray answers =
+        Breakpoints(client, DebuggedSource,
+                    {QJsonObject{{QStringLiteral("line"), body},
+                                 {QStringLiteral("condition"), QStringLiteral("I >= 5")}}})
+            [u"breakpoints"]
+                .toArray();
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_TRUE(answers[0][u"verified"].toBool()) << client.Transcript();
+    EXPECT_EQ(answers[0][u"line"].toInt(), body);
+    const QJsonObject stopped = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
+    EXPECT_EQ(stopped[u"reason"].toString(), QStringLiteral("breakpoint")) << client.Transcript();
+    EXPECT_EQ(stopped[u"hitBreakpointIds"].toArray(), QJsonArray{answers[0][u"id"]});
+    const QJsonObject value = client.Body(
+        QStringLiteral("evaluate"),
+        {{QStringLiteral("expression"), QStringLiteral("I")}, {QStringLiteral("frameId"), 1}});
+    EXPECT_GE(value[u"result"].toString().toLongLong(), 5);
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
 }
 
 // An editor that attaches over TCP gets the same protocol; restart goes back

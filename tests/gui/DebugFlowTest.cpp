@@ -364,19 +364,19 @@ TEST_F(DebugFlowTest, PauseStopsALongLoopWhileTheWindowRefusesEverythingElse)
     EXPECT_TRUE(Enabled(TActionId::aDebugPause));
     for (const TActionId id : {TActionId::aDebugStepOver, TActionId::aDebugRun,
                                TActionId::aDebugReset, TActionId::aDebugStop, TActionId::aOpen,
-                               TActionId::aRoutineDebug, TActionId::aDebugToggleBreakpoint})
+                               TActionId::aRoutineDebug})
         EXPECT_FALSE(Enabled(id)) << window.Action(id)->objectName().toStdString();
+    // Breakpoints and watches change while it runs.
+    EXPECT_TRUE(Enabled(TActionId::aDebugToggleBreakpoint));
+    EXPECT_TRUE(Enabled(TActionId::aDebugAddWatch));
     Shot(window, QStringLiteral("debug-spin-running"));
     FAnswers->Clear();
     DoubleClick(TreeIndex({"Demo", "Procedures", "LINE_PRICE"}));
-    ClickGutter(*spin, body);
     window.DisconnectDatabase(FRegistrations->Items(0));
     window.close();
     EXPECT_TRUE(window.isVisible());
     const QString refused = QStringLiteral("The debugger is running: pause it first.");
-    EXPECT_EQ(FAnswers->Texts(),
-              QStringList({refused, "The debugger is running; wait for it to stop or pause it.",
-                           refused, refused}))
+    EXPECT_EQ(FAnswers->Texts(), QStringList({refused, refused, refused}))
         << FAnswers->Texts().join(u'\n').toStdString();
     EXPECT_TRUE(FRegistrations->Items(0)->IsConnected());
     EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"SPIN"}));
@@ -691,7 +691,8 @@ TEST_F(DebugFlowTest, ATriggerIsDebuggedForTheFirstOperationItFiresOnWithItsRowV
     EXPECT_EQ(Variable(QStringLiteral("NEW.QTY")).value(0), QStringLiteral("<null>"));
     FAnswers->Clear();
     Press(Qt::Key_F9);
-    EXPECT_EQ(FAnswers->Texts(), QStringList({Finished}));
+    // The end names the routine's kind.
+    EXPECT_EQ(FAnswers->Texts(), QStringList({"Trigger Finished"}));
 }
 
 // A database with stored functions and packages shows them in folders of

@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString Refused = QStringLiteral("The debugger is running: pause it first.");
 const QString SessionRefused =
     QStringLiteral("The debugger is running; wait for it to stop or pause it.");
 
@@ -411,7 +410,7 @@ TEST_F(FindTest, TheMouseOverASpecialVariableShowsItsValue)
         EXPECT_EQ(frame.HoverHint(word), hint) << word.toStdString();
 }
 
-TEST_F(FindTest, WhileARunGoesOnEveryEditOfTheDebuggerIsDisabledOrRefused)
+TEST_F(FindTest, WhileARunGoesOnBreakpointsAndWatchesChangeAndTheRestIsRefused)
 {
     TfrmMain& window = ConnectDemo();
     DebugProcedure(QStringLiteral("SPIN"),
@@ -434,27 +433,23 @@ TEST_F(FindTest, WhileARunGoesOnEveryEditOfTheDebuggerIsDisabledOrRefused)
     ASSERT_TRUE(*watched);
     TfrmDebugEvaluate& evaluate = *window.findChild<TDebugViewsFeed*>()->OpenEvaluate("I");
     ASSERT_TRUE(evaluate.ModifyButton->isEnabled());
-    const TBreakpointSnapshots breakpointsBefore = window.Session().Breakpoints();
-    const TWatchSnapshots watchesBefore = window.Session().Watches();
-    ASSERT_EQ(breakpointsBefore.size(), 1U);
-    ASSERT_FALSE(breakpointsBefore[0].Enabled);
-    ASSERT_EQ(watchesBefore.size(), 1U);
+    ASSERT_EQ(window.Session().Breakpoints().size(), 1U);
+    ASSERT_FALSE(window.Session().Breakpoints()[0].Enabled);
+    ASSERT_EQ(window.Session().Watches().size(), 1U);
 
     Activate();
     spin.memProcedure->setFocus();
     Key(Qt::Key_F9);
     ASSERT_EQ(State(), TSessionState::Running);
     ProcessEvents();
-    // Disabled: the Evaluate window's buttons, the actions.
+    // Disabled: the Evaluate window's buttons, Evaluate, Add Variable.
     for (QPushButton* button : {evaluate.EvalButton, evaluate.ModifyButton, evaluate.btnAddWatch})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
-    for (const TActionId id : {TActionId::aDebugEvaluate, TActionId::aDebugAddWatch})
-        EXPECT_FALSE(Enabled(id)) << window.Action(id)->objectName().toStdString();
+    EXPECT_FALSE(Enabled(TActionId::aDebugEvaluate));
     spin.memProcedure->setSelection(body, 2, body, 3);
     emit spin.memProcedure->customContextMenuRequested(QPoint(5, 5));
     EXPECT_FALSE(spin.aAddVariable->isEnabled());
     spin.pmEditor->hide();
-
     // Refused: whatever reaches the session some other way.
     try {
         window.Session().AddVariable(QStringLiteral("SPIN"), QStringLiteral("X"));
@@ -463,31 +458,35 @@ TEST_F(FindTest, WhileARunGoesOnEveryEditOfTheDebuggerIsDisabledOrRefused)
         EXPECT_EQ(error.Failure(), TSessionFailure::Refused);
         EXPECT_EQ(error.Message(), SessionRefused);
     }
+
+    // The watch is edited and the breakpoint enabled from their views while
+    // the loop runs: nothing is refused, and the run stops at the
+    // breakpoint with the watch's new expression evaluated there.
     FAnswers->Clear();
-    breakpoints.PreparePopup(0);
-    breakpoints.miEnabled->trigger();
-    breakpoints.miProperties->trigger();
-    breakpoints.miDelete->trigger();
+    EXPECT_TRUE(Enabled(TActionId::aDebugAddWatch));
+    const auto edited =
+        WhenModal<TfrmDebugWatchProperties>(*FContext, [](TfrmDebugWatchProperties& dialog) {
+            dialog.edExpression->setEditText(QStringLiteral("I * 3"));
+            dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+        });
     TfrmDebugWatchesFrame& watches = *window.frmWatches;
     watches.PreparePopup(0);
-    for (QAction* action : {watches.miEnabled, watches.miEdit, watches.miDelete})
-        action->trigger();
-    EXPECT_EQ(FAnswers->Texts(),
-              QStringList({Refused, Refused, Refused, Refused, Refused, Refused}))
-        << FAnswers->Texts().join(u'\n').toStdString();
-    EXPECT_EQ(State(), TSessionState::Running);
-
-    // Paused, nothing of it has happened, and the buttons are back.
-    window.Action(TActionId::aDebugPause)->trigger();
-    EXPECT_EQ(Wait().Reason, TStopReason::Pause);
-    const TBreakpointSnapshots breakpointsAfter = window.Session().Breakpoints();
-    ASSERT_EQ(breakpointsAfter.size(), 1U);
-    EXPECT_FALSE(breakpointsAfter[0].Enabled);
-    const TWatchSnapshots watchesAfter = window.Session().Watches();
-    ASSERT_EQ(watchesAfter.size(), 1U);
-    EXPECT_TRUE(watchesAfter[0].Enabled);
-    EXPECT_EQ(Variable(QStringLiteral("I")).size(), 2);
+    watches.miEdit->trigger();
+    ASSERT_TRUE(*edited);
+    breakpoints.PreparePopup(0);
+    breakpoints.miEnabled->trigger();
+    EXPECT_TRUE(window.Session().Breakpoints()[0].Enabled);
+    const TStopSnapshot stop = Wait();
+    EXPECT_EQ(FAnswers->Texts(), QStringList()) << FAnswers->Texts().join(u'\n').toStdString();
+    EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+    EXPECT_EQ(stop.Position.Line, body);
+    EXPECT_EQ(spin.ExecutionLine(), body);
+    const long long i = Variable(QStringLiteral("I")).value(0).toLongLong();
+    ASSERT_EQ(window.Session().Watches().size(), 1U);
+    EXPECT_EQ(window.Session().Watches()[0].Value, QString::number(i * 3));
+    EXPECT_EQ(window.frmWatches->Model().rowCount(), 1);
     EXPECT_EQ(window.frmVariables->Model().rowCount(), 2); // N and I, no third
+    Shot(window, QStringLiteral("breakpoint-enabled-while-running"));
     for (QPushButton* button : {evaluate.EvalButton, evaluate.ModifyButton})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
 }

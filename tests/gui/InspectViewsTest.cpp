@@ -142,14 +142,17 @@ TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResul
     EXPECT_TRUE(results.lblNoResults->isVisibleTo(&results));
     EXPECT_EQ(results.lblNoResults->text(), QStringLiteral("<no results to display>"));
 
-    // Two breakpoints from the gutter; the view lists them by line.
+    // Two breakpoints from the gutter; the view lists them by line, each with
+    // its statement's line as written.
     ClickGutter(orderLines, call);
     ClickGutter(orderLines, suspend);
     EXPECT_EQ(Headers(breakpoints.Model(), Qt::Horizontal),
               QStringList({"Line", "Routine", "Statement", "Condition", "Passes"}));
     ASSERT_EQ(breakpoints.Model().rowCount(), 2);
     EXPECT_EQ(Rows(breakpoints.Model()),
-              QStringList({QStringLiteral("%1|ORDER_LINES|EXECUTE PROCEDURE||0").arg(call + 1),
+              QStringList({QStringLiteral("%1|ORDER_LINES|EXECUTE PROCEDURE LINE_PRICE :PRODUCT_ID, :QTY "
+                                           "RETURNING_VALUES :AMOUNT;||0")
+                                .arg(call + 1),
                            QStringLiteral("%1|ORDER_LINES|SUSPEND;||0").arg(suspend + 1)}));
 
     // Space on the second row clears its check box: the breakpoint is off

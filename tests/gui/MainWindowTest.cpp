@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, DisconnectAndUnregisterStopOnlyTheDebuggingOfTheirOwnData
     DoubleClick(TreeIndex({"Other"}));
     const auto debug = [&] {
         window.BeginDebugSession(debugged);
-        window.Session().PrepareProcedure(QStringLiteral("ORDER_LINES"));
+        window.Session().Prepare({TRoutineKind::Procedure, QStringLiteral("ORDER_LINES")});
         ASSERT_TRUE(window.IsDebuggingOn(debugged));
     };
     debug();
@@ -397,7 +397,7 @@ TEST_F(MainWindowTest, QuittingAsksAndOnlyYesCloses)
     // ended on the way out.
     DoubleClick(TreeIndex({"Demo"}));
     window.BeginDebugSession(demo);
-    window.Session().PrepareProcedure(QStringLiteral("ORDER_LINES"));
+    window.Session().Prepare({TRoutineKind::Procedure, QStringLiteral("ORDER_LINES")});
     window.Session().SetInputLiteral(QStringLiteral("ORDER_ID"), QStringLiteral("1"));
     window.Session().Start();
     window.Session().WaitForStop();
@@ -444,7 +444,7 @@ TEST_F(MainWindowTest, TheDebugActionsAreEnabledTogetherAndTheCursorWaitsWhileTh
 
     DoubleClick(TreeIndex({"Demo"}));
     window.BeginDebugSession(demo);
-    window.Session().PrepareProcedure(QStringLiteral("LINE_PRICE"));
+    window.Session().Prepare({TRoutineKind::Procedure, QStringLiteral("LINE_PRICE")});
     window.EnableDebugActions(false);
     for (const TActionId id : debugActions)
         EXPECT_FALSE(Enabled(window, id)) << window.Action(id)->objectName().toStdString();

@@ -93,6 +93,13 @@ const QStringList Schema = {
                    "  while (I < N) do\n"
                    "    I = I + 1;\n"
                    "end"),
+    QStringLiteral("create procedure SPIN_THEN_FAIL (N integer) returns (I integer) as\n"
+                   "begin\n"
+                   "  I = 0;\n"
+                   "  while (I < N) do\n"
+                   "    I = I + 1;\n"
+                   "  exception E_FAIL;\n"
+                   "end"),
     QStringLiteral("create procedure CATCHES (ID integer) returns (R integer) as\n"
                    "begin\n"
                    "  R = 0;\n"
@@ -206,7 +213,7 @@ QString ValueOf(const TVariableSnapshots& variables, const QString& name)
 
 void Prepare(TDebugSession& session, const QString& procedure, const TInputTexts& inputs)
 {
-    session.PrepareProcedure(procedure);
+    session.Prepare({TRoutineKind::Procedure, procedure});
     session.SetInputs(inputs, false);
 }
 
@@ -291,7 +298,7 @@ TEST_F(SessionTest, EveryCommandInEveryState)
     };
     const std::vector<TCommandCase> cases = {
         {"prepare",
-         [](TDebugSession& s) { s.PrepareProcedure(QStringLiteral("INNER_DOUBLE")); },
+         [](TDebugSession& s) { s.Prepare({TRoutineKind::Procedure, QStringLiteral("INNER_DOUBLE")}); },
          {QString(), beingDebugged, beingDebugged, beingDebugged, beingDebugged}},
         {"set inputs",
          [](TDebugSession& s) {
@@ -695,7 +702,7 @@ TEST_F(SessionTest, TriggerWithItsRowAndTheValueHistory)
 {
     TDebugSession session;
     Connect(session);
-    session.PrepareTrigger(QStringLiteral("T_BI"), TTriggerOperation::Insert);
+    session.Prepare({TRoutineKind::Trigger, QStringLiteral("T_BI"), TTriggerOperation::Insert});
     const TStartValues start =
         session.SetInputs({{QStringLiteral("NEW.ID"), QStringLiteral("7")},
                            {QStringLiteral("new.txt"), QStringLiteral("'abc'")}},
@@ -711,10 +718,10 @@ TEST_F(SessionTest, TriggerWithItsRowAndTheValueHistory)
     session.Stop();
 
     // A procedure's inputs left out come from the last values used for it.
-    session.PrepareProcedure(QStringLiteral("LOOP_SUM"));
+    session.Prepare({TRoutineKind::Procedure, QStringLiteral("LOOP_SUM")});
     session.SetInputs({{QStringLiteral("N"), QStringLiteral("3")}}, true);
     session.Stop();
-    session.PrepareProcedure(QStringLiteral("LOOP_SUM"));
+    session.Prepare({TRoutineKind::Procedure, QStringLiteral("LOOP_SUM")});
     const TStartValues again = session.SetInputs({}, true);
     EXPECT_EQ(again.FromHistory, QStringList{QStringLiteral("N")});
     ASSERT_EQ(again.Inputs.size(), 1u);
@@ -731,7 +738,7 @@ TEST_F(SessionTest, TriggerOperationIsOneTheTriggerFiresOn)
 {
     TDebugSession session;
     Connect(session);
-    session.PrepareTrigger(QStringLiteral("T_BUD"), TTriggerOperation::Update);
+    session.Prepare({TRoutineKind::Trigger, QStringLiteral("T_BUD"), TTriggerOperation::Update});
     session.SetInputs({{QStringLiteral("OLD.ID"), QStringLiteral("4")}}, false);
     const auto valueOf = [&session](const QString& name) {
         for (const TSessionValue& value : session.StartValues().Inputs)
@@ -1137,6 +1144,153 @@ TEST_F(SessionTest, StepOutEndsInTheCaller)
 }
 
 // With calls traced, a run interprets the routines it calls.
+// The rules every front end takes from the session, one case each: the
+// frame an expression is evaluated in, the scope of a routine's watch, the
+// name lookup of a hover, a start that runs on, commit at the end, the end
+// summary naming the routine's kind and the severity of a message.
+TEST_F(SessionTest, RulesEveryFrontEndShares)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TDebugSession&)> Check;
+    };
+    // In INNER_DOUBLE, called by OUTER_CALL with V = 5, its R made 10: the
+    // outer R is still NULL.
+    const auto insideInner = [](TDebugSession& session) {
+        Prepare(session, QStringLiteral("OUTER_CALL"), {{QStringLiteral("V"), QStringLiteral("5")}});
+        Do(session, [&] { session.Start(); });
+        const int call = LineOf(session, QString(), QStringLiteral("execute procedure"));
+        for (int steps = 0; session.Position().Line != call && steps < 5; ++steps)
+            Do(session, [&] { session.StepOver(); });
+        Do(session, [&] { session.TraceInto(); });
+        EXPECT_EQ(session.Position().Routine, QStringLiteral("INNER_DOUBLE"));
+        session.Modify(QStringLiteral("R"), QStringLiteral("V * 2"));
+    };
+    const std::vector<TCase> cases = {
+        {"an expression is evaluated with the values of the frame asked for",
+         [&](TDebugSession& session) {
+             insideInner(session);
+             EXPECT_EQ(session.Evaluate(QStringLiteral("coalesce(R, -1) + V"), 0).Text,
+                       QStringLiteral("15"));
+             EXPECT_EQ(session.Evaluate(QStringLiteral("coalesce(R, -1) + V"), 1).Text,
+                       QStringLiteral("4"));
+             const TEvaluation variable = session.Evaluate(QStringLiteral("r"), 1);
+             EXPECT_TRUE(variable.IsVariable);
+             EXPECT_TRUE(variable.Value.Value.IsEmpty());
+             EXPECT_EQ(Outcome([&] { session.Evaluate(QStringLiteral("V"), 2); }),
+                       QStringLiteral("There is no call 2 on the stack."));
+         }},
+        {"a routine's watch is evaluated only where that routine is the current call",
+         [&](TDebugSession& session) {
+             insideInner(session);
+             session.AddWatch(QStringLiteral("R"), QStringLiteral("OUTER_CALL"));
+             session.AddWatch(QStringLiteral("R"), QStringLiteral("INNER_DOUBLE"));
+             session.AddWatch(QStringLiteral("R + 1"));
+             TWatchSnapshots watches = session.Watches();
+             ASSERT_EQ(watches.size(), 3u);
+             EXPECT_FALSE(watches[0].InScope);
+             EXPECT_EQ(watches[0].Value, QStringLiteral("<not in scope>"));
+             EXPECT_EQ(watches[1].Value, QStringLiteral("10"));
+             EXPECT_EQ(watches[2].Value, QStringLiteral("11"));
+             // Back in the caller, after the call: the caller's R is 10 now.
+             watches = Do(session, [&] { session.StepOut(); }).Watches;
+             EXPECT_EQ(session.Position().Routine, QStringLiteral("OUTER_CALL"));
+             EXPECT_TRUE(watches[0].InScope);
+             EXPECT_EQ(watches[0].Value, QStringLiteral("10"));
+             EXPECT_EQ(watches[1].Value, QStringLiteral("<not in scope>"));
+         }},
+        {"a hover finds names as the routine does, in the routine's own call",
+         [&](TDebugSession& session) {
+             insideInner(session);
+             EXPECT_EQ(session.HoverText(QStringLiteral("INNER_DOUBLE"), QStringLiteral("r")),
+                       QStringLiteral("r = 10"));
+             EXPECT_EQ(session.HoverText(QStringLiteral("OUTER_CALL"), QStringLiteral("V")),
+                       QStringLiteral("V = 5"));
+             EXPECT_EQ(session.HoverText(QStringLiteral("OUTER_CALL"), QStringLiteral("NOPE")),
+                       QString());
+             EXPECT_EQ(session.HoverText(QStringLiteral("LOOP_SUM"), QStringLiteral("I")),
+                       QStringLiteral("No running instance."));
+         }},
+        {"a start that runs on stops at a breakpoint, or ends",
+         [&](TDebugSession& session) {
+             Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("3")}});
+             const int line = LineOf(session, QStringLiteral("LOOP_SUM"), QStringLiteral("suspend"));
+             session.SetBreakpoint(QString(), line, 0, QStringLiteral("I = 2"));
+             TStopSnapshot stop = Do(session, [&] { session.Start(true); });
+             EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+             EXPECT_EQ(stop.Position.Line, line);
+             EXPECT_EQ(ValueOf(stop.Variables, QStringLiteral("I")), QStringLiteral("2"));
+             session.Reset();
+             session.RemoveAllBreakpoints();
+             stop = Do(session, [&] { session.Start(true); });
+             EXPECT_EQ(stop.Reason, TStopReason::End);
+             EXPECT_EQ(session.State(), TSessionState::Finished);
+             EXPECT_EQ(session.Rows().size(), 3u);
+         }},
+        {"commit at the end keeps the routine's work, not after an exception",
+         [&](TDebugSession& session) {
+             Prepare(session, QStringLiteral("ADD_ROW"), {{QStringLiteral("ID"), QStringLiteral("7101")}});
+             session.SetCommitOnEnd(true);
+             Do(session, [&] { session.Start(true); });
+             EXPECT_TRUE(session.End().Committed);
+             EXPECT_FALSE(session.CanEndTransaction());
+             EXPECT_EQ(Query(QStringLiteral("select count(*) from T where ID = 7101")).AsInteger(), 1);
+             session.Stop();
+             Prepare(session, QStringLiteral("ADD_THEN_FAIL"),
+                     {{QStringLiteral("ID"), QStringLiteral("7102")}});
+             session.Start(true);
+             session.WaitForStop();
+             EXPECT_TRUE(session.End().Exception);
+             EXPECT_FALSE(session.End().Committed);
+             EXPECT_EQ(Query(QStringLiteral("select count(*) from T where ID = 7102")).AsInteger(), 0);
+             session.SetCommitOnEnd(false);
+         }},
+        {"the end summary names the routine's kind",
+         [&](TDebugSession& session) {
+             session.Prepare({TRoutineKind::Trigger, QStringLiteral("T_BI"), TTriggerOperation::Insert});
+             Do(session, [&] { session.Start(true); });
+             EXPECT_EQ(EndSummary(session.End()), QStringLiteral("Trigger Finished"));
+             session.Stop();
+             Prepare(session, QStringLiteral("ADD_THEN_FAIL"),
+                     {{QStringLiteral("ID"), QStringLiteral("7103")}});
+             session.Start(true);
+             session.WaitForStop();
+             EXPECT_TRUE(EndSummary(session.End())
+                             .startsWith(QStringLiteral(
+                                 "Procedure was aborted because of an exception, changes have "
+                                 "been rolled back.\n\nException message:\n")));
+             EXPECT_TRUE(EndSummary(session.End()).contains(QStringLiteral("failed on purpose")));
+             session.Stop();
+             EXPECT_EQ(Outcome([&] {
+                           session.Prepare({TRoutineKind::Function, QStringLiteral("LOOP_SUM")});
+                       }),
+                       QStringLiteral("The database has no function LOOP_SUM."));
+         }},
+        {"every message has its severity",
+         [&](TDebugSession&) {
+             for (const auto& [category, severity] :
+                  std::vector<std::pair<const char*, TMessageSeverity>>{
+                      {"Parser error", TMessageSeverity::Error},
+                      {"Parser warning", TMessageSeverity::Warning},
+                      {"Parser hint", TMessageSeverity::Hint},
+                      {"Error", TMessageSeverity::Error},
+                      {"Exception", TMessageSeverity::Error},
+                      {"Warning", TMessageSeverity::Warning},
+                      {"Loop", TMessageSeverity::Information},
+                      {"Insert", TMessageSeverity::Information}})
+                 EXPECT_EQ(TSessionMessage{QString::fromLatin1(category)}.Severity(), severity)
+                     << category;
+         }},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        TDebugSession session;
+        Connect(session);
+        item.Check(session);
+    }
+}
+
 TEST_F(SessionTest, TraceCallsInterpretsCalledRoutines)
 {
     for (const bool trace : {false, true}) {
@@ -1196,6 +1350,113 @@ TEST_F(SessionTest, LoopReadingAProcedureIsEnteredAtAnyRow)
     EXPECT_EQ(session.Rows().at(0).at(0).Value, Variant(10));
 }
 
+// Breakpoints, watches and exception stops change while a run goes on:
+// the book shows the change at once, and the run takes it at its next
+// statement.
+TEST_F(SessionTest, ChangesWhileRunningReachTheRun)
+{
+    struct TCase
+    {
+        const char* Name;
+        // Before the run: a breakpoint on the loop's body that never stops.
+        bool Disabled;
+        QString Condition;
+        // While it runs.
+        std::function<void(TDebugSession&, int id, int line)> Change;
+    };
+    const std::vector<TCase> cases = {
+        {"a new breakpoint", false, QStringLiteral("1 = 0"),
+         [](TDebugSession& session, int id, int line) {
+             session.RemoveBreakpoint(id);
+             const TBreakpointSnapshot set =
+                 session.SetBreakpoint(QString(), line, 0, QStringLiteral("I >= 3"));
+             EXPECT_NE(set.Id, id);
+             EXPECT_EQ(set.Line, line);
+             EXPECT_EQ(set.Condition, QStringLiteral("I >= 3"));
+             EXPECT_EQ(set.Statement, QStringLiteral("I = I + 1;"));
+         }},
+        {"a condition changed", false, QStringLiteral("1 = 0"),
+         [](TDebugSession& session, int id, int) {
+             session.ChangeBreakpoint(id, 0, QStringLiteral("I >= 3"));
+         }},
+        {"a breakpoint enabled", true, QStringLiteral("I >= 3"),
+         [](TDebugSession& session, int id, int) { session.EnableBreakpoint(id, true); }},
+        {"a toggled line", false, QStringLiteral("1 = 0"),
+         [](TDebugSession& session, int, int line) {
+             EXPECT_EQ(session.ToggleBreakpoint(QString(), line).Id, 0);
+             EXPECT_TRUE(session.Breakpoints().empty());
+             EXPECT_NE(session.ToggleBreakpoint(QString(), line).Id, 0);
+         }},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        TDebugSession session;
+        Connect(session);
+        Prepare(session, QStringLiteral("SPIN"), {{QStringLiteral("N"), QStringLiteral("100000000")}});
+        const int body = LineOf(session, QStringLiteral("SPIN"), QStringLiteral("I = I + 1"));
+        const TBreakpointSnapshot before = session.SetBreakpoint(QString(), body, 0, item.Condition);
+        if (item.Disabled)
+            session.EnableBreakpoint(before.Id, false);
+        const int watch = session.AddWatch(QStringLiteral("I * 2"));
+        Do(session, [&] { session.Start(); });
+        std::vector<TBreakpointSnapshots> shown;
+        QObject::connect(&session, &TDebugSession::breakpointsChanged,
+                         [&shown](const TBreakpointSnapshots& now) { shown.push_back(now); });
+
+        session.Run();
+        ASSERT_EQ(session.State(), TSessionState::Running);
+        item.Change(session, before.Id, body);
+        // The book has it before the run does.
+        ASSERT_FALSE(shown.empty());
+        ASSERT_EQ(shown.back().size(), 1u);
+        EXPECT_TRUE(shown.back()[0].Enabled);
+        EXPECT_EQ(session.Breakpoints().size(), 1u);
+        const int added = session.AddWatch(QStringLiteral("I + 1"));
+        session.ChangeWatch(watch, QStringLiteral("I * 3"));
+        EXPECT_EQ(session.Watches().size(), 2u);
+
+        const TStopSnapshot stop = session.WaitForStop();
+        EXPECT_EQ(stop.Reason, TStopReason::Breakpoint);
+        ASSERT_EQ(stop.Position.Line, body);
+        const long long i = ValueOf(stop.Variables, QStringLiteral("I")).toLongLong();
+        // A toggled breakpoint has no condition: any arrival stops.
+        EXPECT_GE(i, std::string(item.Name) == "a toggled line" ? 0 : 3);
+        // Watches added and changed while it ran show values of the stop.
+        const TWatchSnapshots watches = session.Watches();
+        ASSERT_EQ(watches.size(), 2u);
+        EXPECT_EQ(watches[0].Expression, QStringLiteral("I * 3"));
+        EXPECT_EQ(watches[0].Value, QString::number(i * 3));
+        EXPECT_EQ(watches[1].Id, added);
+        EXPECT_EQ(watches[1].Value, QString::number(i + 1));
+        session.Stop();
+    }
+}
+
+// An exception stop chosen while the routine runs holds for the raise
+// that follows.
+TEST_F(SessionTest, ExceptionStopsChosenWhileRunning)
+{
+    TDebugSession session;
+    Connect(session);
+    Prepare(session, QStringLiteral("SPIN_THEN_FAIL"),
+            {{QStringLiteral("N"), QStringLiteral("100000000")}});
+    Do(session, [&] { session.Start(); });
+    session.Run();
+    ASSERT_EQ(session.State(), TSessionState::Running);
+    session.SetExceptionStops(TExceptionStops::UserExceptions);
+    EXPECT_EQ(session.ExceptionStops(), TExceptionStops::UserExceptions);
+    session.Pause();
+    EXPECT_EQ(session.WaitForStop().Reason, TStopReason::Pause);
+    // The loop ends at its next test; E_FAIL follows.
+    session.Modify(QStringLiteral("I"), QStringLiteral("N - 1"));
+    const TStopSnapshot stop = Do(session, [&] { session.Run(); });
+    EXPECT_EQ(stop.Reason, TStopReason::Exception);
+    EXPECT_EQ(stop.Raise.Exception.Name, QStringLiteral("E_FAIL"));
+    EXPECT_EQ(LineText(session, QStringLiteral("SPIN_THEN_FAIL"), stop.Position.Line),
+              QStringLiteral("exception E_FAIL"));
+    EXPECT_FALSE(session.HasEnded());
+}
+
 // --- the worker thread ----------------------------------------------------------------
 
 // A long run is paused from another thread and stops between two
@@ -1224,8 +1485,7 @@ TEST_F(SessionTest, PausedFromAnotherThreadWhileCommandsAreRefused)
     for (const auto& command : std::vector<std::function<void()>>{
              [&] { session.StepOver(); }, [&] { session.Evaluate(QStringLiteral("I")); },
              [&] { session.Reset(); }, [&] { session.Stop(); },
-             [&] { session.SetBreakpoint(QString(), 4, 0, QString()); },
-             [&] { session.AddWatch(QStringLiteral("I")); },
+             [&] { session.AddVariable(QString(), QStringLiteral("X")); },
              [&] {
                  TSqlRequest request;
                  request.SQL = QStringLiteral("select 1 from RDB$DATABASE");
@@ -1411,7 +1671,7 @@ TEST_F(SessionTest, LostConnectionEndsInAClearState)
     EXPECT_EQ(session.State(), TSessionState::NotDebugging);
     EXPECT_FALSE(session.IsConnected());
     EXPECT_TRUE(Outcome([&] {
-                    session.PrepareProcedure(QStringLiteral("ADD_ROW"));
+                    session.Prepare({TRoutineKind::Procedure, QStringLiteral("ADD_ROW")});
                 }).contains(QStringLiteral("No database is connected")));
 }
 
