@@ -87,6 +87,15 @@ class WindowShellTest : public DebugFlowTest
 protected:
     QString State() const { return FWindow->lblDebugState->text(); }
 
+    // The program ends and starts again: the window closes, the connection
+    // goes with the program, and the new window connects "Demo" again.
+    TfrmMain& RestartProgram(TDBRegistration& demo)
+    {
+        CloseMainWindow();
+        demo.Disconnect();
+        return OpenConnectedDemo();
+    }
+
     // The rows Results shows for the routine on show, the End row as "End".
     QStringList ResultRows() const
     {
@@ -363,13 +372,7 @@ TEST_F(WindowShellTest, RestartAsksOnlyForTheValuesFilledWithTheLastOnesAlsoAfte
     EXPECT_EQ(window.Session().Results().front().Final.front().Text, QStringLiteral("6"));
 
     // The next start of the program remembers the values.
-    CloseMainWindow();
-    // The program's end takes the connection with it.
-    demo->Disconnect();
-    TfrmMain& again = OpenMainWindow();
-    DoubleClick(TreeIndex({"Demo"}));
-    again.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));
-    Activate();
+    RestartProgram(*demo);
     QString remembered;
     ASSERT_TRUE(TreeIndex({"Demo", "Procedures", "ECHO_BIG"}).isValid());
     DebugProcedure(QStringLiteral("ECHO_BIG"), [&](TfrmEditProcedureParamValues& dialog) {
@@ -441,12 +444,7 @@ TEST_F(WindowShellTest, TabsAndBreakpointsComeBackAtTheNextDebuggingOfTheDatabas
     ASSERT_TRUE(conditional.Enabled);
 
     // The program ends; at its next start the same database is debugged.
-    CloseMainWindow();
-    demo->Disconnect();
-    TfrmMain& again = OpenMainWindow();
-    DoubleClick(TreeIndex({"Demo"}));
-    again.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));
-    Activate();
+    TfrmMain& again = RestartProgram(*demo);
     DebugProcedure(QStringLiteral("ORDER_LINES"),
                    [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
     EXPECT_EQ(again.Flow().TabRoutines(), QStringList({"ORDER_LINES", "LINE_PRICE"}));
@@ -466,3 +464,4 @@ TEST_F(WindowShellTest, TabsAndBreakpointsComeBackAtTheNextDebuggingOfTheDatabas
                                       QStringLiteral("ORDER_LINES:%1:0:0:").arg(suspend)}));
     Shot(again, QStringLiteral("debugging-remembered"));
 }
+
