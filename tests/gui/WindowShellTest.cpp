@@ -24,7 +24,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -465,3 +467,60 @@ TEST_F(WindowShellTest, TabsAndBreakpointsComeBackAtTheNextDebuggingOfTheDatabas
     Shot(again, QStringLiteral("debugging-remembered"));
 }
 
+TEST_F(WindowShellTest, StepsLeaveTheRememberedSetupUnwrittenABreakpointWritesIt)
+{
+    TfrmMain& window = ConnectDemo();
+    TDBRegistration* demo = window.SelectedRegistration();
+    ASSERT_NE(demo, nullptr);
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    F* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    const QString file = DataFolder() + QStringLiteral("MiscSettings.ini");
+    ASSERT_TRUE(QFileInfo::exists(file)) << "the start remembered no tabs";
+    // The file's time is set back; a write makes it now again.
+    const QDateTime longAgo(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const auto backdate = [&file, &longAgo] {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(settings.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    };
+    const auto written = [&file, &longAgo] { return QFileInfo(file).lastModified() != longAgo; };
+    backdate();
+    ASSERT_FALSE(written());
+
+    // Over the first statement, into the loop's body, over the call: the
+    // variables and the position change, the tabs and breakpoints do not.
+    for (const int key : {Qt::Key_F8, Qt::Key_F7, Qt::Key_F8}) {
+        const TStopSnapshot stop = Press(key);
+        ASSERT_FALSE(stop.Failed) << stop.Error.toStdString();
+        EXPECT_FALSE(written()) << "written on the step of "
+                                << QKeySequence(key).toString().toStdString() << " to line "
+                                << stop.Position.Line + 1;
+    }
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"ORDER_LINES"}));
+
+    const int suspend = LineOf(*frame, QStringLiteral("SUSPEND;"));
+    PutCaret(*frame, suspend);
+    Key(Qt::Key_F5);
+    ProcessEvents();
+    ASSERT_EQ(window.Session().Breakpoints().size(), 1u);
+    EXPECT_TRUE(written()) << "the new breakpoint was not remembered";
+    EXPECT_TRUE(ReadFile(file).contains(QStringLiteral("Line=%1").arg(suspend)))
+        << ReadFile(file).toStdString();
+
+    // A run that stops at the breakpoint changes nothing remembered.
+    backdate();
+    const TStopSnapshot arrived = Press(Qt::Key_F9);
+    EXPECT_EQ(arrived.Position.Line, suspend);
+    EXPECT_FALSE(written()) << "written on arriving at the breakpoint";
+
+    // The breakpoint comes back at the next debugging of the database.
+    RestartProgram(*demo);
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    const TBreakpointSnapshots restored = FWindow->Session().Breakpoints();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored.front().Routine, QStringLiteral("ORDER_LINES"));
+    EXPECT_EQ(restored.front().Line, suspend);
+}
