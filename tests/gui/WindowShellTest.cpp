@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <csignal>
@@ -393,8 +395,27 @@ TEST_F(WindowShellTest, AnExceptionThatEndsTheRoutineIsShownWhereItWasRaised)
     Press(Qt::Key_F9);
     ASSERT_EQ(window.Session().State(), TSessionState::Finished);
     EXPECT_EQ(frame->ExecutionLine(), raise);
-    EXPECT_EQ(State(), QStringLiteral("Exception E_OUT_OF_STOCK at line %1").arg(raise + 1));
+    const QString state = QStringLiteral("Exception E_OUT_OF_STOCK at line %1").arg(raise + 1);
+    EXPECT_EQ(State(), state);
+    ProcessEvents();
     Shot(window, QStringLiteral("exception-at-raising-line"));
+
+    // The status bar shows the whole state; one longer than the narrowest
+    // window's status bar is cut with an ellipsis, and its tip has it whole.
+    TElidedLabel& label = *window.lblDebugState;
+    EXPECT_EQ(label.ShownText(), state);
+    EXPECT_GE(label.width(), label.fontMetrics().horizontalAdvance(state));
+    const QString longState = state + QStringLiteral(" (%1)").arg(QString(120, u'x'));
+    label.setText(longState);
+    window.resize(window.minimumSizeHint().width(), window.height());
+    ProcessEvents();
+    const QString cut = label.ShownText();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(cut.startsWith(state)) << cut.toStdString();
+    QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), label.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&label, &hover);
+    EXPECT_EQ(QToolTip::text(), longState);
+    Shot(window, QStringLiteral("exception-state-in-a-narrow-window"));
 }
 
 TEST_F(WindowShellTest, WithoutABrowserHelpOpensInAWindowOfItsOwn)
