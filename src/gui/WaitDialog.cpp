@@ -2,6 +2,7 @@
 
 #include "gui/MessageDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -89,6 +90,11 @@ void TfrmWaitAMoment::keyPressEvent(QKeyEvent* event)
             CancelClicked();
         return;
     }
+    // Enter is mostly the key that started the operation pressed twice;
+    // passed on blind it would undo it (a database connected and at once
+    // disconnected) or answer what comes next.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
     FKeptKeys.emplace_back(event->clone());
 }
 
@@ -99,15 +105,37 @@ void TfrmWaitAMoment::keyReleaseEvent(QKeyEvent* event)
     event->accept();
 }
 
+namespace {
+
+// The action of window whose shortcut the key is; null when none is.
+QAction* ShortcutAction(QWidget& window, const QKeyEvent& key)
+{
+    const QKeySequence pressed(key.keyCombination());
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->shortcutContext() != Qt::WidgetShortcut &&
+            action->shortcuts().contains(pressed))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
 void TfrmWaitAMoment::PassKeysOn(QWidget* receiver)
 {
     // Posted, they come once the operation that closed the window is over,
-    // in the order typed; gone with the receiver if it goes first.
-    for (const std::unique_ptr<QKeyEvent>& press : FKeptKeys)
+    // in the order typed; gone with the receiver if it goes first. A
+    // shortcut of the receiver's window triggers its action, which does
+    // nothing if the action is off by then.
+    for (const std::unique_ptr<QKeyEvent>& press : FKeptKeys) {
+        if (QAction* action = ShortcutAction(*receiver->window(), *press)) {
+            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+            continue;
+        }
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
             QCoreApplication::postEvent(
                 receiver, new QKeyEvent(type, press->key(), press->modifiers(), press->text(),
                                         press->isAutoRepeat(), press->count()));
+    }
     FKeptKeys.clear();
 }
 

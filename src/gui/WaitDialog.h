@@ -33,8 +33,8 @@ public:
 protected:
     // The system's close button does nothing: only the operation ends it.
     void reject() override {}
-    // Escape asks to cancel; any other key is kept for the control that
-    // had the keys before the window came up.
+    // Escape asks to cancel; Enter is dropped; any other key is kept for
+    // the control that had the keys before the window came up.
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 

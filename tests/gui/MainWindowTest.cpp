@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, DebugRoutineADoubleClickAndEnterAskToDebugRoutinesOnly)
                                   "ORDER_LINES@Demo"}));
 }
 
-TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheTreeAndOnlyEscapeAsksToCancel)
+TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheWindowAndOnlyEscapeAsksToCancel)
 {
     RegisterDemo(QStringLiteral("Demo"));
     TfrmMain& window = OpenMainWindow();
@@ -252,7 +252,8 @@ TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheTreeAndOnlyEscapeAsksToCan
             QTest::keyClick(target, static_cast<Qt::Key>(key));
     };
     QString waitText;
-    // Typed while the wait window is up: Space and Right for the tree,
+    // Typed while the wait window is up: Enter again (dropped, it would
+    // disconnect), Space and Right for the tree, F1 for the window's Help,
     // Escape for the wait window.
     const auto waited =
         WhenModal<TfrmWaitAMoment>(*FContext, [&waitText, &press](TfrmWaitAMoment& wait) {
@@ -260,7 +261,8 @@ TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheTreeAndOnlyEscapeAsksToCan
             // The window manager gives the new window the keys; offscreen,
             // the test does.
             QApplication::setActiveWindow(&wait);
-            for (const int key : {Qt::Key_Space, Qt::Key_Right, Qt::Key_Escape})
+            for (const int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Right, Qt::Key_F1,
+                                  Qt::Key_Escape})
                 press(key);
         });
 
@@ -269,8 +271,8 @@ TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheTreeAndOnlyEscapeAsksToCan
     ASSERT_TRUE(*waited) << "no wait window while connecting";
     EXPECT_EQ(waitText, QStringLiteral("Connecting..."));
     ASSERT_EQ(StaticText(TreeIndex({"Demo"})), QStringLiteral("(connected)"));
-    // Space did not press Cancel; Escape asked, and Cancel (the unscripted
-    // answer) let the connecting go on.
+    // Enter and Space did not press Cancel; Escape asked, and Cancel (the
+    // unscripted answer) let the connecting go on.
     EXPECT_EQ(FAnswers->Texts(),
               QStringList({QStringLiteral("Are you sure you want to cancel the current process?")}));
     EXPECT_EQ(WaitDialog(), nullptr);
@@ -279,6 +281,8 @@ TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheTreeAndOnlyEscapeAsksToCan
     // Right, typed ahead, opened the database; Down now goes to its first
     // folder.
     EXPECT_TRUE(tree.isExpanded(TreeIndex({"Demo"})));
+    ASSERT_EQ(FHelpPages.size(), 1u) << "F1 typed ahead opened no help";
+    EXPECT_EQ(FHelpPages[0].toLocalFile(), DataFolder() + QStringLiteral("Help/index.htm"));
     press(Qt::Key_Down);
     EXPECT_EQ(tree.currentIndex(), TreeIndex({"Demo", "Procedures"}));
 }
