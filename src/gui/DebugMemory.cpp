@@ -4,6 +4,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 QString GroupOf(const QString& registrationId)
@@ -18,6 +20,14 @@ QString GroupOf(const QString& registrationId)
 QString TabsKey(const QString& routine)
 {
     return QStringLiteral("Tabs/") + routine;
+}
+
+// Equal in what the file keeps of a breakpoint.
+bool SameKept(const TBreakpointSnapshot& left, const TBreakpointSnapshot& right)
+{
+    return left.Routine == right.Routine && left.Line == right.Line &&
+           left.Enabled == right.Enabled && left.PassCount == right.PassCount &&
+           left.Condition == right.Condition;
 }
 
 } // namespace
@@ -69,4 +79,33 @@ void RememberDebugging(const QString& registrationId, const QString& routine,
     }
     settings->endArray();
     settings->endGroup();
+}
+
+void TDebugMemory::Remember(const QString& registrationId, const QString& routine,
+                            const QStringList& tabs, const TBreakpointSnapshots& breakpoints)
+{
+    if (FHasWritten && registrationId == FRegistrationId && routine == FRoutine &&
+        tabs == FWritten.Routines &&
+        std::equal(breakpoints.begin(), breakpoints.end(), FWritten.Breakpoints.begin(),
+                   FWritten.Breakpoints.end(), SameKept))
+        return;
+    // The breakpoints of routines this debugging has not opened stay
+    // remembered for the debuggings that open them.
+    TRememberedDebugging remembered = RecallDebugging(registrationId, routine);
+    std::erase_if(remembered.Breakpoints, [&tabs](const TBreakpointSnapshot& breakpoint) {
+        return tabs.contains(breakpoint.Routine);
+    });
+    remembered.Breakpoints.insert(remembered.Breakpoints.end(), breakpoints.begin(),
+                                  breakpoints.end());
+    remembered.Routines = tabs;
+    RememberDebugging(registrationId, routine, remembered);
+    FRegistrationId = registrationId;
+    FRoutine = routine;
+    FWritten = {tabs, breakpoints};
+    FHasWritten = true;
+}
+
+void TDebugMemory::Forget()
+{
+    FHasWritten = false;
 }

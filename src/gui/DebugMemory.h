@@ -22,3 +22,23 @@ TRememberedDebugging RecallDebugging(const QString& registrationId, const QStrin
 // Replaces the registration's breakpoints and routine's tabs.
 void RememberDebugging(const QString& registrationId, const QString& routine,
                        const TRememberedDebugging& debugging);
+
+// The setup of the debugging under way, kept as it changes. The window asks
+// to keep it after every stop; the file is written only when the tabs or
+// what is kept of a breakpoint (not its hits) differ from the last written.
+class TDebugMemory
+{
+public:
+    // The tabs of routine's debugging and the breakpoints in them; those
+    // remembered for routines not in tabs stay.
+    void Remember(const QString& registrationId, const QString& routine, const QStringList& tabs,
+                  const TBreakpointSnapshots& breakpoints);
+    // A new debugging: the next Remember writes.
+    void Forget();
+
+private:
+    QString FRegistrationId;
+    QString FRoutine;
+    TRememberedDebugging FWritten;
+    bool FHasWritten = false;
+};

@@ -394,18 +394,8 @@ void TDebugSessionFlow::RememberSetup()
     const TDBRegistration* registration = FWindow.DebugRegistration();
     if (FRestoring || registration == nullptr || !FSession.IsDebugging())
         return;
-    const QStringList tabs = TabRoutines();
-    const QString debugged = FSession.RoutineName();
-    // The breakpoints of routines this debugging has not opened stay
-    // remembered for the debuggings that open them.
-    TRememberedDebugging remembered = RecallDebugging(registration->GetGUIDText(), debugged);
-    std::erase_if(remembered.Breakpoints, [&tabs](const TBreakpointSnapshot& breakpoint) {
-        return tabs.contains(breakpoint.Routine);
-    });
-    const TBreakpointSnapshots current = FSession.Breakpoints();
-    remembered.Breakpoints.insert(remembered.Breakpoints.end(), current.begin(), current.end());
-    remembered.Routines = tabs;
-    RememberDebugging(registration->GetGUIDText(), debugged, remembered);
+    FMemory.Remember(registration->GetGUIDText(), FSession.RoutineName(), TabRoutines(),
+                     FSession.Breakpoints());
 }
 
 void TDebugSessionFlow::RestoreSetup()
@@ -417,6 +407,7 @@ void TDebugSessionFlow::RestoreSetup()
     // them; those of other routines wait for a debugging that opens them.
     const TRememberedDebugging remembered =
         RecallDebugging(registration->GetGUIDText(), FSession.RoutineName());
+    FMemory.Forget();
     const QStringList routines = remembered.Routines;
     // A routine gone from the database, or a line that holds no statement
     // any more, is passed over: the rest comes back.

@@ -12,6 +12,7 @@
 // the debugger is refused.
 
 #include "gui/DatabasesTree.h"
+#include "gui/DebugMemory.h"
 #include "session/SessionTypes.h"
 
 #include <QObject>
@@ -111,6 +112,7 @@ private:
     // The tree's node of the routine debugged, to ask its values again.
     std::optional<DatabaseNodeData> FDebuggedNode;
     bool FRestoring = false;
+    TDebugMemory FMemory;
     QPointer<TfrmEditSQLSimple> FSqlEditor;
 };
 

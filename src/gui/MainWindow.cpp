@@ -102,7 +102,9 @@ TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
     ConnectActions();
     // Where the debugging stands, kept apart from the actions' hints that
     // the status bar shows while the mouse is over them.
-    lblDebugState = new QLabel(this);
+    // As long as the window's width allows it shows the whole state; the
+    // tip has it when it is cut.
+    lblDebugState = new TElidedLabel(30, this);
     lblDebugState->setObjectName(QStringLiteral("lblDebugState"));
     statusBar()->addPermanentWidget(lblDebugState);
     FFlow = new TDebugSessionFlow(*this);

@@ -9,6 +9,7 @@
 // offers it: the session, the actions by id, the views, the database the
 // session debugs on, and the signal that asks to debug a tree object.
 
+#include "gui/ElidedLabel.h"
 #include "gui/MainActions.h"
 #include "gui/TamrinForm.h"
 #include "gui/WelcomeFrame.h"
@@ -120,7 +121,7 @@ public:
     QWidget* tsRoutine;
     QLabel* lblNothingToDebugYet;
     // The debugger's state in the status bar.
-    QLabel* lblDebugState;
+    TElidedLabel* lblDebugState;
     QMenu* pmDatabases;
     QMenu* pmRoutines;
     QMenu* mnuView;

@@ -2,6 +2,7 @@
 
 #include "gui/MessageDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -47,6 +48,10 @@ TfrmWaitAMoment::TfrmWaitAMoment(QWidget* parent)
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    // Keys typed ahead must not press it: Enter or Space meant for the
+    // window behind would ask to cancel. The mouse or Escape cancel.
+    btnCancel->setFocusPolicy(Qt::NoFocus);
+    btnCancel->setAutoDefault(false);
     connect(btnCancel, &QPushButton::clicked, this, Guarded([this] { CancelClicked(); }));
 
     // Without a window frame the box draws its own edge.
@@ -76,6 +81,62 @@ void TfrmWaitAMoment::SetText(const QString& text)
 QString TfrmWaitAMoment::Text() const
 {
     return lblText->text();
+}
+
+void TfrmWaitAMoment::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && btnCancel->isEnabled())
+            CancelClicked();
+        return;
+    }
+    // Enter is mostly the key that started the operation pressed twice;
+    // passed on blind it would undo it (a database connected and at once
+    // disconnected) or answer what comes next.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    FKeptKeys.emplace_back(event->clone());
+}
+
+void TfrmWaitAMoment::keyReleaseEvent(QKeyEvent* event)
+{
+    // A release is passed on with its press; the release of the key that
+    // started the operation has none here.
+    event->accept();
+}
+
+namespace {
+
+// The action of window whose shortcut the key is; null when none is.
+QAction* ShortcutAction(QWidget& window, const QKeyEvent& key)
+{
+    const QKeySequence pressed(key.keyCombination());
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->shortcutContext() != Qt::WidgetShortcut &&
+            action->shortcuts().contains(pressed))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+void TfrmWaitAMoment::PassKeysOn(QWidget* receiver)
+{
+    // Posted, they come once the operation that closed the window is over,
+    // in the order typed; gone with the receiver if it goes first. A
+    // shortcut of the receiver's window triggers its action, which does
+    // nothing if the action is off by then.
+    for (const std::unique_ptr<QKeyEvent>& press : FKeptKeys) {
+        if (QAction* action = ShortcutAction(*receiver->window(), *press)) {
+            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+            continue;
+        }
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(
+                receiver, new QKeyEvent(type, press->key(), press->modifiers(), press->text(),
+                                        press->isAutoRepeat(), press->count()));
+    }
+    FKeptKeys.clear();
 }
 
 void TfrmWaitAMoment::CancelClicked()
@@ -113,8 +174,19 @@ void HideWaitDialog()
 {
     if (TfrmWaitAMoment* dialog = Current()) {
         Current() = nullptr;
+        // The window it stood over takes the keys again, with the control
+        // that had them, and gets those typed meanwhile. The window manager
+        // need not give them back by itself: the wait window took them
+        // unasked.
+        const bool hadKeys = dialog->isActiveWindow() || QApplication::activeWindow() == nullptr;
+        QWidget* owner = dialog->parentWidget();
         dialog->hide();
         dialog->deleteLater();
+        if (owner == nullptr || !owner->isVisible())
+            return;
+        if (hadKeys)
+            owner->activateWindow();
+        dialog->PassKeysOn(owner->focusWidget() ? owner->focusWidget() : owner);
     }
 }
 

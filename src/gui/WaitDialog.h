@@ -5,7 +5,11 @@
 // program shows no wait windows.
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -22,9 +26,17 @@ public:
     // Set once the user confirmed Cancel; the running operation tests it.
     bool Cancelled() const { return FCancelled; }
 
+    // Hands the keys typed while the window was up to receiver, in order,
+    // once the events of the moment are done.
+    void PassKeysOn(QWidget* receiver);
+
 protected:
     // The system's close button does nothing: only the operation ends it.
     void reject() override {}
+    // Escape asks to cancel; Enter is dropped; any other key is kept for
+    // the control that had the keys before the window came up.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void CancelClicked();
@@ -32,6 +44,7 @@ private:
     QLabel* lblText;
     QPushButton* btnCancel;
     bool FCancelled = false;
+    std::vector<std::unique_ptr<QKeyEvent>> FKeptKeys;
 };
 
 // Shows the wait window with text, unless one is shown already or wait

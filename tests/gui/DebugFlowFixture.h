@@ -75,6 +75,12 @@ protected:
         TDBRegistration* demo = RegisterDemo(QStringLiteral("Demo"));
         FDatabase = demo->Properties().Database();
         FbTest::Execute(*Attach(), ExtraRoutines + more);
+        return OpenConnectedDemo();
+    }
+
+    // The window opened, "Demo" connected in it with its procedures shown.
+    TfrmMain& OpenConnectedDemo()
+    {
         TfrmMain& window = OpenMainWindow();
         DoubleClick(TreeIndex({"Demo"}));
         window.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));

@@ -5,10 +5,12 @@
 
 #include "GuiTestSupport.h"
 
+#include "gui/WaitDialog.h"
 #include "schema/DBW_DBObjects.h"
 #include "session/DebugSession.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -228,6 +230,61 @@ TEST_F(MainWindowTest, DebugRoutineADoubleClickAndEnterAskToDebugRoutinesOnly)
 
     EXPECT_EQ(asked, QStringList({"ORDER_LINES@Demo", "ORDER_LINE_STOCK@Demo", "LINE_PRICE@Demo",
                                   "ORDER_LINES@Demo"}));
+}
+
+TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheWindowAndOnlyEscapeAsksToCancel)
+{
+    RegisterDemo(QStringLiteral("Demo"));
+    TfrmMain& window = OpenMainWindow();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QTreeView& tree = *window.treeDatabases;
+    tree.setCurrentIndex(TreeIndex({"Demo"}));
+    tree.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &tree);
+    // A key goes where the keyboard's would: to the control with the
+    // focus, else to the active window, else nowhere.
+    const auto press = [](int key) {
+        QWidget* target = QApplication::focusWidget();
+        if (target == nullptr)
+            target = QApplication::activeWindow();
+        if (target)
+            QTest::keyClick(target, static_cast<Qt::Key>(key));
+    };
+    QString waitText;
+    // Typed while the wait window is up: Enter again (dropped, it would
+    // disconnect), Space and Right for the tree, F1 for the window's Help,
+    // Escape for the wait window.
+    const auto waited =
+        WhenModal<TfrmWaitAMoment>(*FContext, [&waitText, &press](TfrmWaitAMoment& wait) {
+            waitText = wait.Text();
+            // The window manager gives the new window the keys; offscreen,
+            // the test does.
+            QApplication::setActiveWindow(&wait);
+            for (const int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Right, Qt::Key_F1,
+                                  Qt::Key_Escape})
+                press(key);
+        });
+
+    press(Qt::Key_Return);
+    ProcessEvents();
+    ASSERT_TRUE(*waited) << "no wait window while connecting";
+    EXPECT_EQ(waitText, QStringLiteral("Connecting..."));
+    ASSERT_EQ(StaticText(TreeIndex({"Demo"})), QStringLiteral("(connected)"));
+    // Enter and Space did not press Cancel; Escape asked, and Cancel (the
+    // unscripted answer) let the connecting go on.
+    EXPECT_EQ(FAnswers->Texts(),
+              QStringList({QStringLiteral("Are you sure you want to cancel the current process?")}));
+    EXPECT_EQ(WaitDialog(), nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), &tree);
+    // Right, typed ahead, opened the database; Down now goes to its first
+    // folder.
+    EXPECT_TRUE(tree.isExpanded(TreeIndex({"Demo"})));
+    ASSERT_EQ(FHelpPages.size(), 1u) << "F1 typed ahead opened no help";
+    EXPECT_EQ(FHelpPages[0].toLocalFile(), DataFolder() + QStringLiteral("Help/index.htm"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(tree.currentIndex(), TreeIndex({"Demo", "Procedures"}));
 }
 
 TEST_F(MainWindowTest, AFailedConnectShowsTheServersMessageInOneBoxAndTheWindowGoesOn)

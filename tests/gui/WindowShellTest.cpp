@@ -24,8 +24,11 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -33,6 +36,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <csignal>
@@ -86,6 +90,15 @@ class WindowShellTest : public DebugFlowTest
 {
 protected:
     QString State() const { return FWindow->lblDebugState->text(); }
+
+    // The program ends and starts again: the window closes, the connection
+    // goes with the program, and the new window connects "Demo" again.
+    TfrmMain& RestartProgram(TDBRegistration& demo)
+    {
+        CloseMainWindow();
+        demo.Disconnect();
+        return OpenConnectedDemo();
+    }
 
     // The rows Results shows for the routine on show, the End row as "End".
     QStringList ResultRows() const
@@ -363,13 +376,7 @@ TEST_F(WindowShellTest, RestartAsksOnlyForTheValuesFilledWithTheLastOnesAlsoAfte
     EXPECT_EQ(window.Session().Results().front().Final.front().Text, QStringLiteral("6"));
 
     // The next start of the program remembers the values.
-    CloseMainWindow();
-    // The program's end takes the connection with it.
-    demo->Disconnect();
-    TfrmMain& again = OpenMainWindow();
-    DoubleClick(TreeIndex({"Demo"}));
-    again.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));
-    Activate();
+    RestartProgram(*demo);
     QString remembered;
     ASSERT_TRUE(TreeIndex({"Demo", "Procedures", "ECHO_BIG"}).isValid());
     DebugProcedure(QStringLiteral("ECHO_BIG"), [&](TfrmEditProcedureParamValues& dialog) {
@@ -388,8 +395,27 @@ TEST_F(WindowShellTest, AnExceptionThatEndsTheRoutineIsShownWhereItWasRaised)
     Press(Qt::Key_F9);
     ASSERT_EQ(window.Session().State(), TSessionState::Finished);
     EXPECT_EQ(frame->ExecutionLine(), raise);
-    EXPECT_EQ(State(), QStringLiteral("Exception E_OUT_OF_STOCK at line %1").arg(raise + 1));
+    const QString state = QStringLiteral("Exception E_OUT_OF_STOCK at line %1").arg(raise + 1);
+    EXPECT_EQ(State(), state);
+    ProcessEvents();
     Shot(window, QStringLiteral("exception-at-raising-line"));
+
+    // The status bar shows the whole state; one longer than the narrowest
+    // window's status bar is cut with an ellipsis, and its tip has it whole.
+    TElidedLabel& label = *window.lblDebugState;
+    EXPECT_EQ(label.ShownText(), state);
+    EXPECT_GE(label.width(), label.fontMetrics().horizontalAdvance(state));
+    const QString longState = state + QStringLiteral(" (%1)").arg(QString(120, u'x'));
+    label.setText(longState);
+    window.resize(window.minimumSizeHint().width(), window.height());
+    ProcessEvents();
+    const QString cut = label.ShownText();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(cut.startsWith(state)) << cut.toStdString();
+    QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), label.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&label, &hover);
+    EXPECT_EQ(QToolTip::text(), longState);
+    Shot(window, QStringLiteral("exception-state-in-a-narrow-window"));
 }
 
 TEST_F(WindowShellTest, WithoutABrowserHelpOpensInAWindowOfItsOwn)
@@ -441,12 +467,7 @@ TEST_F(WindowShellTest, TabsAndBreakpointsComeBackAtTheNextDebuggingOfTheDatabas
     ASSERT_TRUE(conditional.Enabled);
 
     // The program ends; at its next start the same database is debugged.
-    CloseMainWindow();
-    demo->Disconnect();
-    TfrmMain& again = OpenMainWindow();
-    DoubleClick(TreeIndex({"Demo"}));
-    again.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));
-    Activate();
+    TfrmMain& again = RestartProgram(*demo);
     DebugProcedure(QStringLiteral("ORDER_LINES"),
                    [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
     EXPECT_EQ(again.Flow().TabRoutines(), QStringList({"ORDER_LINES", "LINE_PRICE"}));
@@ -465,4 +486,62 @@ TEST_F(WindowShellTest, TabsAndBreakpointsComeBackAtTheNextDebuggingOfTheDatabas
     EXPECT_EQ(described, QStringList({QStringLiteral("LINE_PRICE:%1:1:2:QTY > 1").arg(select),
                                       QStringLiteral("ORDER_LINES:%1:0:0:").arg(suspend)}));
     Shot(again, QStringLiteral("debugging-remembered"));
+}
+
+TEST_F(WindowShellTest, StepsLeaveTheRememberedSetupUnwrittenABreakpointWritesIt)
+{
+    TfrmMain& window = ConnectDemo();
+    TDBRegistration* demo = window.SelectedRegistration();
+    ASSERT_NE(demo, nullptr);
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    F* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    const QString file = DataFolder() + QStringLiteral("MiscSettings.ini");
+    ASSERT_TRUE(QFileInfo::exists(file)) << "the start remembered no tabs";
+    // The file's time is set back; a write makes it now again.
+    const QDateTime longAgo(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const auto backdate = [&file, &longAgo] {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(settings.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    };
+    const auto written = [&file, &longAgo] { return QFileInfo(file).lastModified() != longAgo; };
+    backdate();
+    ASSERT_FALSE(written());
+
+    // Over the first statement, into the loop's body, over the call: the
+    // variables and the position change, the tabs and breakpoints do not.
+    for (const int key : {Qt::Key_F8, Qt::Key_F7, Qt::Key_F8}) {
+        const TStopSnapshot stop = Press(key);
+        ASSERT_FALSE(stop.Failed) << stop.Error.toStdString();
+        EXPECT_FALSE(written()) << "written on the step of "
+                                << QKeySequence(key).toString().toStdString() << " to line "
+                                << stop.Position.Line + 1;
+    }
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"ORDER_LINES"}));
+
+    const int suspend = LineOf(*frame, QStringLiteral("SUSPEND;"));
+    PutCaret(*frame, suspend);
+    Key(Qt::Key_F5);
+    ProcessEvents();
+    ASSERT_EQ(window.Session().Breakpoints().size(), 1u);
+    EXPECT_TRUE(written()) << "the new breakpoint was not remembered";
+    EXPECT_TRUE(ReadFile(file).contains(QStringLiteral("Line=%1").arg(suspend)))
+        << ReadFile(file).toStdString();
+
+    // A run that stops at the breakpoint changes nothing remembered.
+    backdate();
+    const TStopSnapshot arrived = Press(Qt::Key_F9);
+    EXPECT_EQ(arrived.Position.Line, suspend);
+    EXPECT_FALSE(written()) << "written on arriving at the breakpoint";
+
+    // The breakpoint comes back at the next debugging of the database.
+    RestartProgram(*demo);
+    DebugProcedure(QStringLiteral("ORDER_LINES"),
+                   [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
+    const TBreakpointSnapshots restored = FWindow->Session().Breakpoints();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored.front().Routine, QStringLiteral("ORDER_LINES"));
+    EXPECT_EQ(restored.front().Line, suspend);
 }
