@@ -137,14 +137,16 @@ TStopKind KindOf(const TStopSnapshot& stop)
     return TStopKind::Stop;
 }
 
-// A message's seq: a whole number from 0 on, or -1 when it has none.
+// A message's seq: a whole number from 1 on, or -1 when it has none. A
+// response names its request by a seq from 1 on: a request without one
+// cannot be answered.
 int SeqOf(const QJsonObject& message)
 {
     const QJsonValue value = message.value(QLatin1String("seq"));
     if (!value.isDouble())
         return -1;
     const double seq = value.toDouble();
-    if (seq < 0 || seq > std::numeric_limits<int>::max() || seq != std::floor(seq))
+    if (seq < 1 || seq > std::numeric_limits<int>::max() || seq != std::floor(seq))
         return -1;
     return static_cast<int>(seq);
 }
@@ -291,9 +293,8 @@ void TDapServer::Malformed(const QString& error, const QJsonObject& readable)
     // Whatever can be answered is: an editor waiting for the response of
     // a request it framed wrongly learns why.
     const int seq = SeqOf(readable);
-    if (seq >= 0 || Text(readable, "type") == QLatin1String("request"))
-        Fail(std::max(seq, 0), Text(readable, "command"), TErrorId::MalformedMessage, error,
-             TShowUser::No);
+    if (seq >= 1)
+        Fail(seq, Text(readable, "command"), TErrorId::MalformedMessage, error, TShowUser::No);
     else
         Output(QStringLiteral("console"), error + u'\n');
 }
@@ -345,7 +346,7 @@ void TDapServer::Dispatch(const QJsonObject& message)
     const QString problem =
         type != QLatin1String("request")
             ? QStringLiteral("Only requests are taken; a message of type \"%1\" was not.").arg(type)
-        : seq < 0 ? QStringLiteral("A request needs a whole number as its \"seq\".")
+        : seq < 0 ? QStringLiteral("A request needs a whole number from 1 on as its \"seq\".")
         : !command.isString() || command.toString().isEmpty()
             ? QStringLiteral("A request needs a \"command\".")
         : !arguments.isUndefined() && !arguments.isObject()

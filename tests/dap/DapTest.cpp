@@ -49,6 +49,7 @@ void CheckShape(const QJsonObject& message)
 {
     SCOPED_TRACE(Dump(message).toStdString());
     EXPECT_TRUE(IsInteger(message[u"seq"]));
+    EXPECT_GE(message[u"seq"].toInteger(), 1);
     const QString type = message[u"type"].toString();
     if (type == QLatin1String("event")) {
         EXPECT_TRUE(message[u"event"].isString());
@@ -56,6 +57,7 @@ void CheckShape(const QJsonObject& message)
     }
     EXPECT_EQ(type, QStringLiteral("response"));
     EXPECT_TRUE(IsInteger(message[u"request_seq"]));
+    EXPECT_GE(message[u"request_seq"].toInteger(), 1) << "a response names a request";
     EXPECT_TRUE(message[u"command"].isString());
     EXPECT_TRUE(message[u"success"].isBool());
     if (message[u"success"].toBool())
@@ -341,15 +343,22 @@ std::vector<TBadFrame> BadFrames()
         {"response without a seq",
          FrameMessage(QJsonObject{{QStringLiteral("type"), QStringLiteral("response")}}), -1,
          "Only requests"},
+        // A response names its request by a seq from 1 on: a request
+        // without one is told of on the console.
         {"request without a seq",
          FrameMessage(QJsonObject{{QStringLiteral("type"), QStringLiteral("request")},
                                   {QStringLiteral("command"), QStringLiteral("threads")}}),
-         0, "whole number"},
+         -1, "whole number from 1 on"},
         {"request with a fractional seq",
          FrameMessage(QJsonObject{{QStringLiteral("seq"), 1.5},
                                   {QStringLiteral("type"), QStringLiteral("request")},
                                   {QStringLiteral("command"), QStringLiteral("threads")}}),
-         0, "whole number"},
+         -1, "whole number from 1 on"},
+        {"request with seq 0",
+         FrameMessage(QJsonObject{{QStringLiteral("seq"), 0},
+                                  {QStringLiteral("type"), QStringLiteral("request")},
+                                  {QStringLiteral("command"), QStringLiteral("threads")}}),
+         -1, "whole number from 1 on"},
         {"request without a command",
          FrameMessage(QJsonObject{{QStringLiteral("seq"), 51},
                                   {QStringLiteral("type"), QStringLiteral("request")}}),
