@@ -527,6 +527,7 @@ QJsonObject TDapServer::ConfigurationDone(const QJsonObject&)
 void TDapServer::StartRunning()
 {
     FStarting = false;
+    FRunning = true;
     FSession.Run();
 }
 
@@ -545,25 +546,56 @@ QJsonObject TDapServer::Restart(const QJsonObject&)
 QJsonObject TDapServer::Continue(const QJsonObject&)
 {
     FSession.Run();
+    FRunning = true;
     return {{QStringLiteral("allThreadsContinued"), true}};
 }
 
 QJsonObject TDapServer::Next(const QJsonObject&)
 {
     FSession.StepOver();
+    FRunning = false;
     return {};
 }
 
 QJsonObject TDapServer::StepIn(const QJsonObject&)
 {
     FSession.TraceInto();
+    FRunning = false;
     return {};
 }
 
 QJsonObject TDapServer::StepOut(const QJsonObject&)
 {
     FSession.StepOut();
+    FRunning = false;
     return {};
+}
+
+template <typename TChange> auto TDapServer::AtRest(TChange change)
+{
+    if (FSession.State() != TSessionState::Running)
+        return change();
+    FHoldingStop = true;
+    FSession.Pause();
+    const TStopSnapshot stop = FSession.WaitForStop();
+    FHoldingStop = false;
+    // Only a run paused by this goes on; a stop of its own (a breakpoint,
+    // an exception, the start's) is the editor's to see.
+    const bool goOn = FRunning && !FStarting && !stop.Failed && stop.Reason == TStopReason::Pause;
+    const auto after = [&] {
+        if (goOn)
+            FSession.Run();
+        else
+            Stopped(stop);
+    };
+    try {
+        auto result = change();
+        after();
+        return result;
+    } catch (...) {
+        after();
+        throw;
+    }
 }
 
 QJsonObject TDapServer::Pause(const QJsonObject&)
@@ -598,6 +630,8 @@ void TDapServer::EndDebugging()
 
 void TDapServer::Stopped(const TStopSnapshot& stop)
 {
+    if (FHoldingStop)
+        return; // AtRest decides
     if (stop.Failed) {
         if (stop.Failure == TSessionFailure::Connection)
             return; // connectionLost tells
@@ -840,7 +874,8 @@ QJsonObject TDapServer::SetBreakpoints(const QJsonObject& arguments)
     const QJsonArray requested = arguments.value(QLatin1String("breakpoints")).toArray();
     const std::vector<int> ids = NewBreakpointIds(requested.size());
     if (FLaunched)
-        return {{QStringLiteral("breakpoints"), ApplyBreakpoints(source, requested, ids)}};
+        return {{QStringLiteral("breakpoints"),
+                 AtRest([&] { return ApplyBreakpoints(source, requested, ids); })}};
     // Before the launch no routine is open; the breakpoints wait for it and
     // replace the ones asked for the same source before.
     std::erase_if(FPendingBreakpoints, [&source](const TPendingBreakpoints& pending) {
@@ -963,7 +998,10 @@ QJsonObject TDapServer::SetExceptionBreakpoints(const QJsonObject& arguments)
             Refuse(QStringLiteral("Unknown exception filter: %1").arg(filter.toString()));
         answers.append(QJsonObject{{QStringLiteral("verified"), true}});
     }
-    FSession.SetExceptionStops(stops);
+    AtRest([&] {
+        FSession.SetExceptionStops(stops);
+        return true;
+    });
     return {{QStringLiteral("breakpoints"), answers}};
 }
 

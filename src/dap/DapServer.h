@@ -103,6 +103,10 @@ private:
     // Ends the debugging: commits when the launch asked for it and the
     // routine finished without an exception, else rolls back.
     void EndDebugging();
+    // Makes a change the session takes only at rest (breakpoints): a move
+    // that runs is paused for it, and a run goes on after it unseen by the
+    // editor; a step paused so is shown stopped where it was.
+    template <typename TChange> auto AtRest(TChange change);
 
     // Session events.
     void Stopped(const TStopSnapshot& stop);
@@ -170,6 +174,8 @@ private:
     // unless the launch asked to stop there.
     bool FStarting = false;
     bool FPauseAfterStart = false; // the editor paused while starting
+    bool FRunning = false;         // the move that runs is a run, not a step
+    bool FHoldingStop = false;     // AtRest's own pause: its stop is not shown
     struct TMappedFile
     {
         QString Routine; // as the launch names it

@@ -407,7 +407,14 @@ protected:
                                         "  X = X + 1;\n"
                                         "end"),
                          QStringLiteral("create function DOUBLED (N integer) returns integer as "
-                                        "begin return N * 2; end")});
+                                        "begin return N * 2; end"),
+                         QStringLiteral("create procedure DAP_LOOP (N integer) returns (I integer) "
+                                        "as\n"
+                                        "begin\n"
+                                        "  I = 0;\n"
+                                        "  while (I < N) do\n"
+                                        "    I = I + 1;\n"
+                                        "end")});
         FbTest::Execute(*Scratch->Connect(),
                         {QStringLiteral("insert into DAP_STOCK values (1, 10)")});
     }
@@ -1199,3 +1206,41 @@ TEST_F(DapTest, TerminatedAndExitedOnlyOnce)
 }
 
 } // namespace
+
+// An editor sets breakpoints whenever the user does: while the routine runs
+// they take effect at once, and the run goes on without a stop the editor
+// did not ask for.
+TEST_F(DapTest, BreakpointsSetWhileRunning)
+{
+    TDapClient client(Home->path());
+    Launch(client, OnServer(QStringLiteral("DAP_LOOP"), {{QStringLiteral("N"), 2000000000}}));
+    const int step = LineOf(client, 1, QStringLiteral("I = I + 1"));
+    client.Body(QStringLiteral("configurationDone"));
+    client.Body(QStringLiteral("setExceptionBreakpoints"),
+                {{QStringLiteral("filters"), QJsonArray{QStringLiteral("all")}}});
+    const QJsonObject set =
+        Breakpoints(client, DebuggedSource, {QJsonObject{{QStringLiteral("line"), step}}});
+    const QJsonObject answer = set[u"breakpoints"].toArray().at(0).toObject();
+    EXPECT_TRUE(answer[u"verified"].toBool()) << client.Transcript();
+    const QJsonObject hit = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
+    EXPECT_EQ(hit[u"reason"].toString(), QStringLiteral("breakpoint")) << client.Transcript();
+    EXPECT_EQ(hit[u"hitBreakpointIds"].toArray().at(0).toInt(), answer[u"id"].toInt());
+    EXPECT_EQ(Frame(client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1}}),
+                    0)[u"line"]
+                  .toInt(),
+              step);
+
+    // Without it, changes while it runs do not stop it; a pause does.
+    Breakpoints(client, DebuggedSource, {});
+    client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+    Breakpoints(client, DebuggedSource, {});
+    client.Body(QStringLiteral("setExceptionBreakpoints"),
+                {{QStringLiteral("filters"), QJsonArray{}}});
+    client.Body(QStringLiteral("pause"), {{QStringLiteral("threadId"), 1}});
+    EXPECT_EQ(client.Event(QStringLiteral("stopped"))[u"body"][u"reason"].toString(),
+              QStringLiteral("pause"))
+        << client.Transcript();
+    EXPECT_EQ(client.Count(QStringLiteral("stopped")), 2) << client.Transcript();
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
