@@ -139,6 +139,8 @@ class CheckedClient extends DebugClient {
         await super.start();
         this.process = this._adapterProcess;
         this.exit = new Promise((resolve) => this.process.on('exit', (code, signal) => resolve({ code, signal })));
+        // Writing to an adapter that has ended is no failure of the check.
+        this.process.stdin.on('error', () => {});
         this.stderr = '';
         this.process.stderr.on('data', (data) => { this.stderr += data.toString(); });
     }
@@ -332,6 +334,7 @@ const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tamrin-dapcheck-home-'));
 
 async function withClient(name, body, options) {
     current = name;
+    const began = Date.now();
     console.log(`-- ${name}`);
     const client = new CheckedClient(home, options);
     await client.start();
@@ -347,6 +350,7 @@ async function withClient(name, body, options) {
         if (client.process.exitCode === null && client.process.signalCode === null)
             client.process.stdin.end();
         await client.ended();
+        console.log(`   ${((Date.now() - began) / 1000).toFixed(1)} s`);
     }
 }
 
@@ -536,7 +540,8 @@ async function toTheEnd(client) {
     assert.ok(client.incoming.some((m) => m.event === 'output' && /TOTAL = 4/.test(m.body.output)),
               'the result is shown');
     await client.ok('disconnect', {});
-    await client.request('disconnect', {}).catch(() => {}); // may find the adapter gone
+    // A second one may find the adapter gone: it is not waited for.
+    client.doSend('disconnect', {}, () => {});
     assert.deepStrictEqual(await client.ended(), { code: 0, signal: null });
 }
 
