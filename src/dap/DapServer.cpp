@@ -15,6 +15,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -137,18 +138,36 @@ TStopKind KindOf(const TStopSnapshot& stop)
     return TStopKind::Stop;
 }
 
+// A value that is a whole number from least on, as an int.
+std::optional<int> WholeNumber(const QJsonValue& value, int least)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number < least || number > std::numeric_limits<int>::max() || number != std::floor(number))
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
 // A message's seq: a whole number from 1 on, or -1 when it has none. A
 // response names its request by a seq from 1 on: a request without one
 // cannot be answered.
 int SeqOf(const QJsonObject& message)
 {
-    const QJsonValue value = message.value(QLatin1String("seq"));
-    if (!value.isDouble())
-        return -1;
-    const double seq = value.toDouble();
-    if (seq < 1 || seq > std::numeric_limits<int>::max() || seq != std::floor(seq))
-        return -1;
-    return static_cast<int>(seq);
+    return WholeNumber(message.value(QLatin1String("seq")), 1).value_or(-1);
+}
+
+// The answer for a breakpoint that is not set: the line asked for where it
+// is one, and why.
+QJsonObject UnverifiedBreakpoint(int id, const QJsonValue& requested, const QString& message)
+{
+    QJsonObject answer{{QStringLiteral("id"), id},
+                       {QStringLiteral("verified"), false},
+                       {QStringLiteral("message"), message}};
+    if (const std::optional<int> line =
+            WholeNumber(requested.toObject().value(QLatin1String("line")), 0))
+        answer.insert(QStringLiteral("line"), *line);
+    return answer;
 }
 
 // Whether two sources of setBreakpoints are the same file or reference.
@@ -884,12 +903,9 @@ QJsonObject TDapServer::SetBreakpoints(const QJsonObject& arguments)
     FPendingBreakpoints.push_back({source, requested, ids});
     QJsonArray answers;
     for (qsizetype i = 0; i < requested.size(); ++i)
-        answers.append(QJsonObject{
-            {QStringLiteral("id"), ids[static_cast<std::size_t>(i)]},
-            {QStringLiteral("verified"), false},
-            {QStringLiteral("line"), requested[i].toObject().value(QLatin1String("line"))},
-            {QStringLiteral("message"),
-             QStringLiteral("Pending: verified when the routine opens.")}});
+        answers.append(UnverifiedBreakpoint(ids[static_cast<std::size_t>(i)], requested[i],
+                                            QStringLiteral("Pending: verified when the routine "
+                                                           "opens.")));
     return {{QStringLiteral("breakpoints"), answers}};
 }
 
@@ -917,11 +933,8 @@ QJsonArray TDapServer::ApplyBreakpoints(const QJsonObject& sourceArgument,
 {
     QJsonArray answers;
     const auto unverified = [&](qsizetype i, const QString& message) {
-        answers.append(QJsonObject{
-            {QStringLiteral("id"), ids[static_cast<std::size_t>(i)]},
-            {QStringLiteral("verified"), false},
-            {QStringLiteral("line"), requested[i].toObject().value(QLatin1String("line"))},
-            {QStringLiteral("message"), message}});
+        answers.append(
+            UnverifiedBreakpoint(ids[static_cast<std::size_t>(i)], requested[i], message));
     };
     std::optional<TSource> found;
     QString refusal = QStringLiteral("This source is no routine of the debugging; map its file "

@@ -1244,3 +1244,31 @@ TEST_F(DapTest, BreakpointsSetWhileRunning)
     client.Body(QStringLiteral("disconnect"));
     EXPECT_EQ(client.Finish(), 0);
 }
+
+// A breakpoint's line in an answer is a line: one asked for on something that
+// is none is answered without it, before the launch and after.
+TEST_F(DapTest, BreakpointsOnWhatIsNoLine)
+{
+    TDapClient client(Home->path());
+    client.Body(QStringLiteral("initialize"));
+    const QJsonArray odd{QJsonObject{{QStringLiteral("line"), -3}},
+                         QJsonObject{{QStringLiteral("line"), 1.5}},
+                         QJsonObject{{QStringLiteral("line"), QStringLiteral("x")}}, QJsonObject{},
+                         QJsonObject{{QStringLiteral("line"), 2}}};
+    const QJsonObject nowhere{{QStringLiteral("path"), Home->filePath(QStringLiteral("no.sql"))}};
+    const QJsonArray before = Breakpoints(client, nowhere, odd)[u"breakpoints"].toArray();
+    client.Body(QStringLiteral("launch"), OnServer(QStringLiteral("DAP_LOOP"), {}));
+    const QJsonArray after = Breakpoints(client, nowhere, odd)[u"breakpoints"].toArray();
+    for (const QJsonArray& answers : {before, after}) {
+        ASSERT_EQ(answers.size(), odd.size()) << client.Transcript();
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            const QJsonObject answer = answers[i].toObject();
+            EXPECT_FALSE(answer[u"verified"].toBool());
+            EXPECT_EQ(answer.contains(QStringLiteral("line")), i == answers.size() - 1)
+                << Dump(answer).toStdString();
+        }
+    }
+    EXPECT_EQ(after.last()[u"line"].toInt(), 2);
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}

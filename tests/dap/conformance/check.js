@@ -33,7 +33,7 @@ const option = (name, fallback) => {
     return at > 0 && at + 1 < argv.length ? Number(argv[at + 1]) : fallback;
 };
 const seed = option('--seed', 20261214);
-const fuzzCount = option('--fuzz', 400);
+const fuzzCount = option('--fuzz', 1500);
 if (!adapter || !fs.existsSync(adapter)) {
     console.error('usage: node check.js ADAPTER [--seed N] [--fuzz COUNT]');
     process.exit(2);
@@ -386,6 +386,13 @@ async function stepping(client) {
     await client.refused('stackTrace', { threadId: 1 });
     await client.refused('noSuchCommand', {});
     await client.ok('threads');
+    // Breakpoints before the launch wait for it; lines that are none are
+    // answered all the same.
+    const pending = await client.ok('setBreakpoints', {
+        source: { path: path.join(home, 'nowhere.sql') },
+        breakpoints: [{ line: 3 }, { line: -3 }, { line: 1.5 }, { line: 'x' }, {}],
+    });
+    assert.strictEqual(pending.body.breakpoints.length, 5);
     await start(client, launchOf('OUTER_P', { N: 3 }, { stopOnEntry: true, traceInto: false }));
     await client.ok('setExceptionBreakpoints', { filters: [] });
     const total = await lineOf(client, 1, 'TOTAL = TOTAL + X');
@@ -662,6 +669,40 @@ function fuzzValue(r, depth = 0) {
     }
 }
 
+// A value for an argument of that name: often of the kind the adapter
+// expects, with odd contents, so that the requests get past the first
+// checks into the handlers; else anything.
+function fuzzArgument(r, key) {
+    if (r.next() < 0.4)
+        return fuzzValue(r);
+    switch (key) {
+    case 'source':
+        return r.pick([{ sourceReference: r.pick([1, 2, 0, -1, 99]) }, { path: fuzzValue(r) },
+                       { path: path.join(home, 'outer_p.sql') }, {}]);
+    case 'breakpoints':
+        return Array.from({ length: r.int(4) }, () => {
+            const breakpoint = { line: r.pick([1, 2, 5, 8, 0, -3, 1e9, fuzzValue(r)]) };
+            if (r.next() < 0.3)
+                breakpoint.condition = fuzzValue(r);
+            if (r.next() < 0.3)
+                breakpoint.hitCondition = r.pick(['2', '-1', 'x', '', fuzzValue(r)]);
+            return breakpoint;
+        });
+    case 'filters':
+        return Array.from({ length: r.int(3) }, () => r.pick(['user', 'all', 'x', fuzzValue(r)]));
+    case 'frameId': case 'threadId': case 'levels': case 'startFrame':
+        return r.pick([0, 1, 2, 3, -1, 2 ** 31 - 1, 1.5]);
+    case 'variablesReference':
+        return r.pick([11, 12, 13, 21, 22, 10, 0, -11, 2 ** 31 - 1, 1e12]);
+    case 'expression': case 'value':
+        return r.pick(['I', 'N * 2', 'TOTAL + X', "'text'", 'NULL', '1/0', 'I +', '(', 'X', 'CAST(N AS VARCHAR(3))']);
+    case 'name':
+        return r.pick(['I', 'X', 'N', 'TOTAL', 'NOPE', '']);
+    default:
+        return fuzzValue(r);
+    }
+}
+
 function fuzzMessage(r, seq) {
     const message = { seq, type: 'request', command: r.pick(fuzzCommands) };
     const roll = r.next();
@@ -676,8 +717,10 @@ function fuzzMessage(r, seq) {
     const args = r.next();
     if (args < 0.75) {
         message.arguments = {};
-        for (let i = r.int(5); i > 0; i--)
-            message.arguments[r.pick(fuzzKeys)] = fuzzValue(r);
+        for (let i = r.int(5); i > 0; i--) {
+            const key = r.pick(fuzzKeys);
+            message.arguments[key] = fuzzArgument(r, key);
+        }
     } else if (args < 0.85) {
         message.arguments = fuzzValue(r);
     }
