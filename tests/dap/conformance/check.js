@@ -386,13 +386,15 @@ async function stepping(client) {
     await client.refused('stackTrace', { threadId: 1 });
     await client.refused('noSuchCommand', {});
     await client.ok('threads');
-    // Breakpoints before the launch wait for it; lines that are none are
-    // answered all the same.
-    const pending = await client.ok('setBreakpoints', {
+    // Breakpoints before the launch wait for it; lines that are none (a
+    // request out of the protocol, not validated) are answered all the same.
+    client.validateRequests = false;
+    const pending = client.ok('setBreakpoints', {
         source: { path: path.join(home, 'nowhere.sql') },
         breakpoints: [{ line: 3 }, { line: -3 }, { line: 1.5 }, { line: 'x' }, {}],
     });
-    assert.strictEqual(pending.body.breakpoints.length, 5);
+    client.validateRequests = true;
+    assert.strictEqual((await pending).body.breakpoints.length, 5);
     await start(client, launchOf('OUTER_P', { N: 3 }, { stopOnEntry: true, traceInto: false }));
     await client.ok('setExceptionBreakpoints', { filters: [] });
     const total = await lineOf(client, 1, 'TOTAL = TOTAL + X');
