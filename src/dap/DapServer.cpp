@@ -16,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -196,12 +197,7 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
 {
     connect(&FConnection, &TDapConnection::received, this, &TDapServer::Dispatch);
     connect(&FConnection, &TDapConnection::malformed, this, &TDapServer::Malformed);
-    connect(&FConnection, &TDapConnection::closed, this, [this] {
-        // The editor has gone without a word: nothing is committed.
-        FCommit = false;
-        EndDebugging();
-        emit finished();
-    });
+    connect(&FConnection, &TDapConnection::closed, this, &TDapServer::Abandon);
     connect(&FSession, &TDebugSession::stopped, this, &TDapServer::Stopped);
     connect(&FSession, &TDebugSession::ended, this, &TDapServer::Ended);
     connect(&FSession, &TDebugSession::messageAdded, this, [this](const TSessionMessage& message) {
@@ -237,6 +233,14 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
 }
 
 TDapServer::~TDapServer() = default;
+
+void TDapServer::Abandon()
+{
+    // Nobody asked for the end of the debugging: nothing is committed.
+    FCommit = false;
+    EndDebugging();
+    emit finished();
+}
 
 // --- messages ---------------------------------------------------------------------------
 
@@ -594,10 +598,10 @@ template <typename TChange> auto TDapServer::AtRest(TChange change)
 {
     if (FSession.State() != TSessionState::Running)
         return change();
-    FHoldingStop = true;
+    const bool holding = std::exchange(FHoldingStop, true);
     FSession.Pause();
     const TStopSnapshot stop = FSession.WaitForStop();
-    FHoldingStop = false;
+    FHoldingStop = holding;
     // Only a run paused by this goes on; a stop of its own (a breakpoint,
     // an exception, the start's) is the editor's to see.
     const bool goOn = FRunning && !FStarting && !stop.Failed && stop.Reason == TStopReason::Pause;
@@ -630,10 +634,14 @@ QJsonObject TDapServer::Pause(const QJsonObject&)
 
 void TDapServer::EndDebugging()
 {
-    if (FSession.State() == TSessionState::Running) {
+    // What stops now is not shown, and a start that stops does not go on to
+    // run.
+    const bool holding = std::exchange(FHoldingStop, true);
+    while (FSession.State() == TSessionState::Running) {
         FSession.Pause();
         FSession.WaitForStop();
     }
+    FHoldingStop = holding;
     if (!FSession.IsDebugging())
         return;
     if (FCommit && FSession.CanEndTransaction()) {

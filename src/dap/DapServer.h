@@ -30,6 +30,9 @@ public:
     // The exit code once the editor has gone: 0, or 4 after a lost
     // connection to the database.
     int ExitCode() const { return FExitCode; }
+    // The editor has gone without a word, or the program was asked to end
+    // (SIGTERM): the debugging is rolled back and finished follows.
+    void Abandon();
 
 signals:
     // The editor has disconnected or gone; the program may end.
@@ -175,7 +178,7 @@ private:
     bool FStarting = false;
     bool FPauseAfterStart = false; // the editor paused while starting
     bool FRunning = false;         // the move that runs is a run, not a step
-    bool FHoldingStop = false;     // AtRest's own pause: its stop is not shown
+    bool FHoldingStop = false;     // a pause of the adapter's own: its stop is not shown
     struct TMappedFile
     {
         QString Routine; // as the launch names it

@@ -179,6 +179,9 @@ public:
         return text;
     }
 
+    // Asks the program to end as an editor stopping it does (SIGTERM).
+    void Terminate() { FProcess.terminate(); }
+
     // Waits until the program ends after the editor's input ends.
     int Finish()
     {
@@ -1271,4 +1274,20 @@ TEST_F(DapTest, BreakpointsOnWhatIsNoLine)
     EXPECT_EQ(after.last()[u"line"].toInt(), 2);
     client.Body(QStringLiteral("disconnect"));
     EXPECT_EQ(client.Finish(), 0);
+}
+
+// An editor stops an adapter that lingers with SIGTERM: it ends at once with
+// the debugging rolled back, also while the routine runs (the client library
+// would take the signal for itself).
+TEST_F(DapTest, SigtermEndsARunningDebugging)
+{
+    TDapClient client(Home->path());
+    Launch(client, OnServer(QStringLiteral("DAP_LOOP"), {{QStringLiteral("N"), 2000000000}}));
+    client.Body(QStringLiteral("configurationDone"));
+    client.Body(QStringLiteral("threads"));
+    client.Terminate();
+    EXPECT_EQ(client.Finish(), 0) << client.Transcript();
+    EXPECT_TRUE(client.Output(QStringLiteral("console"))
+                    .contains(QStringLiteral("The debug transaction was rolled back.")))
+        << client.Transcript();
 }

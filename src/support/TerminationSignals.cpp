@@ -1,4 +1,4 @@
-#include "gui/TerminationSignals.h"
+#include "support/TerminationSignals.h"
 
 #include "support/Exceptions.h"
 
