@@ -541,6 +541,32 @@ async function runningWithoutEntry(client) {
     assert.deepStrictEqual(await client.ended(), { code: 0, signal: null });
 }
 
+// The ways a debugging ends from the editor's side: a disconnect, the end of
+// its input, or SIGTERM (an editor stops an adapter that lingers so). Each
+// ends the adapter at once with 0 and the debugging rolled back, while the
+// routine starts as well as while it runs.
+const endings = {
+    'a disconnect': (client) => client.doSend('disconnect', {}, () => {}),
+    'the end of the input': (client) => client.process.stdin.end(),
+    SIGTERM: (client) => client.process.kill('SIGTERM'),
+};
+
+async function endedWhileRunning(client, ending, starting) {
+    await start(client, launchOf('SPIN', { N: 2000000000 }, { stopOnEntry: false }));
+    if (starting) {
+        client.doSend('configurationDone', {}, () => {});
+    } else {
+        await client.ok('configurationDone');
+        await client.ok('pause', { threadId: 1 });
+        assert.strictEqual((await client.event('stopped')).body.reason, 'pause');
+        await client.ok('continue', { threadId: 1 });
+    }
+    endings[ending](client);
+    assert.deepStrictEqual(await client.ended(), { code: 0, signal: null });
+    assert.ok(client.incoming.some((m) => m.event === 'output' && /rolled back/.test(m.body.output)),
+              'the debug transaction is rolled back');
+}
+
 async function toTheEnd(client) {
     await start(client, launchOf('OUTER_P', { N: 2 }, { stopOnEntry: false }));
     await client.ok('configurationDone');
@@ -782,6 +808,10 @@ async function main() {
         await withClient('running without a stop at the entry, paused and stopped by a new breakpoint',
                          runningWithoutEntry);
         await withClient('run to the end without stopping', toTheEnd);
+        for (const ending of Object.keys(endings))
+            for (const starting of [true, false])
+                await withClient(`ended by ${ending} while the routine ${starting ? 'starts' : 'runs'}`,
+                                 (client) => endedWhileRunning(client, ending, starting));
         for (const filter of ['user', 'all'])
             await withClient(`an unhandled exception with the "${filter}" filter`,
                              (client) => unhandledException(client, filter));
