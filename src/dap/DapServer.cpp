@@ -4,6 +4,7 @@
 #include "app/InputValues.h"
 #include "engine/DebugRoutines.h"
 #include "session/Registrations.h"
+#include "support/TerminationSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -497,6 +498,9 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
 
     FSession.SetTraceCalls(FTraceInto);
     FSession.Connect(settings);
+    // The client library takes the termination signals at its first
+    // attachment; they end the debugging here, rolled back.
+    TTerminationSignals::Reclaim();
     try {
         if (!trigger.isEmpty())
             FSession.PrepareTrigger(trigger, operation);
