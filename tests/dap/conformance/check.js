@@ -563,8 +563,11 @@ async function endedWhileRunning(client, ending, starting) {
     }
     endings[ending](client);
     assert.deepStrictEqual(await client.ended(), { code: 0, signal: null });
-    assert.ok(client.incoming.some((m) => m.event === 'output' && /rolled back/.test(m.body.output)),
-              'the debug transaction is rolled back');
+    // An ending that comes before the start is served finds nothing to
+    // roll back.
+    if (!starting)
+        assert.ok(client.incoming.some((m) => m.event === 'output' && /rolled back/.test(m.body.output)),
+                  'the debug transaction is rolled back');
 }
 
 async function toTheEnd(client) {
