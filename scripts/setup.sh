@@ -45,6 +45,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$created_policy" -eq 0 ] || $SUDO rm -f "$policy"
 fi
 
+# The outside protocol check of tamrin-dap runs on Node with packages of
+# its own; they come from its lock file.
+conformance="$here/../tests/dap/conformance"
+if command -v npm >/dev/null && [ ! -d "$conformance/node_modules" ]; then
+  echo "setup: installing the packages of the adapter's protocol check"
+  npm ci --prefix "$conformance" --no-audit --no-fund ||
+    echo "setup: npm ci failed; ctest skips the adapter's protocol check" >&2
+fi
+
 [ "$with_server" -eq 1 ] || exit 0
 
 fbconf=/etc/firebird/3.0/firebird.conf

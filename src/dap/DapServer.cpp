@@ -4,6 +4,7 @@
 #include "app/InputValues.h"
 #include "engine/DebugRoutines.h"
 #include "session/Registrations.h"
+#include "support/TerminationSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -137,16 +140,36 @@ TStopKind KindOf(const TStopSnapshot& stop)
     return TStopKind::Stop;
 }
 
-// A message's seq: a whole number from 0 on, or -1 when it has none.
+// A value that is a whole number from least on, as an int.
+std::optional<int> WholeNumber(const QJsonValue& value, int least)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number < least || number > std::numeric_limits<int>::max() || number != std::floor(number))
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+// A message's seq: a whole number from 1 on, or -1 when it has none. A
+// response names its request by a seq from 1 on: a request without one
+// cannot be answered.
 int SeqOf(const QJsonObject& message)
 {
-    const QJsonValue value = message.value(QLatin1String("seq"));
-    if (!value.isDouble())
-        return -1;
-    const double seq = value.toDouble();
-    if (seq < 0 || seq > std::numeric_limits<int>::max() || seq != std::floor(seq))
-        return -1;
-    return static_cast<int>(seq);
+    return WholeNumber(message.value(QLatin1String("seq")), 1).value_or(-1);
+}
+
+// The answer for a breakpoint that is not set: the line asked for where it
+// is one, and why.
+QJsonObject UnverifiedBreakpoint(int id, const QJsonValue& requested, const QString& message)
+{
+    QJsonObject answer{{QStringLiteral("id"), id},
+                       {QStringLiteral("verified"), false},
+                       {QStringLiteral("message"), message}};
+    if (const std::optional<int> line =
+            WholeNumber(requested.toObject().value(QLatin1String("line")), 0))
+        answer.insert(QStringLiteral("line"), *line);
+    return answer;
 }
 
 // Whether two sources of setBreakpoints are the same file or reference.
@@ -175,12 +198,7 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
 {
     connect(&FConnection, &TDapConnection::received, this, &TDapServer::Dispatch);
     connect(&FConnection, &TDapConnection::malformed, this, &TDapServer::Malformed);
-    connect(&FConnection, &TDapConnection::closed, this, [this] {
-        // The editor has gone without a word: what is not committed is
-        // rolled back.
-        EndDebugging();
-        emit finished();
-    });
+    connect(&FConnection, &TDapConnection::closed, this, &TDapServer::Abandon);
     connect(&FSession, &TDebugSession::stopped, this, &TDapServer::Stopped);
     connect(&FSession, &TDebugSession::ended, this, &TDapServer::Ended);
     connect(&FSession, &TDebugSession::messageAdded, this, [this](const TSessionMessage& message) {
@@ -216,6 +234,14 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
 }
 
 TDapServer::~TDapServer() = default;
+
+void TDapServer::Abandon()
+{
+    // Nobody asked for the end of the debugging: nothing is committed.
+    FSession.SetCommitOnEnd(false);
+    EndDebugging();
+    emit finished();
+}
 
 // --- messages ---------------------------------------------------------------------------
 
@@ -291,9 +317,8 @@ void TDapServer::Malformed(const QString& error, const QJsonObject& readable)
     // Whatever can be answered is: an editor waiting for the response of
     // a request it framed wrongly learns why.
     const int seq = SeqOf(readable);
-    if (seq >= 0 || Text(readable, "type") == QLatin1String("request"))
-        Fail(std::max(seq, 0), Text(readable, "command"), TErrorId::MalformedMessage, error,
-             TShowUser::No);
+    if (seq >= 1)
+        Fail(seq, Text(readable, "command"), TErrorId::MalformedMessage, error, TShowUser::No);
     else
         Output(QStringLiteral("console"), error + u'\n');
 }
@@ -345,7 +370,7 @@ void TDapServer::Dispatch(const QJsonObject& message)
     const QString problem =
         type != QLatin1String("request")
             ? QStringLiteral("Only requests are taken; a message of type \"%1\" was not.").arg(type)
-        : seq < 0 ? QStringLiteral("A request needs a whole number as its \"seq\".")
+        : seq < 0 ? QStringLiteral("A request needs a whole number from 1 on as its \"seq\".")
         : !command.isString() || command.toString().isEmpty()
             ? QStringLiteral("A request needs a \"command\".")
         : !arguments.isUndefined() && !arguments.isObject()
@@ -473,6 +498,9 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
     FSession.SetTraceCalls(FTraceInto);
     FSession.SetCommitOnEnd(arguments.value(QLatin1String("commit")).toBool(false));
     FSession.Connect(settings);
+    // The client library takes the termination signals at its first
+    // attachment; they end the debugging here, rolled back.
+    TTerminationSignals::Reclaim();
     try {
         if (!trigger.isEmpty())
             FSession.Prepare({TRoutineKind::Trigger, trigger, operation});
@@ -566,10 +594,13 @@ QJsonObject TDapServer::Pause(const QJsonObject&)
 
 void TDapServer::EndDebugging()
 {
-    if (FSession.State() == TSessionState::Running) {
+    // What stops now is not shown.
+    const bool holding = std::exchange(FHoldingStop, true);
+    while (FSession.State() == TSessionState::Running) {
         FSession.Pause();
         FSession.WaitForStop();
     }
+    FHoldingStop = holding;
     if (!FSession.IsDebugging())
         return;
     if (FSession.Stop())
@@ -581,6 +612,8 @@ void TDapServer::EndDebugging()
 
 void TDapServer::Stopped(const TStopSnapshot& stop)
 {
+    if (FHoldingStop)
+        return; // the debugging ends
     if (stop.Failed) {
         if (stop.Failure == TSessionFailure::Connection)
             return; // connectionLost tells
@@ -811,7 +844,8 @@ QJsonObject TDapServer::SetBreakpoints(const QJsonObject& arguments)
     const QJsonArray requested = arguments.value(QLatin1String("breakpoints")).toArray();
     const std::vector<int> ids = NewBreakpointIds(requested.size());
     if (FLaunched)
-        return {{QStringLiteral("breakpoints"), ApplyBreakpoints(source, requested, ids)}};
+        return {{QStringLiteral("breakpoints"),
+                 ApplyBreakpoints(source, requested, ids)}};
     // Before the launch no routine is open; the breakpoints wait for it and
     // replace the ones asked for the same source before.
     std::erase_if(FPendingBreakpoints, [&source](const TPendingBreakpoints& pending) {
@@ -820,12 +854,9 @@ QJsonObject TDapServer::SetBreakpoints(const QJsonObject& arguments)
     FPendingBreakpoints.push_back({source, requested, ids});
     QJsonArray answers;
     for (qsizetype i = 0; i < requested.size(); ++i)
-        answers.append(QJsonObject{
-            {QStringLiteral("id"), ids[static_cast<std::size_t>(i)]},
-            {QStringLiteral("verified"), false},
-            {QStringLiteral("line"), requested[i].toObject().value(QLatin1String("line"))},
-            {QStringLiteral("message"),
-             QStringLiteral("Pending: verified when the routine opens.")}});
+        answers.append(UnverifiedBreakpoint(ids[static_cast<std::size_t>(i)], requested[i],
+                                            QStringLiteral("Pending: verified when the routine "
+                                                           "opens.")));
     return {{QStringLiteral("breakpoints"), answers}};
 }
 
@@ -853,11 +884,8 @@ QJsonArray TDapServer::ApplyBreakpoints(const QJsonObject& sourceArgument,
 {
     QJsonArray answers;
     const auto unverified = [&](qsizetype i, const QString& message) {
-        answers.append(QJsonObject{
-            {QStringLiteral("id"), ids[static_cast<std::size_t>(i)]},
-            {QStringLiteral("verified"), false},
-            {QStringLiteral("line"), requested[i].toObject().value(QLatin1String("line"))},
-            {QStringLiteral("message"), message}});
+        answers.append(
+            UnverifiedBreakpoint(ids[static_cast<std::size_t>(i)], requested[i], message));
     };
     std::optional<TSource> found;
     QString refusal = QStringLiteral("This source is no routine of the debugging; map its file "
@@ -936,6 +964,7 @@ QJsonObject TDapServer::SetExceptionBreakpoints(const QJsonObject& arguments)
             Refuse(QStringLiteral("Unknown exception filter: %1").arg(filter.toString()));
         answers.append(QJsonObject{{QStringLiteral("verified"), true}});
     }
+    // A routine that runs takes them at its next statement.
     FSession.SetExceptionStops(stops);
     return {{QStringLiteral("breakpoints"), answers}};
 }

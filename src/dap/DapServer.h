@@ -30,6 +30,9 @@ public:
     // The exit code once the editor has gone: 0, or 4 after a lost
     // connection to the database.
     int ExitCode() const { return FExitCode; }
+    // The editor has gone without a word, or the program was asked to end
+    // (SIGTERM): the debugging is rolled back and finished follows.
+    void Abandon();
 
 signals:
     // The editor has disconnected or gone; the program may end.
@@ -100,8 +103,8 @@ private:
     QJsonObject StepOut(const QJsonObject& arguments);
     QJsonObject Pause(const QJsonObject& arguments);
     QJsonObject Restart(const QJsonObject& arguments);
-    // Ends the debugging: commits when the launch asked for it and the
-    // routine finished without an exception, else rolls back.
+    // Ends the debugging: what is not committed (the session commits at
+    // the routine's end when the launch asked for it) is rolled back.
     void EndDebugging();
 
     // Session events.
@@ -164,8 +167,8 @@ private:
     bool FStopOnEntry = false;
     bool FNoDebug = false;
     bool FTraceInto = false;
-    // Starting: the start's stop is the entry, after which a run follows
-    // unless the launch asked to stop there.
+    // Ending: the stop of the adapter's own pause is not shown.
+    bool FHoldingStop = false;
     struct TMappedFile
     {
         QString Routine; // as the launch names it

@@ -5,6 +5,7 @@
 #include "app/DataFolder.h"
 #include "dap/DapConnection.h"
 #include "dap/DapServer.h"
+#include "support/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,6 +27,10 @@ int main(int argc, char* argv[])
     // A write to an editor that has gone must not end the program before
     // it rolls back.
     std::signal(SIGPIPE, SIG_IGN);
+    // Watched before the client library is loaded: it takes SIGTERM and
+    // SIGINT for itself where nobody else does, and then a debugging that
+    // runs never ends.
+    TTerminationSignals termination;
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
     MoveEarlierDataFiles();
@@ -54,6 +59,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     TDapServer server(*connection);
+    // Asked to end (an editor stopping its adapter): as when the editor goes.
+    QObject::connect(&termination, &TTerminationSignals::terminationRequested, &server,
+                     &TDapServer::Abandon);
     QObject::connect(&server, &TDapServer::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     app.exec();

@@ -19,12 +19,12 @@
 #include "gui/MessageDialog.h"
 #include "gui/RegisterDatabase.h"
 #include "gui/TamrinDockableFrame.h"
-#include "gui/TerminationSignals.h"
 #include "gui/TextFindDialog.h"
 #include "gui/WaitDialog.h"
 #include "gui/WelcomeFrame.h"
 #include "schema/DBW_DBObjects.h"
 #include "session/DebugSession.h"
+#include "support/TerminationSignals.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -3,12 +3,12 @@
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
 #include "gui/StartUp.h"
-#include "gui/TerminationSignals.h"
 #include "gui/WaitDialog.h"
 
 #include "app/DBRegistration.h"
 #include "schema/interbase/IBVersion.h"
 #include "session/DemoDatabase.h"
+#include "support/TerminationSignals.h"
 
 #include <QSplashScreen>
 #include <QTextStream>

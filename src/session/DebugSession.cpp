@@ -442,7 +442,7 @@ void TDebugSession::Move(TMove move, bool firstMoveStartsOnly, const QString& ro
                 FTransaction->RollbackQuietly();
                 FDebugger->Evaluation().Release();
                 end.RolledBack = true;
-            } else if (FCommitOnEnd) {
+            } else if (FCommitOnEnd.load()) {
                 CommitAtEnd(end);
             }
         } else if (stop.Failed && (move == TMove::RunToEndTrace || move == TMove::RunToEndRun)) {
@@ -626,8 +626,7 @@ void TDebugSession::Stopped(const TStopSnapshot& stop, const TEndSnapshot& end, 
 
 void TDebugSession::SetCommitOnEnd(bool commit)
 {
-    RequireNotRunning();
-    FCommitOnEnd = commit;
+    FCommitOnEnd.store(commit);
 }
 
 void TDebugSession::CommitAtEnd(TEndSnapshot& end)

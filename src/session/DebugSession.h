@@ -137,9 +137,10 @@ public:
     void SetTraceCalls(bool traceCalls);
     // Whether the session commits the debug transaction when the debugged
     // routine ends without an exception (off by default: the front end asks
-    // its user). The end snapshot says whether it did, or why not.
+    // its user). The end snapshot says whether it did, or why not. May be
+    // changed while a move runs.
     void SetCommitOnEnd(bool commit);
-    bool CommitOnEnd() const { return FCommitOnEnd; }
+    bool CommitOnEnd() const { return FCommitOnEnd.load(); }
     // Whether the first move after a reset (or when idle) only starts the
     // routine and shows where execution begins (the default), or starts it
     // and goes on with the move asked for, so that no keystroke is spent.
@@ -502,7 +503,8 @@ private:
     bool FTransactionOpen = false;
     TExceptionStops FExceptionStops = TExceptionStops::None;
     bool FTraceCalls = false;
-    bool FCommitOnEnd = false;
+    // Read by the worker at the end; may change while a move runs.
+    std::atomic<bool> FCommitOnEnd{false};
     bool FFirstMoveStartsOnly = true;
     // A settings file's mode that is none: said when a routine is prepared.
     // (Before the mode: reading the mode fills it.)

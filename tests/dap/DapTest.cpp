@@ -49,6 +49,7 @@ void CheckShape(const QJsonObject& message)
 {
     SCOPED_TRACE(Dump(message).toStdString());
     EXPECT_TRUE(IsInteger(message[u"seq"]));
+    EXPECT_GE(message[u"seq"].toInteger(), 1);
     const QString type = message[u"type"].toString();
     if (type == QLatin1String("event")) {
         EXPECT_TRUE(message[u"event"].isString());
@@ -56,6 +57,7 @@ void CheckShape(const QJsonObject& message)
     }
     EXPECT_EQ(type, QStringLiteral("response"));
     EXPECT_TRUE(IsInteger(message[u"request_seq"]));
+    EXPECT_GE(message[u"request_seq"].toInteger(), 1) << "a response names a request";
     EXPECT_TRUE(message[u"command"].isString());
     EXPECT_TRUE(message[u"success"].isBool());
     if (message[u"success"].toBool())
@@ -176,6 +178,9 @@ public:
         }
         return text;
     }
+
+    // Asks the program to end as an editor stopping it does (SIGTERM).
+    void Terminate() { FProcess.terminate(); }
 
     // Waits until the program ends after the editor's input ends.
     int Finish()
@@ -341,15 +346,22 @@ std::vector<TBadFrame> BadFrames()
         {"response without a seq",
          FrameMessage(QJsonObject{{QStringLiteral("type"), QStringLiteral("response")}}), -1,
          "Only requests"},
+        // A response names its request by a seq from 1 on: a request
+        // without one is told of on the console.
         {"request without a seq",
          FrameMessage(QJsonObject{{QStringLiteral("type"), QStringLiteral("request")},
                                   {QStringLiteral("command"), QStringLiteral("threads")}}),
-         0, "whole number"},
+         -1, "whole number from 1 on"},
         {"request with a fractional seq",
          FrameMessage(QJsonObject{{QStringLiteral("seq"), 1.5},
                                   {QStringLiteral("type"), QStringLiteral("request")},
                                   {QStringLiteral("command"), QStringLiteral("threads")}}),
-         0, "whole number"},
+         -1, "whole number from 1 on"},
+        {"request with seq 0",
+         FrameMessage(QJsonObject{{QStringLiteral("seq"), 0},
+                                  {QStringLiteral("type"), QStringLiteral("request")},
+                                  {QStringLiteral("command"), QStringLiteral("threads")}}),
+         -1, "whole number from 1 on"},
         {"request without a command",
          FrameMessage(QJsonObject{{QStringLiteral("seq"), 51},
                                   {QStringLiteral("type"), QStringLiteral("request")}}),
@@ -398,7 +410,14 @@ protected:
                                         "  X = X + 1;\n"
                                         "end"),
                          QStringLiteral("create function DOUBLED (N integer) returns integer as "
-                                        "begin return N * 2; end")});
+                                        "begin return N * 2; end"),
+                         QStringLiteral("create procedure DAP_LOOP (N integer) returns (I integer) "
+                                        "as\n"
+                                        "begin\n"
+                                        "  I = 0;\n"
+                                        "  while (I < N) do\n"
+                                        "    I = I + 1;\n"
+                                        "end")});
         FbTest::Execute(*Scratch->Connect(),
                         {QStringLiteral("insert into DAP_STOCK values (1, 10)")});
     }
@@ -863,42 +882,6 @@ TEST_F(DapTest, PauseAndALostConnection)
     EXPECT_EQ(client.Finish(), 4);
 }
 
-// The editor sends setBreakpoints whenever its user edits one, also while
-// the routine runs: the run stops at the new breakpoint; an exception
-// filter changes in the same way.
-TEST_F(DapTest, BreakpointsChangeWhileTheRoutineRuns)
-{
-    TDapClient client(Home->path());
-    Launch(client, OnServer(QStringLiteral("SPIN"), {{QStringLiteral("N"), 100000000}}));
-    const int body = LineOf(client, 1, QStringLiteral("I = I + 1"));
-    client.Body(QStringLiteral("configurationDone"));
-    QThread::msleep(100);
-    EXPECT_TRUE(client
-                    .Request(QStringLiteral("setExceptionBreakpoints"),
-                             {{QStringLiteral("filters"), QJsonArray{QStringLiteral("user")}}})
-                        [u"success"]
-                    .toBool())
-        << client.Transcript();
-    const QJsonArray answers =
-        Breakpoints(client, DebuggedSource,
-                    {QJsonObject{{QStringLiteral("line"), body},
-                                 {QStringLiteral("condition"), QStringLiteral("I >= 5")}}})
-            [u"breakpoints"]
-                .toArray();
-    ASSERT_EQ(answers.size(), 1);
-    EXPECT_TRUE(answers[0][u"verified"].toBool()) << client.Transcript();
-    EXPECT_EQ(answers[0][u"line"].toInt(), body);
-    const QJsonObject stopped = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
-    EXPECT_EQ(stopped[u"reason"].toString(), QStringLiteral("breakpoint")) << client.Transcript();
-    EXPECT_EQ(stopped[u"hitBreakpointIds"].toArray(), QJsonArray{answers[0][u"id"]});
-    const QJsonObject value = client.Body(
-        QStringLiteral("evaluate"),
-        {{QStringLiteral("expression"), QStringLiteral("I")}, {QStringLiteral("frameId"), 1}});
-    EXPECT_GE(value[u"result"].toString().toLongLong(), 5);
-    client.Body(QStringLiteral("disconnect"));
-    EXPECT_EQ(client.Finish(), 0);
-}
-
 // An editor that attaches over TCP gets the same protocol; restart goes back
 // to the start of the routine.
 TEST_F(DapTest, AttachOverTcpAndRestart)
@@ -1236,3 +1219,85 @@ TEST_F(DapTest, TerminatedAndExitedOnlyOnce)
 }
 
 } // namespace
+
+// An editor sets breakpoints whenever the user does: while the routine runs
+// they take effect at once, and the run goes on without a stop the editor
+// did not ask for.
+TEST_F(DapTest, BreakpointsSetWhileRunning)
+{
+    TDapClient client(Home->path());
+    Launch(client, OnServer(QStringLiteral("DAP_LOOP"), {{QStringLiteral("N"), 2000000000}}));
+    const int step = LineOf(client, 1, QStringLiteral("I = I + 1"));
+    client.Body(QStringLiteral("configurationDone"));
+    client.Body(QStringLiteral("setExceptionBreakpoints"),
+                {{QStringLiteral("filters"), QJsonArray{QStringLiteral("all")}}});
+    const QJsonObject set =
+        Breakpoints(client, DebuggedSource, {QJsonObject{{QStringLiteral("line"), step}}});
+    const QJsonObject answer = set[u"breakpoints"].toArray().at(0).toObject();
+    EXPECT_TRUE(answer[u"verified"].toBool()) << client.Transcript();
+    const QJsonObject hit = client.Event(QStringLiteral("stopped"))[u"body"].toObject();
+    EXPECT_EQ(hit[u"reason"].toString(), QStringLiteral("breakpoint")) << client.Transcript();
+    EXPECT_EQ(hit[u"hitBreakpointIds"].toArray().at(0).toInt(), answer[u"id"].toInt());
+    EXPECT_EQ(Frame(client.Body(QStringLiteral("stackTrace"), {{QStringLiteral("threadId"), 1}}),
+                    0)[u"line"]
+                  .toInt(),
+              step);
+
+    // Without it, changes while it runs do not stop it; a pause does.
+    Breakpoints(client, DebuggedSource, {});
+    client.Body(QStringLiteral("continue"), {{QStringLiteral("threadId"), 1}});
+    Breakpoints(client, DebuggedSource, {});
+    client.Body(QStringLiteral("setExceptionBreakpoints"),
+                {{QStringLiteral("filters"), QJsonArray{}}});
+    client.Body(QStringLiteral("pause"), {{QStringLiteral("threadId"), 1}});
+    EXPECT_EQ(client.Event(QStringLiteral("stopped"))[u"body"][u"reason"].toString(),
+              QStringLiteral("pause"))
+        << client.Transcript();
+    EXPECT_EQ(client.Count(QStringLiteral("stopped")), 2) << client.Transcript();
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// A breakpoint's line in an answer is a line: one asked for on something that
+// is none is answered without it, before the launch and after.
+TEST_F(DapTest, BreakpointsOnWhatIsNoLine)
+{
+    TDapClient client(Home->path());
+    client.Body(QStringLiteral("initialize"));
+    const QJsonArray odd{QJsonObject{{QStringLiteral("line"), -3}},
+                         QJsonObject{{QStringLiteral("line"), 1.5}},
+                         QJsonObject{{QStringLiteral("line"), QStringLiteral("x")}}, QJsonObject{},
+                         QJsonObject{{QStringLiteral("line"), 2}}};
+    const QJsonObject nowhere{{QStringLiteral("path"), Home->filePath(QStringLiteral("no.sql"))}};
+    const QJsonArray before = Breakpoints(client, nowhere, odd)[u"breakpoints"].toArray();
+    client.Body(QStringLiteral("launch"), OnServer(QStringLiteral("DAP_LOOP"), {}));
+    const QJsonArray after = Breakpoints(client, nowhere, odd)[u"breakpoints"].toArray();
+    for (const QJsonArray& answers : {before, after}) {
+        ASSERT_EQ(answers.size(), odd.size()) << client.Transcript();
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            const QJsonObject answer = answers[i].toObject();
+            EXPECT_FALSE(answer[u"verified"].toBool());
+            EXPECT_EQ(answer.contains(QStringLiteral("line")), i == answers.size() - 1)
+                << Dump(answer).toStdString();
+        }
+    }
+    EXPECT_EQ(after.last()[u"line"].toInt(), 2);
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
+}
+
+// An editor stops an adapter that lingers with SIGTERM: it ends at once with
+// the debugging rolled back, also while the routine runs (the client library
+// would take the signal for itself).
+TEST_F(DapTest, SigtermEndsARunningDebugging)
+{
+    TDapClient client(Home->path());
+    Launch(client, OnServer(QStringLiteral("DAP_LOOP"), {{QStringLiteral("N"), 2000000000}}));
+    client.Body(QStringLiteral("configurationDone"));
+    client.Body(QStringLiteral("threads"));
+    client.Terminate();
+    EXPECT_EQ(client.Finish(), 0) << client.Transcript();
+    EXPECT_TRUE(client.Output(QStringLiteral("console"))
+                    .contains(QStringLiteral("The debug transaction was rolled back.")))
+        << client.Transcript();
+}

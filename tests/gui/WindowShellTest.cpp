@@ -14,8 +14,8 @@
 #include "gui/DebugSingleProcedureFrame.h"
 #include "gui/EditProcedureParamValues.h"
 #include "gui/Help.h"
-#include "gui/TerminationSignals.h"
 #include "session/DebugSession.h"
+#include "support/TerminationSignals.h"
 
 #include <Qsci/qsciscintilla.h>
 

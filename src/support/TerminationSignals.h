@@ -18,6 +18,11 @@ public:
     // One at a time: the handlers write to the last one made.
     explicit TTerminationSignals(QObject* parent = nullptr);
     ~TTerminationSignals() override;
+    // Takes the signals back where another handler took them (the
+    // Firebird client library takes SIGINT and SIGTERM at its first
+    // attachment, shutting its connections down first and calling the
+    // handler it found only after that); nothing when none is watched.
+    static void Reclaim();
     TTerminationSignals(const TTerminationSignals&) = delete;
     TTerminationSignals& operator=(const TTerminationSignals&) = delete;
 

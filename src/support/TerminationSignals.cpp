@@ -1,4 +1,4 @@
-#include "gui/TerminationSignals.h"
+#include "support/TerminationSignals.h"
 
 #include "support/Exceptions.h"
 
@@ -40,6 +40,13 @@ TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
     WriteEnd.store(FSockets[0]);
     FNotifier = new QSocketNotifier(FSockets[1], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, [this] { Read(); });
+    Reclaim();
+}
+
+void TTerminationSignals::Reclaim()
+{
+    if (WriteEnd.load() < 0)
+        return;
     struct sigaction action = {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
