@@ -5,6 +5,7 @@
 #include "engine/Debugger.h"
 #include "schema/DBW_DBDatatypeStrings.h"
 #include "schema/DBW_DBObjects.h"
+#include "tokenizer/SQLTokenizer.h"
 
 #include <QRegularExpression>
 
@@ -37,11 +38,6 @@ QString Unquoted(const QString& name)
     if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
         return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
     return name;
-}
-
-QString QuotedText(const QString& text)
-{
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
 // The value an SQL literal stands for, as the text the conversions take: a
@@ -316,8 +312,8 @@ QString DeclaredDefaultText(TDebugProcedure* routine, const QString& parameterNa
     Assert(routine != nullptr, "uInputValues");
     const bool function = routine->HasSourceObject() && routine->GetSourceObject()->ObjectKind() ==
                                                             DebugObjectKind::StoredFunction;
-    const QString name = QuotedText(Unquoted(parameterName));
-    const QString owner = QuotedText(routine->RoutineName);
+    const QString name = QuoteText(Unquoted(parameterName));
+    const QString owner = QuoteText(routine->RoutineName);
     // Only the parameter's own default counts: the server does not give a
     // parameter its domain's default when the caller leaves it out.
     const QString sql =

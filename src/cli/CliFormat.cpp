@@ -3,6 +3,7 @@
 #include "cli/ExitCodes.h"
 #include "engine/DebugRoutines.h"
 #include "schema/DBW_DBDatatypeStrings.h"
+#include "tokenizer/SQLTokenizer.h"
 
 #include <QStringList>
 
@@ -137,7 +138,7 @@ QString DisplayText(const TSessionValue& value)
     if (IsDecimalColumn(value))
         return DecimalText(value);
     if (const QString* text = v.IfString())
-        return u'\'' + QString(*text).replace(u'\'', QStringLiteral("''")) + u'\'';
+        return QuoteText(*text);
     if (const bool* flag = v.IfBoolean())
         return *flag ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (const QByteArray* bytes = v.IfBytes())

@@ -5,6 +5,7 @@
 #include "engine/DebugRoutines.h"
 #include "session/Registrations.h"
 #include "support/TerminationSignals.h"
+#include "tokenizer/SQLTokenizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,7 +62,7 @@ QString InputText(const QString& name, const QJsonValue& value)
     case QJsonValue::Double:
         return value.toVariant().toString();
     case QJsonValue::String:
-        return u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+        return QuoteText(value.toString());
     case QJsonValue::Object:
         if (value.toObject().value(QLatin1String("sql")).isString())
             return value.toObject().value(QLatin1String("sql")).toString();

@@ -5,6 +5,7 @@
 #include "gui/FileDialogs.h"
 #include "gui/MessageDialog.h"
 #include "schema/DBW_DBDatatypeStrings.h"
+#include "tokenizer/SQLTokenizer.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -38,11 +39,6 @@ QWidget* CenteredBox(QCheckBox*& box, const QString& name)
     layout->setAlignment(Qt::AlignCenter);
     layout->addWidget(box);
     return cell;
-}
-
-QString Quoted(const QString& text)
-{
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
 const QString HistoryFilter = QStringLiteral("Parameter Values History (*.pvh)");
@@ -305,10 +301,10 @@ QString TfrmEditProcedureParamValues::InputText(int row) const
     const QString text = EditorText(row);
     const TValueEditorKind kind = ValueEditorKindOf(FRows[static_cast<std::size_t>(row)].DataType);
     if (kind == TValueEditorKind::Text)
-        return Quoted(text);
+        return QuoteText(text);
     if (kind == TValueEditorKind::Date || kind == TValueEditorKind::Time ||
         kind == TValueEditorKind::DateTime)
-        return Quoted(text);
+        return QuoteText(text);
     return text.trimmed();
 }
 

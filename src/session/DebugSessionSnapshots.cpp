@@ -11,6 +11,7 @@
 #include "engine/interbase/IBDebugger.h"
 #include "session/SessionFailure.h"
 #include "session/SessionValues.h"
+#include "tokenizer/SQLTokenizer.h"
 
 #include <algorithm>
 
@@ -241,7 +242,7 @@ TSessionValue TDebugSession::Modify(const QString& name, const QString& expressi
         Fail(TSessionFailure::BadInput, QStringLiteral("A new value is needed for %1.").arg(name));
     // A date or time typed as such is a string literal for the server.
     if (IsDateTimeText(newValue) && !newValue.startsWith(u'\''))
-        newValue = u'\'' + QString(newValue).replace(u'\'', QStringLiteral("''")) + u'\'';
+        newValue = QuoteText(newValue);
     const QString invalid = QStringLiteral("Invalid Expression: %1").arg(newValue);
     try {
         Variant value;

@@ -1447,8 +1447,9 @@ TEST_F(SessionTest, ExceptionStopsChosenWhileRunning)
     EXPECT_EQ(session.ExceptionStops(), TExceptionStops::UserExceptions);
     session.Pause();
     EXPECT_EQ(session.WaitForStop().Reason, TStopReason::Pause);
-    // The loop ends at its next test; E_FAIL follows.
-    session.Modify(QStringLiteral("I"), QStringLiteral("N - 1"));
+    // Wherever the pause caught it, the loop ends within a pass now; E_FAIL
+    // follows.
+    session.Modify(QStringLiteral("N"), QStringLiteral("1"));
     const TStopSnapshot stop = Do(session, [&] { session.Run(); });
     EXPECT_EQ(stop.Reason, TStopReason::Exception);
     EXPECT_EQ(stop.Raise.Exception.Name, QStringLiteral("E_FAIL"));

@@ -7,6 +7,7 @@
 #include "engine/interbase/IBDebugGDSCode.h"
 #include "engine/interbase/IBDebugParser.h"
 #include "schema/DBW_DBObjects.h"
+#include "tokenizer/SQLTokenizer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,9 +30,7 @@ bool IsIntegerType(std::uint8_t dataType)
 
 QString QuotedSQLString(const QString& text)
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return QuoteText(text);
 }
 
 // The one-row query that makes the server compute text: a condition ("?"
