@@ -200,6 +200,10 @@ TDapServer::TDapServer(TDapConnection& connection, QObject* parent)
     connect(&FConnection, &TDapConnection::received, this, &TDapServer::Dispatch);
     connect(&FConnection, &TDapConnection::malformed, this, &TDapServer::Malformed);
     connect(&FConnection, &TDapConnection::closed, this, &TDapServer::Abandon);
+    connect(&FSession, &TDebugSession::serverWaitChanged, this, [this](bool waiting) {
+        if (!waiting)
+            QMetaObject::invokeMethod(this, &TDapServer::ServeQueued, Qt::QueuedConnection);
+    });
     connect(&FSession, &TDebugSession::stopped, this, &TDapServer::Stopped);
     connect(&FSession, &TDebugSession::ended, this, &TDapServer::Ended);
     connect(&FSession, &TDebugSession::messageAdded, this, [this](const TSessionMessage& message) {
@@ -325,6 +329,24 @@ void TDapServer::Malformed(const QString& error, const QJsonObject& readable)
 }
 
 void TDapServer::Dispatch(const QJsonObject& message)
+{
+    if (FSession.IsWaitingForServer() || !FQueued.empty()) {
+        FQueued.push_back(message);
+        return;
+    }
+    Serve(message);
+}
+
+void TDapServer::ServeQueued()
+{
+    while (!FQueued.empty() && !FSession.IsWaitingForServer()) {
+        const QJsonObject message = FQueued.front();
+        FQueued.pop_front();
+        Serve(message);
+    }
+}
+
+void TDapServer::Serve(const QJsonObject& message)
 {
     enum class TNeeds
     {

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -66,7 +67,12 @@ private:
         Yes
     };
 
+    // Serves a request, or queues it while the session waits for the
+    // server (an evaluation turns the events meanwhile): requests are
+    // served one after another, in the order they came.
     void Dispatch(const QJsonObject& request);
+    void Serve(const QJsonObject& request);
+    void ServeQueued();
     // A frame that is no message; readable is what could be read of it.
     void Malformed(const QString& error, const QJsonObject& readable);
     void Respond(int requestSeq, const QString& command, const QJsonObject& body);
@@ -162,6 +168,7 @@ private:
     // is waited for), and the events they raised.
     int FServing = 0;
     std::vector<QJsonObject> FHeldEvents;
+    std::deque<QJsonObject> FQueued;
 
     // What the launch asked for.
     bool FStopOnEntry = false;

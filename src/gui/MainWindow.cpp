@@ -111,6 +111,13 @@ TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
 
     connect(FSession.get(), &TDebugSession::stateChanged, this, [this] { UpdateActions(); });
     connect(FSession.get(), &TDebugSession::sqlRunningChanged, this, [this] { UpdateActions(); });
+    connect(FSession.get(), &TDebugSession::serverWaitChanged, this, [this](bool waiting) {
+        if (waiting)
+            statusBar()->showMessage(QStringLiteral("Waiting for the server..."));
+        else
+            statusBar()->clearMessage();
+        UpdateActions();
+    });
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
     UpdateActions();
     // The page is loaded once the window runs its events, as a page of a
@@ -777,6 +784,12 @@ bool TfrmMain::RefuseWhileRunning()
                     TDialogType::Warning);
         return true;
     }
+    if (FSession->IsWaitingForServer()) {
+        ShowMessage(QStringLiteral("The debugger is waiting for the server: try again when it has "
+                                   "answered."),
+                    TDialogType::Warning);
+        return true;
+    }
     if (FSession->State() != TSessionState::Running)
         return false;
     ShowMessage(QStringLiteral("The debugger is running: pause it first."), TDialogType::Warning);
@@ -807,8 +820,9 @@ TActionState TfrmMain::CurrentActionState() const
     state.DebugActions = FDebugActions;
     state.Debugging = FSession->IsDebugging();
     state.Running = FSession->State() == TSessionState::Running;
-    state.CanMove = FSession->State() == TSessionState::Idle ||
-                    FSession->State() == TSessionState::Paused;
+    state.CanMove = (FSession->State() == TSessionState::Idle ||
+                     FSession->State() == TSessionState::Paused) &&
+                    !FSession->IsWaitingForServer();
     state.SqlRunning = FSession->IsExecutingSql();
     state.CanEndTransaction = FSession->CanEndTransaction();
     state.SourceEditorFocused =

@@ -72,6 +72,41 @@ void TDebugSession::Deliver(std::function<void()> f)
     FWorker->Deliver(std::move(f));
 }
 
+void TDebugSession::AskServer(const std::function<void()>& job)
+{
+    // The events go on meanwhile (repaints, Pause, the owner's timers); the
+    // commands that would use the engine are refused until the answer.
+    FWorkerJob.store(TWorkerJob::Query);
+    emit serverWaitChanged(true);
+    QEventLoop loop;
+    bool answered = false;
+    std::exception_ptr failure;
+    FWorker->Post([&] {
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        Deliver([&] {
+            answered = true;
+            loop.quit();
+        });
+    });
+    // An application that quits ends every event loop; the job's answer
+    // still comes here, where it is awaited.
+    while (!answered)
+        loop.exec();
+    FWorkerJob.store(TWorkerJob::None);
+    emit serverWaitChanged(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool TDebugSession::EngineOnWorker() const
+{
+    return State() == TSessionState::Running || IsWaitingForServer();
+}
+
 void TDebugSession::SetState(TSessionState state)
 {
     const TSessionState from = FState.load();
@@ -94,9 +129,13 @@ void TDebugSession::RequireConnected() const
 
 void TDebugSession::RequireNotRunning() const
 {
-    if (FSqlRunning.load())
+    if (IsExecutingSql())
         Fail(TSessionFailure::Refused,
              QStringLiteral("A statement of the SQL editor is running; wait for it to end."));
+    if (IsWaitingForServer())
+        Fail(TSessionFailure::Refused,
+             QStringLiteral("The debugger is waiting for the server; try again when it has "
+                            "answered."));
     if (State() == TSessionState::Running)
         Fail(TSessionFailure::Refused,
              QStringLiteral("The debugger is running; wait for it to stop or pause it."));
@@ -116,9 +155,10 @@ void TDebugSession::RequireDebugging() const
 
 void TDebugSession::RequireEditable() const
 {
-    if (FSqlRunning.load())
-        Fail(TSessionFailure::Refused,
-             QStringLiteral("A statement of the SQL editor is running; wait for it to end."));
+    // A move takes changes at its next statement; anything else on the
+    // worker holds the engine until it is done.
+    if (FWorkerJob.load() != TWorkerJob::None)
+        RequireNotRunning();
     CheckDebugging();
 }
 
@@ -407,15 +447,16 @@ void TDebugSession::Move(TMove move, bool firstMoveStartsOnly, const QString& ro
     FOpenRoutines = OpenRoutineNames();
     // What the owner may read of the open routines while the worker runs,
     // to take changes of breakpoints: their statements are listed now, once.
-    FEditableRoutines.clear();
-    for (const auto& open : FDebugger->OpenObjects()) {
-        open->GetAllStatements();
-        FEditableRoutines.push_back(
-            {open->RoutineName, open.get(), open->GetDebugSource().split(u'\n')});
+    std::vector<TBreakpointBook::TOpenRoutine> open;
+    for (const auto& routine : FDebugger->OpenObjects()) {
+        routine->GetAllStatements();
+        open.push_back(
+            {routine->RoutineName, routine.get(), routine->GetDebugSource().split(u'\n')});
     }
+    FBook.SetOpenRoutines(std::move(open));
     // The watches evaluated at the stop are those of now; changes made while
     // the move runs are merged when it stops.
-    TWatchSnapshots watches = FWatches;
+    TWatchSnapshots watches = FWatches.Items();
     // A pause asked for before this move is no request to pause it.
     FDebugger->ClearPauseRequest();
     FRunningDebugger.store(FDebugger.get());
@@ -574,45 +615,30 @@ void TDebugSession::Stopped(const TStopSnapshot& stop, const TEndSnapshot& end, 
     }
     FLastStop = stop;
     FOpenRoutines = OpenRoutineNames();
-    FEditableRoutines.clear();
+    FBook.ClearOpenRoutines();
     FTransactionOpen = !(routineEnded && (end.RolledBack || end.Committed));
-    FBreakpointSnapshots = stop.Breakpoints;
+    FBook.SetItems(stop.Breakpoints);
     // Changes that came after the worker's last look are made now.
     if (ApplyPendingEdits()) {
-        FBreakpointSnapshots = BuildBreakpoints();
-        FLastStop.Breakpoints = FBreakpointSnapshots;
+        FBook.SetItems(BuildBreakpoints());
+        FLastStop.Breakpoints = FBook.Items();
     }
     // The watches as they are now, with the values the stop brought for
     // those not changed since the move began; the others are evaluated now.
-    bool unevaluated = false;
-    for (TWatchSnapshot& watch : FWatches) {
-        const auto evaluated =
-            std::find_if(stop.Watches.begin(), stop.Watches.end(), [&watch](const auto& item) {
-                return item.Id == watch.Id && item.Expression == watch.Expression;
-            });
-        if (evaluated != stop.Watches.end() && (evaluated->Enabled || !watch.Enabled)) {
-            watch.InScope = evaluated->InScope;
-            watch.Evaluated = evaluated->Evaluated;
-            watch.Failed = evaluated->Failed;
-            watch.Value = evaluated->Value;
-            watch.Error = evaluated->Error;
-        } else if (watch.Enabled) {
-            unevaluated = true;
-        }
-    }
+    const bool unevaluated = FWatches.TakeValues(stop.Watches);
     if (unevaluated && FDebugger && !stop.Failed) {
+        // Still Running meanwhile: nothing else changes the watches.
         try {
-            EvaluateWatches(FWatches);
+            EvaluateWatchesOnWorker();
         } catch (const EDebuggerConnectionLost& error) {
             ConnectionLost(error.Message());
             return;
         }
     }
-    FLastStop.Watches = FWatches;
+    FLastStop.Watches = FWatches.Items();
     if (routineEnded) {
         FEnded = true;
         FEnd = end;
-        FCanEndTransaction = !end.Exception && !end.Committed;
     }
     SetState(stop.State);
     emit stopped(stop);
@@ -620,8 +646,8 @@ void TDebugSession::Stopped(const TStopSnapshot& stop, const TEndSnapshot& end, 
         emit ended(end);
     if (routineEnded && end.Committed)
         emit transactionEnded(true);
-    emit breakpointsChanged(FBreakpointSnapshots);
-    emit watchesChanged(FWatches);
+    emit breakpointsChanged(FBook.Items());
+    emit watchesChanged(FWatches.Items());
 }
 
 void TDebugSession::SetCommitOnEnd(bool commit)
@@ -690,13 +716,12 @@ void TDebugSession::Reset()
     FLast = TLastStatement();
     FEnded = false;
     FEnd = TEndSnapshot();
-    FCanEndTransaction = false;
     FLastStop = TStopSnapshot();
     FLastStop.Reason = TStopReason::Start;
     FLastStop.State = TSessionState::Idle;
     FLastStop.Position = BuildPosition();
     FLastStop.Variables = BuildVariables(0);
-    FLastStop.Watches = FWatches;
+    FLastStop.Watches = FWatches.Items();
     FLastStop.Breakpoints = BuildBreakpoints();
     SetState(TSessionState::Idle);
     emit wasReset(RoutineName());
@@ -713,8 +738,8 @@ bool TDebugSession::Stop()
     ClearDebugging();
     SetState(TSessionState::NotDebugging);
     emit debuggingStopped(routine, rolledBack);
-    emit watchesChanged(FWatches);
-    emit breakpointsChanged(FBreakpointSnapshots);
+    emit watchesChanged(FWatches.Items());
+    emit breakpointsChanged(FBook.Items());
     return rolledBack;
 }
 
@@ -748,9 +773,8 @@ void TDebugSession::ClearDebugging()
     FLastStop.State = TSessionState::NotDebugging;
     FEnd = TEndSnapshot();
     FEnded = false;
-    FCanEndTransaction = false;
-    FWatches.clear();
-    FBreakpointSnapshots.clear();
+    FWatches.Clear();
+    FBook.Clear();
 }
 
 void TDebugSession::ConnectionFailed(const EDebuggerConnectionLost& error)
@@ -771,7 +795,6 @@ void TDebugSession::ConnectionLost(const QString& message)
     FCatalog.reset();
     FSchema = nullptr;
     FConnected.reset();
-    FCanEndTransaction = false;
     SetState(TSessionState::NotDebugging);
     emit connectionLost(message);
 }
@@ -780,7 +803,7 @@ void TDebugSession::ConnectionLost(const QString& message)
 
 bool TDebugSession::CanEndTransaction() const
 {
-    if (!FDebugger || !FTransaction || FSqlRunning.load())
+    if (!FDebugger || !FTransaction || FWorkerJob.load() != TWorkerJob::None)
         return false;
     const TSessionState state = State();
     return (state == TSessionState::Finished || state == TSessionState::Idle) &&
@@ -805,7 +828,6 @@ void TDebugSession::EndTransaction(bool commit)
              QStringLiteral("Commit and rollback are possible once the routine has finished "
                             "without an exception, or after a reset when statements of the SQL "
                             "editor left work; never while the routine executes."));
-    FCanEndTransaction = false;
     FTransactionOpen = false;
     // The statements prepared for the debugging go with its transaction.
     FDebugger->Evaluation().Release();

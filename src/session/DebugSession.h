@@ -15,17 +15,22 @@
 // Running and every other command is refused with "The debugger is
 // running.", except Pause, the readers of the last snapshots and the changes
 // of breakpoints, exception stops and watches, which the running move takes
-// at its next statement. Signals are
-// emitted in the owner thread, in the order things happened, and carry value
-// snapshots. WaitForStop serves callers that want a move to be synchronous
-// (scripts, tests); it processes the owner's events until the move is over.
+// at its next statement. What else asks the server (evaluation,
+// modification, the watches, an added variable, a declared default) runs on
+// the worker too; those calls return the answer, processing the owner's
+// events while they wait for it. Signals are emitted in the owner thread, in
+// the order things happened, and carry value snapshots. WaitForStop serves
+// callers that want a move to be synchronous (scripts, tests); it processes
+// the owner's events until the move is over.
 
 #include "app/InputValues.h"
 #include "app/ParamValuesCache.h"
 #include "engine/Debugger.h"
 #include "engine/EvaluationCache.h"
+#include "session/BreakpointBook.h"
 #include "session/SessionTypes.h"
 #include "session/SqlExecution.h"
+#include "session/WatchList.h"
 
 #include <QObject>
 #include <QString>
@@ -184,7 +189,13 @@ public:
     // statement runs; while it runs every move and every command that uses
     // the transaction is refused as while a move runs.
     void ExecuteSql(const TSqlRequest& request);
-    bool IsExecutingSql() const { return FSqlRunning.load(); }
+    bool IsExecutingSql() const { return FWorkerJob.load() == TWorkerJob::Sql; }
+    // Whether an evaluation, a modification, the watches, an added variable
+    // or a declared default is waiting for the server. Those calls return
+    // what the server answered, but the owner's events go on while they wait
+    // (the worker asks the server); meanwhile every other command is refused
+    // as while a move runs, and the readers give the last snapshots.
+    bool IsWaitingForServer() const { return FWorkerJob.load() == TWorkerJob::Query; }
     // Processes the owner's events until no statement runs; returns the last
     // result.
     TSqlResult WaitForSql();
@@ -228,7 +239,7 @@ public:
     // anyway). Watches can be added, changed, enabled and removed while a
     // move runs; they are evaluated when it stops.
     void RefreshWatches();
-    TWatchSnapshots Watches() const { return FWatches; }
+    TWatchSnapshots Watches() const { return FWatches.Items(); }
 
     // --- looking --------------------------------------------------------------------
     TSessionState State() const { return FState.load(); }
@@ -321,6 +332,9 @@ signals:
     void wasReset(const QString& routine);
     void debuggingStopped(const QString& routine, bool rolledBack);
     void transactionEnded(bool committed);
+    // A call began (true) or ended (false) waiting for the server on the
+    // worker (IsWaitingForServer).
+    void serverWaitChanged(bool waiting);
     // A statement of the SQL editor started (true) or ended (false).
     void sqlRunningChanged(bool running);
     void sqlExecuted(const TSqlResult& result);
@@ -364,28 +378,9 @@ private:
     // The answer to setting one: its snapshot with the line asked for.
     TBreakpointSnapshot AnswerFor(int id, int requestedLine);
 
-    // Changes of breakpoints and exception stops. Made at once when no move
-    // runs; while one runs the book (FBreakpointSnapshots) shows them at once
-    // and the worker makes them before the next statement.
-    struct TBreakpointEdit
-    {
-        enum class TKind
-        {
-            Set,
-            Remove,
-            RemoveAll,
-            Enable,
-            Change,
-            ExceptionStops
-        } Kind;
-        TDebugProcedure* Routine = nullptr; // Set: the design routine
-        int Line = -1;                      // Set: a line where a statement begins
-        int Id = 0;                         // the breakpoint's; for Set the id it gets
-        int PassCount = 0;
-        QString Condition;
-        bool Enabled = true;
-        TExceptionStops ExceptionStops = TExceptionStops::None;
-    };
+    // Changes of breakpoints and exception stops: made at once when no move
+    // runs; while one runs the book takes them at once and the worker makes
+    // them before the next statement.
     void EditBreakpoints(const TBreakpointEdit& edit);
     // On whichever thread owns the engine.
     void ApplyBreakpointEdit(const TBreakpointEdit& edit);
@@ -394,11 +389,8 @@ private:
     // A routine whose breakpoints are changed: any while no move runs (opened
     // when asked), one open when the move began while it runs.
     TDebugProcedure* RoutineToEdit(const QString& name);
-    TBreakpointSnapshot* BookedBreakpoint(int id);
-    TBreakpointSnapshot* BookedBreakpoint(const QString& routine, int line);
     // A routine is debugged; no statement of the SQL editor runs. Moves may.
     void RequireEditable() const;
-    TWatchSnapshot& WatchById(int id);
     void EndTransaction(bool commit);
     // On the worker when the routine has ended: commits for SetCommitOnEnd.
     void CommitAtEnd(TEndSnapshot& end);
@@ -425,6 +417,8 @@ private:
     int BreakpointIdAtCurrentStatement() const;
     // Evaluates the enabled ones of watches in the current call.
     void EvaluateWatches(TWatchSnapshots& watches);
+    // The watch list's, through AskServer.
+    void EvaluateWatchesOnWorker();
     // The call frame (0 the innermost) of the stack, or the current one
     // before the start; raises BadInput for a frame not on the stack.
     TCallStackItem* CallAt(int frame) const;
@@ -437,6 +431,12 @@ private:
 
     // Runs f in the owner thread: at once when called there, else queued.
     void Deliver(std::function<void()> f);
+    // Runs job on the worker and returns when it has, the owner's events
+    // going on meanwhile; what job raises is raised here.
+    void AskServer(const std::function<void()>& job);
+    // Whether the worker may be using the engine now (a move or AskServer):
+    // the owner then reads the last snapshots only.
+    bool EngineOnWorker() const;
     void SetState(TSessionState state);
     void ConnectionLost(const QString& message);
     // A command that reached the server found the connection gone: what is
@@ -459,7 +459,14 @@ private:
     std::atomic<TSessionState> FState{TSessionState::NotDebugging};
     // The debugger while a move runs, for Pause from any thread.
     std::atomic<TIBDebugger*> FRunningDebugger{nullptr};
-    std::atomic<bool> FSqlRunning{false};
+    // What the worker does besides moves.
+    enum class TWorkerJob
+    {
+        None,
+        Sql,   // a statement of the SQL editor
+        Query, // AskServer
+    };
+    std::atomic<TWorkerJob> FWorkerJob{TWorkerJob::None};
     TSqlResult FLastSql;
     std::unique_ptr<TSessionWorker> FWorker;
 
@@ -474,7 +481,6 @@ private:
     QStringList FOpenRoutines; // as the last stop left them
     TEndSnapshot FEnd;
     bool FEnded = false;
-    bool FCanEndTransaction = false;
 
     // Breakpoints by id; ids are never used twice in a session. The map
     // belongs to whichever thread owns the engine.
@@ -484,20 +490,10 @@ private:
     // Edits asked for while a move runs, for the worker.
     std::mutex FEditLock;
     std::vector<TBreakpointEdit> FEdits;
-    // The routines open when the move began, with their source lines: what
-    // the owner may read of the engine while the worker runs.
-    struct TEditableRoutine
-    {
-        QString Name;
-        TDebugProcedure* Routine = nullptr;
-        QStringList Lines;
-    };
-    std::vector<TEditableRoutine> FEditableRoutines;
-    TBreakpointSnapshots FBreakpointSnapshots;
-    // Watches are the session's own. After a move the worker evaluates a copy
-    // that comes back with the stop.
-    TWatchSnapshots FWatches;
-    int FNextWatchId = 1;
+    TBreakpointBook FBook;
+    // After a move the worker evaluates a copy that comes back with the
+    // stop.
+    TWatchList FWatches;
     // Work of the routine is in the debug transaction, not yet committed or
     // rolled back.
     bool FTransactionOpen = false;

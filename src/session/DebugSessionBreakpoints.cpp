@@ -17,7 +17,7 @@
 
 void TDebugSession::SetExceptionStops(TExceptionStops stops)
 {
-    if (FSqlRunning.load())
+    if (FWorkerJob.load() != TWorkerJob::None)
         RequireNotRunning();
     FExceptionStops = stops;
     if (FDebugger) {
@@ -33,9 +33,8 @@ int TDebugSession::StatementLineFrom(TDebugProcedure* routine, int line) const
         Fail(TSessionFailure::BadInput, QStringLiteral("A line number is 1 or more."));
     int lines = 0;
     if (State() == TSessionState::Running) {
-        for (const TEditableRoutine& editable : FEditableRoutines)
-            if (editable.Routine == routine)
-                lines = static_cast<int>(editable.Lines.size());
+        if (const TBreakpointBook::TOpenRoutine* open = FBook.OpenRoutine(routine))
+            lines = static_cast<int>(open->Lines.size());
     } else {
         lines = static_cast<int>(routine->GetDebugSource().count(u'\n')) + 1;
     }
@@ -49,7 +48,7 @@ int TDebugSession::StatementLineFrom(TDebugProcedure* routine, int line) const
 
 TBreakpointSnapshot TDebugSession::AnswerFor(int id, int requestedLine)
 {
-    TBreakpointSnapshot snapshot = *BookedBreakpoint(id);
+    TBreakpointSnapshot snapshot = FBook.Find(id);
     snapshot.RequestedLine = requestedLine;
     if (snapshot.Line != requestedLine)
         snapshot.Note = QStringLiteral("No statement begins on line %1; the breakpoint is on line "
@@ -66,30 +65,11 @@ TDebugProcedure* TDebugSession::RoutineToEdit(const QString& name)
     // The worker may open routines now: only those open when the move began
     // are looked at, through what was noted then.
     const QString wanted = name.isEmpty() ? FLastStop.Position.Routine : name;
-    for (const TEditableRoutine& routine : FEditableRoutines)
-        if (VariableNameMatches(routine.Name, wanted))
-            return routine.Routine;
+    if (const TBreakpointBook::TOpenRoutine* open = FBook.OpenRoutine(wanted))
+        return open->Routine;
     Fail(TSessionFailure::Refused,
          QStringLiteral("%1 is not open; its breakpoints can be set once the debugger stops.")
              .arg(wanted));
-}
-
-TBreakpointSnapshot* TDebugSession::BookedBreakpoint(int id)
-{
-    for (TBreakpointSnapshot& snapshot : FBreakpointSnapshots)
-        if (snapshot.Id == id)
-            return &snapshot;
-    Fail(TSessionFailure::BadInput, FBreakpointSnapshots.empty()
-                                        ? QStringLiteral("There are no breakpoints.")
-                                        : QStringLiteral("There is no breakpoint %1.").arg(id));
-}
-
-TBreakpointSnapshot* TDebugSession::BookedBreakpoint(const QString& routine, int line)
-{
-    for (TBreakpointSnapshot& snapshot : FBreakpointSnapshots)
-        if (snapshot.Routine == routine && snapshot.Line == line)
-            return &snapshot;
-    return nullptr;
 }
 
 void TDebugSession::EditBreakpoints(const TBreakpointEdit& edit)
@@ -105,54 +85,11 @@ void TDebugSession::EditBreakpoints(const TBreakpointEdit& edit)
         std::lock_guard lock(FEditLock);
         FEdits.push_back(edit);
     }
-    switch (edit.Kind) {
-    case TBreakpointEdit::TKind::Set: {
-        TBreakpointSnapshot* booked = BookedBreakpoint(edit.Routine->RoutineName, edit.Line);
-        if (!booked) {
-            TBreakpointSnapshot snapshot;
-            snapshot.Id = edit.Id;
-            snapshot.Routine = edit.Routine->RoutineName;
-            snapshot.Line = edit.Line;
-            for (const TEditableRoutine& routine : FEditableRoutines)
-                if (routine.Routine == edit.Routine)
-                    snapshot.Statement = routine.Lines.value(edit.Line).trimmed();
-            // In the order of the routines' opening, then of the lines, as
-            // BuildBreakpoints makes it.
-            const auto rank = [this](const TBreakpointSnapshot& item) {
-                const auto routine = std::find_if(
-                    FEditableRoutines.begin(), FEditableRoutines.end(),
-                    [&item](const TEditableRoutine& open) { return open.Name == item.Routine; });
-                return std::pair(routine - FEditableRoutines.begin(), item.Line);
-            };
-            const auto place = std::find_if(
-                FBreakpointSnapshots.begin(), FBreakpointSnapshots.end(),
-                [&](const TBreakpointSnapshot& item) { return rank(snapshot) < rank(item); });
-            booked = &*FBreakpointSnapshots.insert(place, snapshot);
-        }
-        booked->Enabled = true;
-        booked->PassCount = edit.PassCount;
-        booked->Condition = edit.Condition;
-        break;
-    }
-    case TBreakpointEdit::TKind::Remove:
-        std::erase_if(FBreakpointSnapshots,
-                      [&edit](const TBreakpointSnapshot& item) { return item.Id == edit.Id; });
-        break;
-    case TBreakpointEdit::TKind::RemoveAll:
-        FBreakpointSnapshots.clear();
-        break;
-    case TBreakpointEdit::TKind::Enable:
-        BookedBreakpoint(edit.Id)->Enabled = edit.Enabled;
-        break;
-    case TBreakpointEdit::TKind::Change:
-        BookedBreakpoint(edit.Id)->PassCount = edit.PassCount;
-        BookedBreakpoint(edit.Id)->Condition = edit.Condition;
-        break;
-    case TBreakpointEdit::TKind::ExceptionStops:
+    if (edit.Kind == TBreakpointEdit::TKind::ExceptionStops)
         return;
-    }
-    FLastStop.Breakpoints = FBreakpointSnapshots;
-    emit breakpointsChanged(FBreakpointSnapshots);
+    FBook.Book(edit);
+    FLastStop.Breakpoints = FBook.Items();
+    emit breakpointsChanged(FBook.Items());
 }
 
 void TDebugSession::ApplyBreakpointEdit(const TBreakpointEdit& edit)
@@ -224,7 +161,7 @@ TBreakpointSnapshot TDebugSession::SetBreakpoint(const QString& routineName, int
     TBreakpointEdit edit{TBreakpointEdit::TKind::Set, routine, StatementLineFrom(routine, requestedLine)};
     edit.PassCount = passCount;
     edit.Condition = condition.trimmed();
-    const TBreakpointSnapshot* existing = BookedBreakpoint(routine->RoutineName, edit.Line);
+    const TBreakpointSnapshot* existing = FBook.Find(routine->RoutineName, edit.Line);
     edit.Id = existing ? existing->Id : FNextBreakpointId++;
     if (changed)
         *changed = existing != nullptr;
@@ -237,7 +174,7 @@ TBreakpointSnapshot TDebugSession::ToggleBreakpoint(const QString& routineName, 
     RequireEditable();
     TDebugProcedure* routine = RoutineToEdit(routineName);
     const int line = StatementLineFrom(routine, requestedLine);
-    if (const TBreakpointSnapshot* existing = BookedBreakpoint(routine->RoutineName, line)) {
+    if (const TBreakpointSnapshot* existing = FBook.Find(routine->RoutineName, line)) {
         EditBreakpoints({TBreakpointEdit::TKind::Remove, nullptr, -1, existing->Id});
         return {};
     }
@@ -249,7 +186,7 @@ TBreakpointSnapshot TDebugSession::ToggleBreakpoint(const QString& routineName, 
 void TDebugSession::RemoveBreakpoint(int id)
 {
     RequireEditable();
-    BookedBreakpoint(id);
+    FBook.Find(id);
     EditBreakpoints({TBreakpointEdit::TKind::Remove, nullptr, -1, id});
 }
 
@@ -262,7 +199,7 @@ void TDebugSession::RemoveAllBreakpoints()
 void TDebugSession::EnableBreakpoint(int id, bool enabled)
 {
     RequireEditable();
-    BookedBreakpoint(id);
+    FBook.Find(id);
     TBreakpointEdit edit{TBreakpointEdit::TKind::Enable, nullptr, -1, id};
     edit.Enabled = enabled;
     EditBreakpoints(edit);
@@ -273,7 +210,7 @@ void TDebugSession::ChangeBreakpoint(int id, int passCount, const QString& condi
     RequireEditable();
     if (passCount < 0)
         Fail(TSessionFailure::BadInput, QStringLiteral("A pass count is 0 or more."));
-    BookedBreakpoint(id);
+    FBook.Find(id);
     TBreakpointEdit edit{TBreakpointEdit::TKind::Change, nullptr, -1, id};
     edit.PassCount = passCount;
     edit.Condition = condition.trimmed();
@@ -283,16 +220,16 @@ void TDebugSession::ChangeBreakpoint(int id, int passCount, const QString& condi
 TBreakpointSnapshots TDebugSession::Breakpoints() const
 {
     // During a move the worker counts arrivals; the last snapshot stands.
-    if (State() == TSessionState::Running || !FDebugger)
-        return FBreakpointSnapshots;
+    if (EngineOnWorker() || !FDebugger)
+        return FBook.Items();
     return BuildBreakpoints();
 }
 
 void TDebugSession::PublishBreakpoints()
 {
-    FBreakpointSnapshots = BuildBreakpoints();
-    FLastStop.Breakpoints = FBreakpointSnapshots;
-    emit breakpointsChanged(FBreakpointSnapshots);
+    FBook.SetItems(BuildBreakpoints());
+    FLastStop.Breakpoints = FBook.Items();
+    emit breakpointsChanged(FBook.Items());
 }
 
 TBreakpointSnapshots TDebugSession::BuildBreakpoints() const

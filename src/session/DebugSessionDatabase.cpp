@@ -101,7 +101,7 @@ QStringList TDebugSession::OpenRoutines() const
 {
     // Trace Into opens routines on the worker; during a move the list of
     // the last stop stands.
-    if (State() == TSessionState::Running)
+    if (EngineOnWorker())
         return FOpenRoutines;
     return OpenRoutineNames();
 }

@@ -25,7 +25,7 @@ TDebugProcedure* TDebugSession::EvaluationRoutine() const
 
 TVariableSnapshots TDebugSession::Variables(int frame) const
 {
-    if (State() == TSessionState::Running || !FDebugger)
+    if (EngineOnWorker() || !FDebugger)
         return frame == 0 ? FLastStop.Variables : TVariableSnapshots();
     if (frame < 0 || (frame > 0 && frame >= FDebugger->CallStack().Count()))
         Fail(TSessionFailure::BadInput,
@@ -42,7 +42,7 @@ TVariableSnapshot TDebugSession::AddVariable(const QString& routineName, const Q
     TDebugProcedure* routine = RoutineNamed(routineName, true);
     TDebugVariable* variable = nullptr;
     try {
-        variable = FDebugger->AddVariable(routine, trimmed);
+        AskServer([&] { variable = FDebugger->AddVariable(routine, trimmed); });
     } catch (const EDebuggerConnectionLost& error) {
         ConnectionFailed(error);
     } catch (const EDebuggerError& error) {
@@ -55,7 +55,7 @@ TVariableSnapshot TDebugSession::AddVariable(const QString& routineName, const Q
 
 bool TDebugSession::SpecialVariable(int frame, const QString& name, std::int64_t& value) const
 {
-    if (State() == TSessionState::Running || !FDebugger || frame < 0 ||
+    if (EngineOnWorker() || !FDebugger || frame < 0 ||
         frame >= FDebugger->CallStack().Count())
         return false;
     const TDebugProcedure* routine = FDebugger->CallStack().Items(frame)->RuntimeRoutine;
@@ -187,7 +187,9 @@ TEvaluation TDebugSession::Evaluate(const QString& expression, int frame)
     int status = 0;
     try {
         // The server sees the values of the call's own routine instance.
-        RuntimeRoutineOf(item)->EvaluateUserExpression(expression, value, 0, status);
+        AskServer([&] {
+            RuntimeRoutineOf(item)->EvaluateUserExpression(expression, value, 0, status);
+        });
     } catch (const EDebuggerConnectionLost& error) {
         ConnectionFailed(error);
     } catch (const std::exception& error) {
@@ -207,7 +209,7 @@ TEvaluation TDebugSession::Evaluate(const QString& expression, int frame)
 
 QString TDebugSession::HoverText(const QString& routine, const QString& name) const
 {
-    if (name.isEmpty() || !FDebugger || State() == TSessionState::Running)
+    if (name.isEmpty() || !FDebugger || EngineOnWorker())
         return QString();
     const TFrameSnapshots& frames = FLastStop.Frames;
     for (std::size_t frame = 0; frame < frames.size(); ++frame) {
@@ -245,14 +247,18 @@ TSessionValue TDebugSession::Modify(const QString& name, const QString& expressi
         newValue = QuoteText(newValue);
     const QString invalid = QStringLiteral("Invalid Expression: %1").arg(newValue);
     try {
-        Variant value;
-        int status = 0;
-        EvaluationRoutine()->EvaluateUserExpression(newValue, value, variable->DataType, status);
-        if (status >= 1)
-            Fail(TSessionFailure::BadInput, invalid);
-        // Before the start this is the value the routine starts with; either
-        // way it is converted to the variable's type as an assignment is.
-        AssignVariable(EvaluationRoutine(), variable->Name, value, variable, true);
+        AskServer([&] {
+            Variant value;
+            int status = 0;
+            EvaluationRoutine()->EvaluateUserExpression(newValue, value, variable->DataType,
+                                                        status);
+            if (status >= 1)
+                Fail(TSessionFailure::BadInput, invalid);
+            // Before the start this is the value the routine starts with;
+            // either way it is converted to the variable's type as an
+            // assignment is.
+            AssignVariable(EvaluationRoutine(), variable->Name, value, variable, true);
+        });
     } catch (const ESessionError&) {
         throw;
     } catch (const EDebuggerConnectionLost& error) {

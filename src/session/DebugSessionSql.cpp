@@ -24,7 +24,7 @@ void TDebugSession::ExecuteSql(const TSqlRequest& request)
     RequireNotRunning();
     if (!FConnected)
         Fail(TSessionFailure::Refused, QStringLiteral("No database is connected."));
-    FSqlRunning.store(true);
+    FWorkerJob.store(TWorkerJob::Sql);
     emit sqlRunningChanged(true);
     TDBW_Connection* connection = FConnected->Connection();
     TDBW_Transaction* transaction = FTransaction.get();
@@ -32,7 +32,7 @@ void TDebugSession::ExecuteSql(const TSqlRequest& request)
         const TSqlResult result = ExecuteSqlRequest(*connection, *transaction, request);
         Deliver([this, result] {
             FLastSql = result;
-            FSqlRunning.store(false);
+            FWorkerJob.store(TWorkerJob::None);
             emit sqlRunningChanged(false);
             emit sqlExecuted(result);
         });
@@ -41,7 +41,7 @@ void TDebugSession::ExecuteSql(const TSqlRequest& request)
 
 TSqlResult TDebugSession::WaitForSql()
 {
-    if (FSqlRunning.load()) {
+    if (IsExecutingSql()) {
         QEventLoop loop;
         const QMetaObject::Connection connection =
             connect(this, &TDebugSession::sqlRunningChanged, &loop, [&loop](bool running) {

@@ -150,9 +150,11 @@ TStartValues TDebugSession::StartValues() const
 QString TDebugSession::DeclaredDefault(const QString& parameter)
 {
     RequireDebugging();
+    QString text;
     try {
-        return DeclaredDefaultText(FDebugger->OuterProcedure, parameter);
+        AskServer([&] { text = DeclaredDefaultText(FDebugger->OuterProcedure, parameter); });
     } catch (const EDebuggerConnectionLost& error) {
         ConnectionFailed(error);
     }
+    return text;
 }

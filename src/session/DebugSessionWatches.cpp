@@ -1,6 +1,5 @@
-// The watch list of a debugging: the session's own, evaluated where their
-// routine is the current call, changed while a move runs and evaluated when
-// it stops.
+// The watches of a debugging: evaluated where their routine is the current
+// call, changed while a move runs and evaluated when it stops.
 
 #include "session/DebugSession.h"
 
@@ -17,67 +16,44 @@
 int TDebugSession::AddWatch(const QString& expression, const QString& routine)
 {
     RequireEditable();
-    if (expression.trimmed().isEmpty())
-        Fail(TSessionFailure::BadInput, QStringLiteral("A watch needs an expression."));
-    TWatchSnapshot watch;
-    watch.Id = FNextWatchId++;
-    watch.Expression = expression.trimmed();
-    if (!routine.isEmpty())
-        watch.Routine = RoutineToEdit(routine)->RoutineName;
-    FWatches.push_back(watch);
+    const int id =
+        FWatches.Add(expression, routine.isEmpty() ? QString() : RoutineToEdit(routine)->RoutineName);
     WatchesEdited();
-    return watch.Id;
-}
-
-TWatchSnapshot& TDebugSession::WatchById(int id)
-{
-    for (TWatchSnapshot& watch : FWatches)
-        if (watch.Id == id)
-            return watch;
-    Fail(TSessionFailure::BadInput, QStringLiteral("There is no watch %1.").arg(id));
+    return id;
 }
 
 void TDebugSession::ChangeWatch(int id, const QString& expression)
 {
     RequireEditable();
-    if (expression.trimmed().isEmpty())
-        Fail(TSessionFailure::BadInput, QStringLiteral("A watch needs an expression."));
-    TWatchSnapshot& watch = WatchById(id);
-    watch.Expression = expression.trimmed();
-    watch.Evaluated = false;
-    watch.Failed = false;
-    watch.Value.clear();
-    watch.Error.clear();
+    FWatches.Change(id, expression);
     WatchesEdited();
 }
 
 void TDebugSession::RemoveWatch(int id)
 {
     RequireEditable();
-    WatchById(id);
-    std::erase_if(FWatches, [id](const TWatchSnapshot& watch) { return watch.Id == id; });
-    emit watchesChanged(FWatches);
+    FWatches.Remove(id);
+    emit watchesChanged(FWatches.Items());
 }
 
 void TDebugSession::RemoveAllWatches()
 {
     RequireEditable();
-    FWatches.clear();
-    emit watchesChanged(FWatches);
+    FWatches.Clear();
+    emit watchesChanged(FWatches.Items());
 }
 
 void TDebugSession::EnableWatch(int id, bool enabled)
 {
     RequireEditable();
-    WatchById(id).Enabled = enabled;
+    FWatches.Enable(id, enabled);
     WatchesEdited();
 }
 
 void TDebugSession::EnableAllWatches(bool enabled)
 {
     RequireEditable();
-    for (TWatchSnapshot& watch : FWatches)
-        watch.Enabled = enabled;
+    FWatches.EnableAll(enabled);
     WatchesEdited();
 }
 
@@ -85,7 +61,7 @@ void TDebugSession::WatchesEdited()
 {
     // While a move runs the stop evaluates them.
     if (State() == TSessionState::Running)
-        emit watchesChanged(FWatches);
+        emit watchesChanged(FWatches.Items());
     else
         RefreshWatches();
 }
@@ -94,12 +70,21 @@ void TDebugSession::RefreshWatches()
 {
     RequireDebugging();
     try {
-        EvaluateWatches(FWatches);
+        EvaluateWatchesOnWorker();
     } catch (const EDebuggerConnectionLost& error) {
         ConnectionFailed(error);
     }
-    FLastStop.Watches = FWatches;
-    emit watchesChanged(FWatches);
+    FLastStop.Watches = FWatches.Items();
+    emit watchesChanged(FWatches.Items());
+}
+
+void TDebugSession::EvaluateWatchesOnWorker()
+{
+    // A copy: the owner may read the list while the worker evaluates, and
+    // nobody changes it meanwhile.
+    TWatchSnapshots watches = FWatches.Items();
+    AskServer([this, &watches] { EvaluateWatches(watches); });
+    FWatches.Items() = std::move(watches);
 }
 
 void TDebugSession::EvaluateWatches(TWatchSnapshots& watches)

@@ -95,6 +95,8 @@ public:
     }
 
     void SendRaw(const QByteArray& bytes) { FProcess.write(bytes); }
+    // What was sent is on its way before the test goes on.
+    void Flush() { FProcess.waitForBytesWritten(5000); }
 
     int Send(const QString& command, const QJsonObject& arguments = {})
     {
@@ -880,6 +882,43 @@ TEST_F(DapTest, PauseAndALostConnection)
                     .contains(QStringLiteral("connection to the database was lost")));
     client.Body(QStringLiteral("disconnect"));
     EXPECT_EQ(client.Finish(), 4);
+}
+
+// Requests that come while an evaluation waits for a far server are served
+// after it, in order, each with its own answer (an editor sends one per
+// watch at every stop).
+TEST_F(DapTest, EvaluationsWaitingForAFarServerAreServedInTurn)
+{
+    TTcpRelay relay(FbTest::Port());
+    TDapClient client(Home->path());
+    QJsonObject launch = OnServer(QStringLiteral("SPIN"), {{QStringLiteral("N"), 5}}, relay.Port());
+    launch.insert(QStringLiteral("stopOnEntry"), true);
+    Launch(client, launch);
+    client.Body(QStringLiteral("configurationDone"));
+    client.Event(QStringLiteral("stopped"));
+    relay.SetDelay(40);
+    std::vector<int> sent;
+    for (int factor = 1; factor <= 3; ++factor) {
+        sent.push_back(client.Send(
+            QStringLiteral("evaluate"),
+            {{QStringLiteral("expression"),
+              QStringLiteral("(select N * %1 from RDB$DATABASE)").arg(factor)},
+             {QStringLiteral("frameId"), 1},
+             {QStringLiteral("context"), QStringLiteral("watch")}}));
+        // Each on its own, while the one before waits.
+        client.Flush();
+        QThread::msleep(60);
+    }
+    sent.push_back(client.Send(QStringLiteral("threads")));
+    for (int factor = 1; factor <= 3; ++factor) {
+        const QJsonObject response = client.Response(sent[factor - 1]);
+        EXPECT_TRUE(response[u"success"].toBool()) << Dump(response).toStdString();
+        EXPECT_EQ(response[u"body"][u"result"].toString(), QString::number(5 * factor));
+    }
+    EXPECT_TRUE(client.Response(sent[3])[u"success"].toBool());
+    relay.SetDelay(0);
+    client.Body(QStringLiteral("disconnect"));
+    EXPECT_EQ(client.Finish(), 0);
 }
 
 // An editor that attaches over TCP gets the same protocol; restart goes back

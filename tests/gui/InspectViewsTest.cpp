@@ -5,6 +5,8 @@
 
 #include "DebugFlowFixture.h"
 
+#include "../db/firebird/TcpRelay.h"
+
 #include "gui/DebugBreakpointProperties.h"
 #include "gui/DebugBreakpointsFrame.h"
 #include "gui/DebugEvaluate.h"
@@ -13,6 +15,7 @@
 #include "gui/DebugResultsFrame.h"
 #include "gui/DebugWatchProperties.h"
 #include "gui/DebugWatchesFrame.h"
+#include "gui/LoginDialog.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -21,8 +24,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -963,4 +968,86 @@ TEST_F(InspectViewsTest, BreakpointPropertiesIsWorkedWithKeys)
               QStringLiteral("QTY = 40"));
     EXPECT_EQ(view.Model().index(0, TBreakpointsModel::PassesColumn).data().toString(),
               QStringLiteral("0 of 3"));
+}
+
+// A server far away: while Evaluate/Modify waits for its answer the window
+// goes on (a timer ticks, the window paints, the status bar says what it
+// waits for), the moves wait for the answer, and the answer shows when it
+// comes.
+TEST_F(InspectViewsTest, TheWindowGoesOnWhileAFarServerEvaluates)
+{
+    FbTest::TScratchDatabase far(FbTest::TAccess::Tcp);
+    FbTest::Execute(*far.Connect(), {ExtraRoutines.at(0)});
+    TTcpRelay relay(FbTest::Port());
+    std::unique_ptr<TDBRegistration> registration = FRegistrations->NewRegistration();
+    registration->SetAlias(QStringLiteral("Demo"));
+    registration->Properties().SetHostName(
+        QStringLiteral("%1/%2").arg(FbTest::Host()).arg(relay.Port()));
+    registration->Properties().SetProtocol(2);
+    registration->Properties().SetDatabase(far.Path());
+    registration->Properties().SetUserName(FbTest::User());
+    registration->Properties().SetPromptForPassword(true);
+    FRegistrations->Add(std::move(registration));
+    const QString password = FbTest::Password();
+    const auto loggedIn = WhenModal<TfrmLogin>(*FContext, [password](TfrmLogin& login) {
+        login.edPassword->clear();
+        QTest::keyClicks(login.edPassword, password);
+        login.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
+    });
+    TfrmMain& window = OpenConnectedDemo();
+    ASSERT_TRUE(*loggedIn);
+    window.resize(1200, 800);
+    DebugProcedure(QStringLiteral("SPIN"), [](TfrmEditProcedureParamValues& dialog) {
+        Type(dialog, 0, QStringLiteral("6"));
+    });
+    ASSERT_EQ(State(), TSessionState::Paused);
+    TfrmDebugEvaluate* evaluate = OpenEvaluate();
+    ASSERT_NE(evaluate, nullptr);
+
+    const TPosition before = window.Session().Position();
+    relay.SetDelay(80);
+    int ticks = 0;
+    bool waited = false;
+    QString status;
+    bool stepEnabled = true;
+    QString refusal;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (waited || !window.Session().IsWaitingForServer())
+            return;
+        waited = true;
+        // The window paints meanwhile and says what it waits for; the moves
+        // wait for the answer, and one asked for anyway is refused.
+        window.repaint();
+        Shot(window, QStringLiteral("inspect-evaluate-far-server-waiting"));
+        status = window.statusBar()->currentMessage();
+        stepEnabled = window.Action(TActionId::aDebugStepOver)->isEnabled();
+        refusal = window.Session().IsWaitingForServer()
+                      ? [&] {
+                            try {
+                                window.Session().StepOver();
+                            } catch (const ESessionError& error) {
+                                return error.Message();
+                            }
+                            return QString();
+                        }()
+                      : QString();
+    });
+    timer.start(10);
+    Enter(*evaluate->edExpression, QStringLiteral("(select N * 7 from RDB$DATABASE)"));
+    timer.stop();
+    relay.SetDelay(0);
+    EXPECT_TRUE(waited) << "the evaluation did not wait on the worker";
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("42"));
+    EXPECT_EQ(status, QStringLiteral("Waiting for the server..."));
+    EXPECT_FALSE(stepEnabled);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("waiting for the server"))) << refusal.toStdString();
+    EXPECT_TRUE(window.Action(TActionId::aDebugStepOver)->isEnabled());
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+    // Still where it was: the step did not happen.
+    EXPECT_EQ(State(), TSessionState::Paused);
+    EXPECT_EQ(window.Session().Position().Line, before.Line);
+    evaluate->close();
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -1647,6 +1648,96 @@ TEST_F(SessionTest, EvaluationModeFromTheSettings)
         EXPECT_EQ(warned, c.Warned);
     }
     QFile::remove(file);
+}
+
+// --- a far server ---------------------------------------------------------------------
+
+// With every packet held on its way, what asks the server waits on the
+// worker: the owner's events go on (a timer ticks), every other command is
+// refused meanwhile, and the answer is the server's.
+TEST_F(SessionTest, AskingAFarServerKeepsTheOwnerTurning)
+{
+    FbTest::TScratchDatabase database(TAccess::Tcp);
+    FbTest::Execute(*database.Connect(), Schema);
+    TTcpRelay relay(FbTest::Port());
+    TDebugSession session;
+    session.Connect(Settings(FbTest::DatabaseString(TAccess::Tcp, database.Path(), relay.Port())));
+    Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("3")}});
+    Do(session, [&] { session.Start(); });
+    Do(session, [&] { session.StepOver(); }); // I = 0
+    const int watch = session.AddWatch(QStringLiteral("(select N + 40 from RDB$DATABASE)"));
+
+    // What each call waits for, and what the server answered.
+    struct TCase
+    {
+        const char* Name;
+        std::function<QString()> Ask;
+        QString Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"evaluate",
+         [&] {
+             return session.Evaluate(QStringLiteral("(select N * 7 from RDB$DATABASE)")).Text;
+         },
+         QStringLiteral("21")},
+        {"evaluate in a frame",
+         [&] {
+             return session.Evaluate(QStringLiteral("(select N + 1 from RDB$DATABASE)"), 0).Text;
+         },
+         QStringLiteral("4")},
+        {"modify", [&] { return session.Modify(QStringLiteral("TOTAL"), QStringLiteral("N + 2")).Text; },
+         QStringLiteral("5")},
+        {"watches",
+         [&] {
+             session.RefreshWatches();
+             return session.Watches().at(0).Value;
+         },
+         QStringLiteral("43")},
+        {"add variable",
+         [&] { return session.AddVariable(QString(), QStringLiteral("EXTRA")).Value.Text; },
+         QStringLiteral("<null>")},
+        {"declared default", [&] { return session.DeclaredDefault(QStringLiteral("N")); },
+         QString()},
+    };
+    relay.SetDelay(60);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int ticks = 0;
+        QStringList duringTheWait;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (++ticks != 1)
+                return;
+            duringTheWait << (session.IsWaitingForServer() ? QStringLiteral("waiting")
+                                                           : QStringLiteral("not waiting"));
+            duringTheWait << Outcome([&] { session.StepOver(); });
+            duringTheWait << Outcome([&] { session.AddWatch(QStringLiteral("N")); });
+            duringTheWait << ValueOf(session.Variables(), QStringLiteral("N"));
+        });
+        timer.start(5);
+        const QString answer = c.Ask();
+        timer.stop();
+        EXPECT_EQ(answer, c.Expected);
+        EXPECT_GE(ticks, 3);
+        ASSERT_EQ(duringTheWait.size(), 4);
+        EXPECT_EQ(duringTheWait[0], QStringLiteral("waiting"));
+        for (int refused : {1, 2})
+            EXPECT_TRUE(duringTheWait[refused].contains(QStringLiteral("waiting for the server")))
+                << duringTheWait[refused].toStdString();
+        // The readers give the last snapshot meanwhile.
+        EXPECT_EQ(duringTheWait[3], QStringLiteral("3"));
+        EXPECT_FALSE(session.IsWaitingForServer());
+    }
+    relay.SetDelay(0);
+    EXPECT_EQ(session.Watches().size(), 1u);
+    EXPECT_EQ(session.Watches().at(0).Id, watch);
+    // The modified value is the routine's.
+    EXPECT_EQ(ValueOf(session.Variables(), QStringLiteral("TOTAL")), QStringLiteral("5"));
+    // A failure on the worker arrives as the call's own.
+    EXPECT_TRUE(Outcome([&] { session.Modify(QStringLiteral("TOTAL"), QStringLiteral("1 +")); })
+                    .contains(QStringLiteral("Invalid Expression")));
+    EXPECT_TRUE(Outcome([&] { session.AddVariable(QString(), QStringLiteral("I")); })
+                    .contains(QStringLiteral("already exists")));
 }
 
 // --- a lost connection ----------------------------------------------------------------

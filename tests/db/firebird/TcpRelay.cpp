@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -135,6 +136,8 @@ void TTcpRelay::Forward(int from, int to, bool& closed)
     const ssize_t received = recv(from, buffer, sizeof buffer, 0);
     if (received < 0 && errno == EINTR)
         return;
+    if (received > 0 && FDelay.load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(FDelay.load()));
     if (received <= 0 || !WriteAll(to, buffer, received))
         closed = true;
 }

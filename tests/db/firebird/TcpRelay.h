@@ -2,8 +2,10 @@
 
 // A loopback TCP relay for tests: listens on 127.0.0.1 on a port of its own
 // and forwards every connection to a target port, so that a test can pull
-// the network out from under a client (Cut) while the server keeps running.
+// the network out from under a client (Cut) while the server keeps running,
+// or make it slow (SetDelay).
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -23,6 +25,9 @@ public:
     void Cut();
     // Connections accepted so far.
     int Accepted() const;
+    // Holds every piece of data passed on, either way, for milliseconds
+    // before it goes on (0: none); a far server.
+    void SetDelay(int milliseconds) { FDelay.store(milliseconds); }
 
 private:
     struct TPair
@@ -45,5 +50,6 @@ private:
     std::condition_variable FCutDone;
     int FCuts = 0;
     int FAccepted = 0;
+    std::atomic<int> FDelay{0};
     std::thread FThread;
 };
