@@ -241,8 +241,11 @@ TBreakpointSnapshots TDebugSession::BuildBreakpoints() const
         std::vector<const TBreakPointInfo*> breakpoints;
         for (const auto& breakpoint : routine->Breakpoints())
             breakpoints.push_back(breakpoint.get());
+        if (breakpoints.empty())
+            continue;
         std::stable_sort(breakpoints.begin(), breakpoints.end(),
                          [](const auto* a, const auto* b) { return a->Line < b->Line; });
+        const QStringList lines = routine->GetDebugSource().split(u'\n');
         for (const TBreakPointInfo* breakpoint : breakpoints) {
             TBreakpointSnapshot snapshot;
             const auto id = FBreakpointIds.find(breakpoint);
@@ -254,9 +257,7 @@ TBreakpointSnapshots TDebugSession::BuildBreakpoints() const
             snapshot.PassCount = breakpoint->PassCount;
             snapshot.Hits = breakpoint->Hits;
             // The line as its author wrote it.
-            snapshot.Statement = routine->GetDebugSource()
-                                     .section(u'\n', breakpoint->Line, breakpoint->Line)
-                                     .trimmed();
+            snapshot.Statement = lines.value(breakpoint->Line).trimmed();
             result.push_back(snapshot);
         }
     }

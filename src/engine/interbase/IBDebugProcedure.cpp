@@ -28,11 +28,6 @@ bool IsIntegerType(std::uint8_t dataType)
     return dataType >= 19 && dataType <= 26; // TINYINT .. UNSIGNED BIGINT
 }
 
-QString QuotedSQLString(const QString& text)
-{
-    return QuoteText(text);
-}
-
 // The one-row query that makes the server compute text: a condition ("?"
 // followed by it) gives 1 or 0, anything else its value. rewritten is the
 // text (the condition without "?") with its variables rewritten.
@@ -49,12 +44,12 @@ QString EvaluationSQL(const QString& text, const QString& rewritten, std::uint8_
     if (IsDateTimeText(text) && (dataType == 0 || IsDateOrTimeType(dataType))) {
         // A date typed without quotes is no SQL expression: quote it.
         const QString literal =
-            IsStringLiteral(text.trimmed()) ? text.trimmed() : QuotedSQLString(text.trimmed());
+            IsStringLiteral(text.trimmed()) ? text.trimmed() : QuoteText(text.trimmed());
         expression = QStringLiteral("cast(") + literal + QStringLiteral(" as TIMESTAMP)");
     } else {
         expression = rewritten;
         if (IsDateTimeText(expression) && !IsStringLiteral(expression.trimmed()))
-            expression = QuotedSQLString(expression.trimmed());
+            expression = QuoteText(expression.trimmed());
         if (expression.compare(QStringLiteral("NOW"), Qt::CaseInsensitive) == 0 ||
             expression.compare(QStringLiteral("'NOW'"), Qt::CaseInsensitive) == 0)
             expression = QStringLiteral("CURRENT_TIMESTAMP");
