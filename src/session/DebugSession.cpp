@@ -806,8 +806,10 @@ bool TDebugSession::CanEndTransaction() const
     if (!FDebugger || !FTransaction || FWorkerJob.load() != TWorkerJob::None)
         return false;
     const TSessionState state = State();
+    // Reading the start values' defaults starts the transaction too, but
+    // leaves nothing to commit.
     return (state == TSessionState::Finished || state == TSessionState::Idle) &&
-           FTransaction->GetActive();
+           FTransactionOpen && FTransaction->GetActive();
 }
 
 void TDebugSession::Commit()

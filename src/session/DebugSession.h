@@ -494,8 +494,8 @@ private:
     // After a move the worker evaluates a copy that comes back with the
     // stop.
     TWatchList FWatches;
-    // Work of the routine is in the debug transaction, not yet committed or
-    // rolled back.
+    // Work of the routine or of the SQL editor is in the debug transaction,
+    // not yet committed or rolled back.
     bool FTransactionOpen = false;
     TExceptionStops FExceptionStops = TExceptionStops::None;
     bool FTraceCalls = false;

@@ -32,6 +32,8 @@ void TDebugSession::ExecuteSql(const TSqlRequest& request)
         const TSqlResult result = ExecuteSqlRequest(*connection, *transaction, request);
         Deliver([this, result] {
             FLastSql = result;
+            if (!result.Failed && !result.PreparedOnly)
+                FTransactionOpen = true;
             FWorkerJob.store(TWorkerJob::None);
             emit sqlRunningChanged(false);
             emit sqlExecuted(result);

@@ -661,6 +661,11 @@ TEST_F(SessionTest, CommitAndRollbackRules)
         Connect(session);
         Prepare(session, QStringLiteral("ADD_ROW"),
                 {{QStringLiteral("ID"), QStringLiteral("501")}});
+        // Reading what the start values need leaves nothing to commit.
+        session.DeclaredDefault(QStringLiteral("ID"));
+        EXPECT_EQ(session.Evaluate(QStringLiteral("(select 1 from RDB$DATABASE)")).Text,
+                  QStringLiteral("1"));
+        EXPECT_FALSE(session.CanEndTransaction());
         Do(session, [&] { session.RunToEnd(false); });
         EXPECT_TRUE(session.CanEndTransaction());
         session.Commit();
