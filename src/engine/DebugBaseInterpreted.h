@@ -99,6 +99,11 @@ public:
 
     // -1 until the statement has run, like after a reset.
     int RowCount = -1;
+    // The rows written that a positioned UPDATE or DELETE counts on from
+    // once this statement has run, given those before it: the server's
+    // ROW_COUNT goes on across positioned writes until a statement counts
+    // afresh. A select or a fetch counts no written rows.
+    virtual int WrittenRowsAfter(int /*before*/) const { return 0; }
 };
 
 class TDebugMultiStatement : public TInterpretedDebugStatement

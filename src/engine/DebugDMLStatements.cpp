@@ -302,14 +302,17 @@ void TDebugDMLCommandStatement::Run(TDBW_Dataset& statement, const std::function
 {
     TDebugProcedure* routine = Routine();
     statement.Execute();
-    RowCount = static_cast<int>(statement.GetRowsAffected());
+    const int affected = static_cast<int>(statement.GetRowsAffected());
+    // WHERE CURRENT OF: the server's ROW_COUNT counts on from the rows
+    // written before (1, 2, 3 along a loop's cursor).
+    RowCount = CurrentOf ? routine->WrittenRows() + affected : affected;
     if (AutoShowPlan(routine))
         FPlan = plan();
     else
         FPlan.clear();
     QString category;
     GetCategory(category);
-    routine->ReportMessage(this, category, QStringLiteral("%1 rows affected.").arg(RowCount));
+    routine->ReportMessage(this, category, QStringLiteral("%1 rows affected.").arg(affected));
     routine->NotifyExecuteDML(this);
 }
 

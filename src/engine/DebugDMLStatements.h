@@ -98,6 +98,7 @@ public:
 
     void Execute() override;
     void Reset() override;
+    int WrittenRowsAfter(int) const override { return RowCount; }
     void GetPlan(QString& text) override;
     int GetStatementKind() override { return 0; }
     void GetPreparedSQL(QString& text) override;

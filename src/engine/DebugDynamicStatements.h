@@ -73,6 +73,8 @@ public:
 
     void Initialize() override;
     void Execute() override;
+    // The statement runs on its own: the routine's count goes on.
+    int WrittenRowsAfter(int before) const override { return before; }
 
     TDebugVariableRefs& GetOutputVariables() override { return OutputVariables; }
     void AddOutputVariable(TDebugVariable* variable) override { OutputVariables.push_back(variable); }

@@ -439,8 +439,10 @@ void TDebugProcedure::NotifyExecuteDML(TDebugStatement* statement)
 {
     if (OnExecuteDML)
         OnExecuteDML(this, statement);
-    if (auto* counted = dynamic_cast<TDebugRowCountStatement*>(statement))
+    if (auto* counted = dynamic_cast<TDebugRowCountStatement*>(statement)) {
         SetSpecialVariable(QStringLiteral("ROW_COUNT"), counted->RowCount);
+        FWrittenRows = counted->WrittenRowsAfter(FWrittenRows);
+    }
 }
 
 // ---------------------------------------------------------------------------

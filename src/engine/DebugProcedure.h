@@ -259,6 +259,10 @@ public:
     std::int64_t GetSpecialVariable(const QString& name) const;
     void SetSpecialVariable(const QString& name, std::int64_t value);
     bool HasSpecialVariable(const QString& name) const;
+    // The rows the statements since the server last counted afresh have
+    // written: what a positioned UPDATE or DELETE adds its row to for
+    // ROW_COUNT.
+    int WrittenRows() const { return FWrittenRows; }
 
     // Every node of the tree in pre-order, built on first use.
     const std::vector<TInterpretedDebugStatement*>& GetAllStatements();
@@ -303,6 +307,7 @@ private:
 
     TExceptionInfo FPendingException;
     TStringList FSpecialVariables;
+    int FWrittenRows = 0;
     IDebugRoutineSource* FSourceObject = nullptr;
     std::unique_ptr<TDBW_Dataset> FEvalQuery;
     std::shared_ptr<TEvaluationCache> FEvaluationCache;

@@ -252,6 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"TYPED_NUMBERS", {{"A", "NULL"}, {"B", "1.5"}}, true},
         TCase{"TYPED_NUMBERS", {{"A", "-0.01"}, {"B", "0.003"}}, true},
         TCase{"POSITIONED", {{"MODE", "0"}}}, TCase{"POSITIONED", {{"MODE", "1"}}},
+        TCase{"POSITIONED", {{"MODE", "2"}}},
         TCase{"SCROLLING",
               {{"OPS", "'L0;P0;P0;P0;P0;N0;A5;P0;A-1;A0;P0;N0;R5;R-1;R-9;R0;N0;F0;R0;N0;A-3;"
                        "N0;N0;N0;N0;D0;D0;D0;'"}}},
@@ -265,6 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"SUB_ROUTINES", {{"MODE", "5"}}}, TCase{"SUB_ROUTINES", {{"MODE", "1"}}},
         TCase{"SUB_ROUTINES", {{"MODE", "7"}}}, TCase{"SECRETS.REVEAL", {{"N", "2"}}},
         TCase{"SECRETS.REVEAL", {{"N", "5"}}}, TCase{"SECRETS.REVEAL", {{"N", "-1"}}},
+        TCase{"SECRETS.REVEAL_QUOTED", {{"N", "2"}}},
+        TCase{"SECRETS.REVEAL_QUOTED", {{"N", "5"}}},
         TCase{"SUSPENDING", {{"MODE", "0"}}}, TCase{"SUSPENDING", {{"MODE", "1"}}},
         TCase{"SUSPENDING", {{"MODE", "2"}}}, TCase{"SUSPENDING", {{"MODE", "3"}}},
         TCase{"CALLS_SUSPENDING", {{"MODE", "0"}}}, TCase{"CALLS_SUSPENDING", {{"MODE", "1"}}},

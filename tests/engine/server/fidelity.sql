@@ -1022,7 +1022,9 @@ END
 COMMIT
 ^
 /* Positioned updates and deletes: WHERE CURRENT OF the cursor of a FOR
-   SELECT ... AS CURSOR loop, and of a declared cursor after FETCH. */
+   SELECT ... AS CURSOR loop, and of a declared cursor after FETCH, with
+   ROW_COUNT after each (the server counts on across positioned writes,
+   from the rows a searched UPDATE wrote, afresh after a FETCH). */
 CREATE PROCEDURE POSITIONED (MODE INTEGER)
 RETURNS (ID INTEGER, NAME VARCHAR(20), RC INTEGER)
 AS
@@ -1030,10 +1032,13 @@ DECLARE C CURSOR FOR (SELECT ID, NAME FROM ITEMS WHERE ID > 1 ORDER BY ID);
 BEGIN
   FOR SELECT ID, NAME FROM ITEMS WHERE ID <= 3 ORDER BY ID INTO :ID, :NAME AS CURSOR K DO
   BEGIN
+    IF (MODE = 2 AND ID = 2) THEN
+      UPDATE ITEMS SET QTY = QTY WHERE ID = 1 OR ID = 4;
     IF (MODE = 1 AND ID = 2) THEN
       DELETE FROM ITEMS WHERE CURRENT OF K;
     ELSE
       UPDATE ITEMS SET NAME = COALESCE(NAME, '') || '+' || :ID WHERE CURRENT OF K;
+    RC = ROW_COUNT;
     SUSPEND;
   END
   OPEN C;
@@ -1103,6 +1108,7 @@ END
 CREATE PACKAGE SECRETS AS
 BEGIN
   FUNCTION REVEAL (N INTEGER) RETURNS VARCHAR(20);
+  FUNCTION REVEAL_QUOTED (N INTEGER) RETURNS VARCHAR(20);
 END
 ^
 CREATE PACKAGE BODY SECRETS AS
@@ -1122,6 +1128,16 @@ BEGIN
     IF (HIDDEN_SCALE(N) > 10) THEN
       RETURN 'big ' || R;
     RETURN 'small ' || R;
+  END
+  /* The private function named with its package, in quotes and without. */
+  FUNCTION REVEAL_QUOTED (N INTEGER) RETURNS VARCHAR(20)
+  AS
+  DECLARE R INTEGER;
+  BEGIN
+    R = "SECRETS"."HIDDEN_SCALE"(N) + 1;
+    IF (SECRETS.HIDDEN_SCALE(N) > 10) THEN
+      RETURN 'big ' || R;
+    RETURN 'small ' || "SECRETS"."HIDDEN_SCALE" (R);
   END
 END
 ^
