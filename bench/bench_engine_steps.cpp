@@ -64,13 +64,13 @@ void TBenchRoutine::GenerateExecutionTree()
     x->DataType = 22;
     int line = 0;
     auto* loop = TInterpretedDebugStatement::Create<TBenchLoop>(
-        this, QStringLiteral("loop"), QString(), AddPosition({line++, 0, 0, 0}));
+        this, QStringLiteral("loop"), QString(), AddPosition({line++, 0, 0, TMessageLevel::Hint}));
     auto* body = TInterpretedDebugStatement::Create<TDebugBeginEndBlock>(
-        loop, QStringLiteral("body"), QString(), AddPosition({line++, 0, 0, 0}));
+        loop, QStringLiteral("body"), QString(), AddPosition({line++, 0, 0, TMessageLevel::Hint}));
     for (int i = 0; i < AssignmentsPerBody; ++i) {
         auto* assignment = TInterpretedDebugStatement::Create<TBenchAssignment>(
             body, QStringLiteral("X = %1").arg(i), QString::number(i),
-            AddPosition({line++, 0, 0, 0}));
+            AddPosition({line++, 0, 0, TMessageLevel::Hint}));
         assignment->Target = x;
     }
     TreeGenerated = true;

@@ -18,7 +18,7 @@ namespace {
 class TBenchSchema : public IDebugParserSchema
 {
 public:
-    bool SupportsFeature(int) const override { return true; }
+    bool SupportsFeature(TSchemaFeature) const override { return true; }
     TDBW_DataType DataTypeOfName(const QString& name) const override
     {
         return ::DataTypeOfName(name, nullptr);

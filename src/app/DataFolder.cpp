@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -67,4 +69,43 @@ QStringList MoveEarlierDataFiles()
             parent.removeRecursively();
     }
     return moved;
+}
+
+namespace {
+
+QMutex FolderMutex;
+QString LastUsedFolder;
+
+QString WithSeparator(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+QString ApplicationDocumentsFolder()
+{
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    const QString folder = WithSeparator(documents) + QStringLiteral("Tamrin for InterBase/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString GetLastUsedFolder()
+{
+    {
+        QMutexLocker lock(&FolderMutex);
+        if (!LastUsedFolder.isEmpty())
+            return LastUsedFolder;
+    }
+    return ApplicationDocumentsFolder();
+}
+
+void SetLastUsedFolder(const QString& fileName)
+{
+    const QString folder = WithSeparator(QFileInfo(fileName).absolutePath());
+    QMutexLocker lock(&FolderMutex);
+    LastUsedFolder = folder;
 }

@@ -1,11 +1,11 @@
 #include "cli/InteractiveSession.h"
 
+#include "app/DataFolder.h"
 #include "cli/CliFormat.h"
 #include "cli/CommandTable.h"
 #include "cli/ExitCodes.h"
 #include "cli/LineReader.h"
 #include "engine/DebugRoutines.h"
-#include "engine/interbase/IBDebugger.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -21,15 +21,23 @@ class TStatementLease;
 
 inline constexpr const char* DebugBaseUnit = "Classes/uDebugBase";
 
+// How bad a parser message is.
+enum class TMessageLevel : std::uint8_t
+{
+    Hint = 0,
+    Warning = 1,
+    Error = 2,
+};
+
 // Where a token of the routine's source starts. The parser makes one per
 // token and the routine object owns them; MessageLevel only ever rises, so a
 // token keeps showing its worst message.
 struct SourcePosition
 {
-    int Line = 0;                  // 0-based
-    int Column = 0;                // 0-based
-    int Offset = 0;                // character position in the source text
-    std::uint8_t MessageLevel = 0; // 0 hint, 1 warning, 2 error
+    int Line = 0;   // 0-based
+    int Column = 0; // 0-based
+    int Offset = 0; // character position in the source text
+    TMessageLevel MessageLevel = TMessageLevel::Hint;
 };
 
 // ---------------------------------------------------------------------------

@@ -205,18 +205,20 @@ using namespace DebugDML;
 
 namespace {
 
-QString CommandClassName(int kind)
+QString CommandClassName(TDMLStatementKind kind)
 {
     switch (kind) {
-    case 2:
+    case TDMLStatementKind::Insert:
         return QStringLiteral("TDebugInsertDMLStatement");
-    case 3:
+    case TDMLStatementKind::Update:
         return QStringLiteral("TDebugUpdateDMLStatement");
-    case 4:
+    case TDMLStatementKind::Delete:
         return QStringLiteral("TDebugDeleteDMLStatement");
-    default:
-        return QStringLiteral("TDebugDMLCommandStatement");
+    case TDMLStatementKind::Select:
+    case TDMLStatementKind::Other:
+        break;
     }
+    return QStringLiteral("TDebugDMLCommandStatement");
 }
 
 QString ErrorMessage(const std::exception& error)

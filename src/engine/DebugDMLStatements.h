@@ -70,6 +70,16 @@ QString PositionedStatementText(const QString& text, TCursorInfo& cursor);
 
 } // namespace DebugDML
 
+// What a data statement does.
+enum class TDMLStatementKind
+{
+    Other,
+    Select,
+    Insert,
+    Update,
+    Delete,
+};
+
 class TDebugDMLStatement : public TDebugRowCountStatement, public IDebugStatementInfo
 {
 public:
@@ -78,8 +88,7 @@ public:
 
     // Prepares the statement and returns its plan.
     virtual void GetPlan(QString& text) = 0;
-    // 1 select, 2 insert, 3 update, 4 delete, 0 otherwise.
-    virtual int GetStatementKind() = 0;
+    virtual TDMLStatementKind GetStatementKind() = 0;
     // The SQL text actually sent.
     virtual void GetPreparedSQL(QString& text) = 0;
     // The plan when the debugger has the option "AUTO_SHOWPLAN"; else empty.
@@ -100,7 +109,7 @@ public:
     void Reset() override;
     int WrittenRowsAfter(int) const override { return RowCount; }
     void GetPlan(QString& text) override;
-    int GetStatementKind() override { return 0; }
+    TDMLStatementKind GetStatementKind() override { return TDMLStatementKind::Other; }
     void GetPreparedSQL(QString& text) override;
     void GetAutoPlan(QString& text) override;
     void PrepareStatement() override;
@@ -138,7 +147,7 @@ class TDebugInsertDMLStatement : public TDebugDMLCommandStatement
 {
 public:
     using TDebugDMLCommandStatement::TDebugDMLCommandStatement;
-    int GetStatementKind() override { return 2; }
+    TDMLStatementKind GetStatementKind() override { return TDMLStatementKind::Insert; }
     void GetCategory(QString& text) override { text = QStringLiteral("Insert"); }
 };
 
@@ -146,7 +155,7 @@ class TDebugUpdateDMLStatement : public TDebugDMLCommandStatement
 {
 public:
     using TDebugDMLCommandStatement::TDebugDMLCommandStatement;
-    int GetStatementKind() override { return 3; }
+    TDMLStatementKind GetStatementKind() override { return TDMLStatementKind::Update; }
     void GetCategory(QString& text) override { text = QStringLiteral("Update"); }
 };
 
@@ -154,7 +163,7 @@ class TDebugDeleteDMLStatement : public TDebugDMLCommandStatement
 {
 public:
     using TDebugDMLCommandStatement::TDebugDMLCommandStatement;
-    int GetStatementKind() override { return 4; }
+    TDMLStatementKind GetStatementKind() override { return TDMLStatementKind::Delete; }
     void GetCategory(QString& text) override { text = QStringLiteral("Delete"); }
 };
 
@@ -173,7 +182,7 @@ public:
 
     void Execute() override;
     void GetPlan(QString& text) override;
-    int GetStatementKind() override { return 1; }
+    TDMLStatementKind GetStatementKind() override { return TDMLStatementKind::Select; }
     void GetPreparedSQL(QString& text) override { text = PreparedSQL; }
     void GetAutoPlan(QString& text) override;
     void PrepareStatement() override;

@@ -492,7 +492,7 @@ TStringList& TInterpretedRoutineState::GetKnownNames(const std::function<void()>
     return *FKnownNames;
 }
 
-bool TInterpretedRoutineState::HasMessages(std::initializer_list<std::uint8_t> levels) const
+bool TInterpretedRoutineState::HasMessages(std::initializer_list<TMessageLevel> levels) const
 {
     for (int i = 0; i < FMessages.Count(); ++i) {
         const auto* position = static_cast<const SourcePosition*>(FMessages.Objects(i));
@@ -503,7 +503,7 @@ bool TInterpretedRoutineState::HasMessages(std::initializer_list<std::uint8_t> l
     return false;
 }
 
-void TInterpretedRoutineState::AddMessage(std::uint8_t level, SourcePosition* position,
+void TInterpretedRoutineState::AddMessage(TMessageLevel level, SourcePosition* position,
                                           const QString& text)
 {
     if (position && position->MessageLevel < level)

@@ -329,7 +329,7 @@ public:
     virtual bool IsPrepared() const = 0;
     virtual TStringList& GetMessages() = 0;
     // Some message refers to a position whose level is one of levels.
-    virtual bool HasMessages(std::initializer_list<std::uint8_t> levels) const = 0;
+    virtual bool HasMessages(std::initializer_list<TMessageLevel> levels) const = 0;
 };
 
 // What procedures and triggers that are interpreted on the client keep
@@ -341,9 +341,9 @@ class TInterpretedRoutineState
 public:
     TStringList& GetKnownNames(const std::function<void()>& load);
     TStringList& Messages() { return FMessages; }
-    bool HasMessages(std::initializer_list<std::uint8_t> levels) const;
+    bool HasMessages(std::initializer_list<TMessageLevel> levels) const;
     // A parser message; raises position's level when it is lower.
-    void AddMessage(std::uint8_t level, SourcePosition* position, const QString& text);
+    void AddMessage(TMessageLevel level, SourcePosition* position, const QString& text);
     bool IsPrepared = false;
 
 private:
@@ -381,11 +381,11 @@ public:
     bool IsPrepared() const override { return FState.IsPrepared; }
     void SetPrepared(bool value) { FState.IsPrepared = value; }
     TStringList& GetMessages() override { return FState.Messages(); }
-    bool HasMessages(std::initializer_list<std::uint8_t> levels) const override
+    bool HasMessages(std::initializer_list<TMessageLevel> levels) const override
     {
         return FState.HasMessages(levels);
     }
-    void AddMessage(std::uint8_t level, SourcePosition* position, const QString& text)
+    void AddMessage(TMessageLevel level, SourcePosition* position, const QString& text)
     {
         FState.AddMessage(level, position, text);
     }

@@ -11,7 +11,6 @@
 #include "engine/SubRoutines.h"
 #include "tokenizer/SQLTokenizer.h"
 
-
 #include <algorithm>
 #include <typeinfo>
 
@@ -529,7 +528,7 @@ void TInterpretedDebugger::CheckParsed(TDebugProcedure* routine)
     // A tree the parser could not build completely would run something
     // other than the routine.
     const auto* interpreted = dynamic_cast<const IInterpretedDebugRoutine*>(routine);
-    if (interpreted && interpreted->HasMessages({2}))
+    if (interpreted && interpreted->HasMessages({TMessageLevel::Error}))
         throw EDebuggerError(
             QStringLiteral("Parser found errors, this routine cannot be debugged."));
 }
@@ -651,7 +650,7 @@ bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
     // routine, which the debug transaction is not.
     if (loop || dynamic_cast<TDebugSelectIntoDMLStatement*>(statement) || callee->IsPrivate()) {
         const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(OpenRoutine(callee));
-        return routine && !routine->HasMessages({2});
+        return routine && !routine->HasMessages({TMessageLevel::Error});
     }
     const std::set<const IDebugRoutineSource*>& reachable = Reachable(callee);
     bool reachesInterpreted = false;
@@ -665,7 +664,7 @@ bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
     // A procedure the debugger cannot interpret still runs on the server.
     const auto* routine =
         dynamic_cast<const IInterpretedDebugRoutine*>(FindOrOpenRoutine(name, QString(), 0));
-    return routine && !routine->HasMessages({2});
+    return routine && !routine->HasMessages({TMessageLevel::Error});
 }
 
 void TInterpretedDebugger::InterpretCall()

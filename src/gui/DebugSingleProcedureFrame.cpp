@@ -231,7 +231,7 @@ void TfrmDebugSingleProcedureFrame::LoadSource(const TRoutineSource& source,
 bool TfrmDebugSingleProcedureFrame::HasParserErrors() const
 {
     return std::any_of(FMessages.begin(), FMessages.end(), [](const TSessionMessage& message) {
-        return message.Category == ParserMessageCategory(2);
+        return message.Category == ParserMessageCategory(TMessageLevel::Error);
     });
 }
 

@@ -1,7 +1,7 @@
 #include "gui/EditProcedureParamValues.h"
 
+#include "app/DataFolder.h"
 #include "app/ParamValuesCache.h"
-#include "engine/interbase/IBDebugger.h"
 #include "gui/FileDialogs.h"
 #include "gui/MessageDialog.h"
 #include "schema/DBW_DBDatatypeStrings.h"

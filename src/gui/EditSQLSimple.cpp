@@ -1,7 +1,7 @@
 #include "gui/EditSQLSimple.h"
 
+#include "app/DataFolder.h"
 #include "db/DB.h"
-#include "engine/interbase/IBDebugger.h"
 #include "gui/BrowseRowValues.h"
 #include "gui/EditProcedureParamValues.h"
 #include "gui/FileDialogs.h"

@@ -2,7 +2,6 @@
 
 #include "app/DBRegistration.h"
 #include "app/DataFolder.h"
-#include "engine/interbase/IBDebugger.h"
 #include "gui/ImageList.h"
 #include "schema/interbase/IBVersion.h"
 

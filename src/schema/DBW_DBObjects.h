@@ -304,13 +304,22 @@ public:
 class IDBW_Sequence : public virtual IDBW_SchemaObject
 {};
 
+// What the routine parser asks of the server's version.
+enum class TSchemaFeature
+{
+    Dialect3 = -1, // the database is of dialect 3
+    Boolean = 2,   // BOOLEAN variables
+    Savepoints = 3,
+    ExecuteStatement = 15,
+};
+
 // Feature tests of the routine parser, answered from the version record.
 class IDBW_SchemaOptions
 {
 public:
     virtual ~IDBW_SchemaOptions() = default;
     // Raises "unknown feature ID: n" for a feature it does not know.
-    virtual bool SupportsFeature(int feature) const = 0;
+    virtual bool SupportsFeature(TSchemaFeature feature) const = 0;
 };
 
 // --- list notifications -----------------------------------------------------

@@ -29,16 +29,17 @@ QString OperationName(TTriggerOperation operation)
 
 } // namespace
 
-QString ParserMessageCategory(std::uint8_t level)
+QString ParserMessageCategory(TMessageLevel level)
 {
     switch (level) {
-    case 0:
+    case TMessageLevel::Hint:
         return QStringLiteral("Parser hint");
-    case 1:
+    case TMessageLevel::Warning:
         return QStringLiteral("Parser warning");
-    default:
-        return QStringLiteral("Parser error");
+    case TMessageLevel::Error:
+        break;
     }
+    return QStringLiteral("Parser error");
 }
 
 // --- life ---------------------------------------------------------------------------
@@ -189,13 +190,13 @@ void TDebugSession::Prepare(const TRoutineRef& routine)
     RequireNothingDebugged();
     if (routine.Kind != TRoutineKind::Trigger) {
         const bool function = routine.Kind == TRoutineKind::Function;
-        IDebugRoutineSource* source = FCatalog->FindRoutine(
-            routine.Name,
-            function ? DebugObjectKind::StoredFunction : DebugObjectKind::StoredProcedure);
+        IDebugRoutineSource* source =
+            FCatalog->FindRoutine(routine.Name, function ? DebugObjectKind::StoredFunction
+                                                         : DebugObjectKind::StoredProcedure);
         if (!source)
-            Fail(TSessionFailure::UnknownRoutine, QStringLiteral("The database has no %1 %2.")
-                                                      .arg(RoutineKindName(routine.Kind),
-                                                           routine.Name));
+            Fail(TSessionFailure::UnknownRoutine,
+                 QStringLiteral("The database has no %1 %2.")
+                     .arg(RoutineKindName(routine.Kind), routine.Name));
         Prepare(source, routine.Kind, TTriggerOperation::Insert);
         return;
     }
@@ -208,10 +209,9 @@ void TDebugSession::Prepare(const TRoutineRef& routine)
     // A trigger that never fires on the operation would be debugged for
     // something the server never does.
     if (trigger && (trigger->GetOperations() & TriggerOperationBit(routine.Operation)) == 0)
-        Fail(TSessionFailure::BadInput,
-             QStringLiteral("Trigger %1 (%2) does not fire on %3.")
-                 .arg(source->Name(), trigger->GetTriggerTypeText(),
-                      OperationName(routine.Operation)));
+        Fail(TSessionFailure::BadInput, QStringLiteral("Trigger %1 (%2) does not fire on %3.")
+                                            .arg(source->Name(), trigger->GetTriggerTypeText(),
+                                                 OperationName(routine.Operation)));
     Prepare(source, TRoutineKind::Trigger, routine.Operation);
 }
 
@@ -252,7 +252,7 @@ void TDebugSession::Prepare(IDebugRoutineSource* source, TRoutineKind kind,
     }
     CollectParserMessages();
     auto* interpreted = dynamic_cast<IInterpretedDebugRoutine*>(FDebugger->OuterProcedure);
-    if (interpreted && interpreted->HasMessages({2})) {
+    if (interpreted && interpreted->HasMessages({TMessageLevel::Error})) {
         // A tree the parser could not build completely would run something
         // other than the routine.
         const TSessionMessages messages = FParserMessages;
@@ -596,7 +596,7 @@ void TDebugSession::ClassifyFailure(const std::exception& error, TStopSnapshot& 
     for (const auto& routine : FDebugger->OpenObjects()) {
         auto* interpreted = dynamic_cast<IInterpretedDebugRoutine*>(routine.get());
         if (routine.get() == FDebugger->OuterProcedure || !interpreted ||
-            !interpreted->HasMessages({2}))
+            !interpreted->HasMessages({TMessageLevel::Error}))
             continue;
         stop.Failure = TSessionFailure::ParserErrors;
         TSessionMessages messages = ParserMessagesOf(*interpreted, routine->RoutineName,
@@ -808,8 +808,8 @@ bool TDebugSession::CanEndTransaction() const
     const TSessionState state = State();
     // Reading the start values' defaults starts the transaction too, but
     // leaves nothing to commit.
-    return (state == TSessionState::Finished || state == TSessionState::Idle) &&
-           FTransactionOpen && FTransaction->GetActive();
+    return (state == TSessionState::Finished || state == TSessionState::Idle) && FTransactionOpen &&
+           FTransaction->GetActive();
 }
 
 void TDebugSession::Commit()

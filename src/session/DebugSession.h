@@ -512,4 +512,4 @@ private:
 
 // Message categories of the parser by level: "Parser hint", "Parser
 // warning", "Parser error".
-QString ParserMessageCategory(std::uint8_t level);
+QString ParserMessageCategory(TMessageLevel level);

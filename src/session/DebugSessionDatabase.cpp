@@ -154,7 +154,7 @@ TOpenedRoutine TDebugSession::OpenRoutine(const QString& name)
     // A routine the parser could not read opens, but cannot be debugged.
     if (auto* interpreted = dynamic_cast<IInterpretedDebugRoutine*>(routine)) {
         opened.Messages = ParserMessagesOf(*interpreted, routine->RoutineName);
-        opened.ParserErrors = interpreted->HasMessages({2});
+        opened.ParserErrors = interpreted->HasMessages({TMessageLevel::Error});
     }
     if (!opened.AlreadyOpen)
         emit routineOpened(opened);

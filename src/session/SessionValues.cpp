@@ -62,7 +62,7 @@ TSessionMessages ParserMessagesOf(IInterpretedDebugRoutine& routine, const QStri
         const auto* position = static_cast<const SourcePosition*>(messages.Objects(i));
         // The level is kept on the message's position, which shows the worst
         // message at that token.
-        const std::uint8_t level = position ? position->MessageLevel : 2;
+        const TMessageLevel level = position ? position->MessageLevel : TMessageLevel::Error;
         result.push_back(TSessionMessage{ParserMessageCategory(level),
                                          position ? position->Line : -1,
                                          prefix + messages.Strings(i), routineName});

@@ -68,7 +68,7 @@ TEST(VariableNames, LookupTakesTheFirstMatchOfTheGivenKinds)
 
 TEST(Variables, CopyTakesValueAndTypeButKeepsKindAndUsage)
 {
-    SourcePosition position{3, 4, 50, 1};
+    SourcePosition position{3, 4, 50, TMessageLevel::Warning};
     TDebugVariable source;
     source.Value = Variant(QStringLiteral("abc"));
     source.InitialValue = Variant::Null();
@@ -113,7 +113,7 @@ TEST(Variables, CopyTakesValueAndTypeButKeepsKindAndUsage)
 TEST(Statements, LineAndColumnComeFromThePositionOrAreZero)
 {
     TTreeBuilder tree;
-    SourcePosition position{12, 8, 300, 0};
+    SourcePosition position{12, 8, 300, TMessageLevel::Hint};
     auto* placed = TInterpretedDebugStatement::Create<TTestExit>(
         tree.Routine.get(), QStringLiteral("EXIT"), QStringLiteral("EXIT;"), &position);
     auto* unplaced = TInterpretedDebugStatement::Create<TTestExit>(

@@ -18,7 +18,7 @@ public:
     void GenerateExecutionTree() override
     {
         TInterpretedDebugStatement::Create<TDebugBeginEndBlock>(
-            this, QStringLiteral("b"), QString(), AddPosition({3, 0, 0, 0}));
+            this, QStringLiteral("b"), QString(), AddPosition({3, 0, 0, TMessageLevel::Hint}));
         TreeGenerated = true;
     }
 
@@ -217,13 +217,13 @@ TEST(DebugProcedureTest, RuntimeCopyHasItsOwnTreeAndNoBreakpoints)
 TEST(DebugProcedureTest, MessagesRaiseTheirPositionsLevel)
 {
     auto routine = MakeRoutine();
-    SourcePosition* position = routine->AddPosition({1, 2, 3, 0});
-    routine->AddMessage(1, position, QStringLiteral("warned"));
-    EXPECT_TRUE(routine->HasMessages({1}));
-    EXPECT_FALSE(routine->HasMessages({2}));
-    routine->AddMessage(0, position, QStringLiteral("hint"));
-    EXPECT_EQ(position->MessageLevel, 1);
-    routine->AddMessage(2, position, QStringLiteral("error"));
-    EXPECT_TRUE(routine->HasMessages({2}));
+    SourcePosition* position = routine->AddPosition({1, 2, 3, TMessageLevel::Hint});
+    routine->AddMessage(TMessageLevel::Warning, position, QStringLiteral("warned"));
+    EXPECT_TRUE(routine->HasMessages({TMessageLevel::Warning}));
+    EXPECT_FALSE(routine->HasMessages({TMessageLevel::Error}));
+    routine->AddMessage(TMessageLevel::Hint, position, QStringLiteral("hint"));
+    EXPECT_EQ(position->MessageLevel, TMessageLevel::Warning);
+    routine->AddMessage(TMessageLevel::Error, position, QStringLiteral("error"));
+    EXPECT_TRUE(routine->HasMessages({TMessageLevel::Error}));
     EXPECT_EQ(routine->GetMessages().Count(), 3);
 }

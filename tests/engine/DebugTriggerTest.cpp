@@ -39,7 +39,7 @@ public:
     {
         TInterpretedDebugStatement::Create<TAssignLiteral>(this, QStringLiteral("assign"),
                                                            QStringLiteral("'changed here'"),
-                                                           AddPosition({1, 0, 0, 0}));
+                                                           AddPosition({1, 0, 0, TMessageLevel::Hint}));
         TreeGenerated = true;
     }
 

@@ -111,7 +111,7 @@ public:
 
 SourcePosition* At(TDebugProcedure& routine, int line)
 {
-    return routine.AddPosition(SourcePosition{line, 4, line * 10, 0});
+    return routine.AddPosition(SourcePosition{line, 4, line * 10, TMessageLevel::Hint});
 }
 
 template <class T> T* Add(TDebugMultiStatement* parent, int line, const QString& text)

@@ -275,7 +275,7 @@ public:
 
     SourcePosition* NextPosition()
     {
-        FPositions.push_back(SourcePosition{FLine, 4, FLine * 10, 0});
+        FPositions.push_back(SourcePosition{FLine, 4, FLine * 10, TMessageLevel::Hint});
         ++FLine;
         return &FPositions.back();
     }

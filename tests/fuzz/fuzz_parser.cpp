@@ -6,6 +6,7 @@
 #include "engine/DebugProcedure.h"
 #include "engine/DebugTrigger.h"
 #include "engine/interbase/IBDebugParser.h"
+#include "schema/DBW_DBObjects.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,16 +19,16 @@ class TFuzzSchema : public IDebugParserSchema
 {
 public:
     explicit TFuzzSchema(unsigned features) : FFeatures(features) {}
-    bool SupportsFeature(int feature) const override
+    bool SupportsFeature(TSchemaFeature feature) const override
     {
         switch (feature) {
-        case 2:
+        case TSchemaFeature::Boolean:
             return FFeatures & 1;
-        case 3:
+        case TSchemaFeature::Savepoints:
             return FFeatures & 2;
-        case 15:
+        case TSchemaFeature::ExecuteStatement:
             return FFeatures & 4;
-        case -1:
+        case TSchemaFeature::Dialect3:
             return FFeatures & 8;
         default:
             std::abort(); // the parser asks for no other feature
@@ -79,7 +80,7 @@ void CheckPosition(const SourcePosition* position, const QString& source, int li
         Broken("position offset outside the source");
     if (position->Line < 0 || position->Line >= lines || position->Column < 0)
         Broken("position line or column outside the source");
-    if (position->MessageLevel > 2)
+    if (position->MessageLevel > TMessageLevel::Error)
         Broken("message level above 2");
 }
 

@@ -6,8 +6,8 @@
 
 #include "../db/firebird/FbTestSupport.h"
 
+#include "app/DataFolder.h"
 #include "app/ParamValuesCache.h"
-#include "engine/interbase/IBDebugger.h"
 #include "gui/BrowseRowValues.h"
 #include "gui/DebugStartTrigger.h"
 #include "gui/EditProcedureParamValues.h"

@@ -10,7 +10,7 @@
 #include "gui/EditSQLSimple.h"
 #include "gui/MainActions.h"
 
-#include "engine/interbase/IBDebugger.h"
+#include "app/DataFolder.h"
 #include <QAction>
 
 #include <QCheckBox>

@@ -61,9 +61,12 @@ TEST_P(EmployeeSchema, SessionYieldsInterBaseClassesAndVersionRecord)
     EXPECT_EQ(version.FirebirdMajor, 3);
     // Firebird's own thresholds: the InterBase table would refuse EXECUTE
     // STATEMENT on ODS 12.
-    for (int feature : {2, 3, 15, -1})
-        EXPECT_TRUE(Db->Schema->GetSchemaOptions().SupportsFeature(feature)) << feature;
-    EXPECT_THROW(Db->Schema->GetSchemaOptions().SupportsFeature(4), EDBW);
+    for (TSchemaFeature feature : {TSchemaFeature::Boolean, TSchemaFeature::Savepoints,
+                                   TSchemaFeature::ExecuteStatement, TSchemaFeature::Dialect3})
+        EXPECT_TRUE(Db->Schema->GetSchemaOptions().SupportsFeature(feature))
+            << static_cast<int>(feature);
+    EXPECT_THROW(Db->Schema->GetSchemaOptions().SupportsFeature(static_cast<TSchemaFeature>(4)),
+                 EDBW);
 }
 
 TEST_P(EmployeeSchema, ListsHoldTheExampleObjects)

@@ -482,7 +482,7 @@ TEST(Dialect1Schema, DateIsATimestampAndKnownNamesShrink)
     TConnectedSchema db(TAccess::Embedded, database.Path(), 1);
     EXPECT_EQ(db.Database->GetVersionRecord().DialectFlag, 0);
     EXPECT_FALSE(db.Database->GetKnownNames().contains(QStringLiteral("CURRENT_DATE")));
-    EXPECT_FALSE(db.Schema->GetSchemaOptions().SupportsFeature(-1));
+    EXPECT_FALSE(db.Schema->GetSchemaOptions().SupportsFeature(TSchemaFeature::Dialect3));
     EXPECT_EQ(DataTypeOfName(QStringLiteral("date"), db.Schema), DataTypes::DateTime);
     // Not the schema's name for code 33 here: the generic table answers.
     EXPECT_EQ(DataTypeOfName(QStringLiteral("TIMESTAMP"), db.Schema), DataTypes::Timestamp);

@@ -32,8 +32,8 @@ inline constexpr const char* IBDebugParserUnit = "Classes/uIBDebugParser";
 // Parse errors at this many positions end the parse.
 constexpr int MaxErrors = 26;
 
-constexpr std::uint8_t LevelWarning = 1;
-constexpr std::uint8_t LevelError = 2;
+constexpr TMessageLevel LevelWarning = TMessageLevel::Warning;
+constexpr TMessageLevel LevelError = TMessageLevel::Error;
 
 QString UnknownCommand(const QString& token)
 {
@@ -229,7 +229,7 @@ private:
 
     // --- messages -----------------------------------------------------------
 
-    void AddMessage(std::uint8_t level, SourcePosition* info, const QString& text)
+    void AddMessage(TMessageLevel level, SourcePosition* info, const QString& text)
     {
         if (FQuiet)
             return;
@@ -507,7 +507,7 @@ private:
         if (!Valid(FIndex)) {
             Expected(QStringLiteral("datatype"), FIndex);
         } else if (simpleTypes.contains(type) ||
-                   (type == u"BOOLEAN" && FSchema.SupportsFeature(2))) {
+                   (type == u"BOOLEAN" && FSchema.SupportsFeature(TSchemaFeature::Boolean))) {
             variable->TypeText = TokenTextAt(FIndex);
             // INT is the short form of INTEGER, which names its code.
             variable->DataType =
@@ -543,7 +543,7 @@ private:
                 else
                     Expected(QStringLiteral("\")\""), FIndex);
             } else {
-                variable->Size = FSchema.SupportsFeature(-1) ? 9 : 4;
+                variable->Size = FSchema.SupportsFeature(TSchemaFeature::Dialect3) ? 9 : 4;
                 variable->Scale = 0;
             }
             variable->TypeText =
@@ -1106,11 +1106,11 @@ private:
         } else if (((Is(FIndex, u"EXECUTE") && Is(FIndex + 1, u"STATEMENT")) ||
                     (Is(FIndex, u"FOR") && Is(FIndex + 1, u"EXECUTE") &&
                      Is(FIndex + 2, u"STATEMENT"))) &&
-                   FSchema.SupportsFeature(15)) {
+                   FSchema.SupportsFeature(TSchemaFeature::ExecuteStatement)) {
             ParseExecuteStatement();
         } else if ((Is(FIndex, u"SAVEPOINT") || Is(FIndex, u"RELEASE") ||
                     Is(FIndex, u"ROLLBACK")) &&
-                   FSchema.SupportsFeature(3)) {
+                   FSchema.SupportsFeature(TSchemaFeature::Savepoints)) {
             if (Is(FIndex, u"SAVEPOINT"))
                 ParseSavepoint();
             else if (Is(FIndex, u"RELEASE"))
@@ -1973,7 +1973,7 @@ bool TypeOf(IDBW_BaseInterface* object, TDebugTypeInfo& type)
 
 } // namespace
 
-bool TIBDebugParserSchema::SupportsFeature(int feature) const
+bool TIBDebugParserSchema::SupportsFeature(TSchemaFeature feature) const
 {
     return FSchema.GetSchemaOptions().SupportsFeature(feature);
 }

@@ -35,12 +35,13 @@ struct TDebugTypeInfo
 };
 
 // What the parser needs of the routine's database.
+enum class TSchemaFeature; // schema/DBW_DBObjects.h
+
 class IDebugParserSchema
 {
 public:
     virtual ~IDebugParserSchema() = default;
-    // 2 BOOLEAN variables, 3 savepoints, 15 EXECUTE STATEMENT, -1 dialect 3.
-    virtual bool SupportsFeature(int feature) const = 0;
+    virtual bool SupportsFeature(TSchemaFeature feature) const = 0;
     // The data type code of a type name such as "INTEGER" or "DOUBLE PRECISION".
     virtual TDBW_DataType DataTypeOfName(const QString& name) const = 0;
     // A quoted name ("Name") is compared exactly, a plain one ignoring case;
@@ -73,7 +74,7 @@ class TIBDebugParserSchema : public IDebugParserSchema
 {
 public:
     explicit TIBDebugParserSchema(IDBW_SchemaEx& schema) : FSchema(schema) {}
-    bool SupportsFeature(int feature) const override;
+    bool SupportsFeature(TSchemaFeature feature) const override;
     TDBW_DataType DataTypeOfName(const QString& name) const override;
     bool StoredProcedureExists(const QString& name) const override;
     QStringList ModuleRoutineNames(const QString& module) const override;

@@ -318,7 +318,7 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::GenerateExecutionTree()
     IBDebug_ParseExecutionTree(parserSchema, text, messages, *this);
 
     for (const auto& variable : this->Variables()) {
-        const auto hint = [this, &variable](std::uint8_t level, const QString& message) {
+        const auto hint = [this, &variable](TMessageLevel level, const QString& message) {
             this->AddMessage(level, variable->DeclarationPosition, message);
         };
         if (variable->UseCount == 0) {
@@ -326,16 +326,16 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::GenerateExecutionTree()
                 continue;
             switch (variable->Kind) {
             case DebugVariableKind::Local:
-                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Variable"),
-                                                            variable->Name));
+                hint(TMessageLevel::Hint, DebugMessages::DeclaredButNeverUsed(
+                                              QStringLiteral("Variable"), variable->Name));
                 break;
             case DebugVariableKind::Input:
-                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Input parameter"),
-                                                            variable->Name));
+                hint(TMessageLevel::Hint, DebugMessages::DeclaredButNeverUsed(
+                                              QStringLiteral("Input parameter"), variable->Name));
                 break;
             case DebugVariableKind::Output:
-                hint(0, DebugMessages::DeclaredButNeverUsed(QStringLiteral("Output parameter"),
-                                                            variable->Name));
+                hint(TMessageLevel::Hint, DebugMessages::DeclaredButNeverUsed(
+                                              QStringLiteral("Output parameter"), variable->Name));
                 break;
             default:
                 break;
@@ -345,9 +345,9 @@ template <class TBase> void TIBDebugRoutineOf<TBase>::GenerateExecutionTree()
         if (variable->Kind != DebugVariableKind::Local)
             continue;
         if (variable->AssignedNotRead)
-            hint(0, DebugMessages::AssignedButNeverUsed(variable->Name));
+            hint(TMessageLevel::Hint, DebugMessages::AssignedButNeverUsed(variable->Name));
         if (variable->ReadBeforeAssigned)
-            hint(1, DebugMessages::UsedButNeverInitialized(variable->Name));
+            hint(TMessageLevel::Warning, DebugMessages::UsedButNeverInitialized(variable->Name));
     }
     this->TreeGenerated = true;
 }

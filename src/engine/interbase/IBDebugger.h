@@ -19,10 +19,3 @@ protected:
 };
 
 std::unique_ptr<TIBDebugger> CreateIBDebugger();
-
-// The application's folders: data (settings, registrations, "ibtypes.ini";
-// created), documents (created) and the folder file dialogs start in.
-QString ApplicationDocumentsFolder();
-QString GetLastUsedFolder();
-// The folder part of fileName, with a trailing separator.
-void SetLastUsedFolder(const QString& fileName);

@@ -178,27 +178,26 @@ void RegisterInterBaseSchema()
 
 // --- options ----------------------------------------------------------------
 
-bool TIBSSchemaOptions::SupportsFeature(int feature) const
+bool TIBSSchemaOptions::SupportsFeature(TSchemaFeature feature) const
 {
     const TIBVersionRecord version = FSchema.VersionRecord();
     // Firebird has had EXECUTE STATEMENT and savepoints since 1.5 and BOOLEAN
     // since 3.0, whatever InterBase release its build stamp names.
     const bool firebird = version.IsFirebird();
     switch (feature) {
-    case 2:
+    case TSchemaFeature::Boolean:
         return firebird ? version.FirebirdAtLeast(3, 0)
                         : version.ODSLevel >= 3 && version.ServerVersion >= ServerVersions::V7;
-    case 3:
+    case TSchemaFeature::Savepoints:
         return firebird ? version.FirebirdAtLeast(1, 5)
                         : version.ServerVersion >= ServerVersions::V71;
-    case 15:
+    case TSchemaFeature::ExecuteStatement:
         return firebird ? version.FirebirdAtLeast(1, 5)
                         : version.ODSLevel >= 7 && version.ServerVersion == ServerVersions::V10;
-    case -1:
+    case TSchemaFeature::Dialect3:
         return version.DialectFlag != 0;
-    default:
-        throw EDBW(QStringLiteral("unknown feature ID: %1").arg(feature));
     }
+    throw EDBW(QStringLiteral("unknown feature ID: %1").arg(static_cast<int>(feature)));
 }
 
 // --- schema -----------------------------------------------------------------

@@ -22,7 +22,7 @@ class TIBSSchemaOptions : public IDBW_SchemaOptions
 {
 public:
     explicit TIBSSchemaOptions(const class TIBSSchema& schema) : FSchema(schema) {}
-    bool SupportsFeature(int feature) const override;
+    bool SupportsFeature(TSchemaFeature feature) const override;
 
 private:
     const TIBSSchema& FSchema;

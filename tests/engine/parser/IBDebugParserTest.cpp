@@ -34,12 +34,16 @@ namespace {
 class TTableSchema : public IDebugParserSchema
 {
 public:
-    std::set<int> Features{2, 3, 15, -1};
+    std::set<TSchemaFeature> Features{TSchemaFeature::Boolean, TSchemaFeature::Savepoints,
+                                      TSchemaFeature::ExecuteStatement, TSchemaFeature::Dialect3};
     QStringList Procedures{QStringLiteral("P"), QStringLiteral("Mixed")};
     QMap<QString, QString> Exceptions{
         {QStringLiteral("OUT_OF_STOCK"), QStringLiteral("No stock.")}};
 
-    bool SupportsFeature(int feature) const override { return Features.count(feature) > 0; }
+    bool SupportsFeature(TSchemaFeature feature) const override
+    {
+        return Features.count(feature) > 0;
+    }
     TDBW_DataType DataTypeOfName(const QString& name) const override
     {
         return ::DataTypeOfName(name, nullptr);
@@ -228,7 +232,8 @@ struct TParse
     {
         QStringList errors;
         for (int i = 0; i < Messages.Count(); ++i)
-            if (static_cast<SourcePosition*>(Messages.Objects(i))->MessageLevel == 2)
+            if (static_cast<SourcePosition*>(Messages.Objects(i))->MessageLevel ==
+                TMessageLevel::Error)
                 errors << Messages.Strings(i);
         return errors;
     }
@@ -621,7 +626,7 @@ TEST_P(DeclarationCases_, TypeOfVariable)
     const TDeclarationCase& c = GetParam();
     TTableSchema schema;
     if (!c.Dialect3)
-        schema.Features.erase(-1);
+        schema.Features.erase(TSchemaFeature::Dialect3);
     TParse parse;
     parse.Run(QStringLiteral("DECLARE VARIABLE V %1;\nBEGIN V = 1; END")
                   .arg(QString::fromUtf8(c.Declaration)),
@@ -645,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(Types, DeclarationCases_, ::testing::ValuesIn(Declarati
 TEST(IBDebugParser, BooleanNeedsTheFeature)
 {
     TTableSchema schema;
-    schema.Features.erase(2);
+    schema.Features.erase(TSchemaFeature::Boolean);
     TParse parse;
     parse.Run(QStringLiteral("DECLARE VARIABLE F BOOLEAN;\nBEGIN END"), schema);
     EXPECT_EQ(Texts(parse.Messages), QStringList{R"(datatype expected but "BOOLEAN" found.)"});
@@ -675,7 +680,7 @@ TEST(IBDebugParser, DeclarationErrors)
     auto* position = static_cast<SourcePosition*>(parse.Messages.Objects(1));
     EXPECT_EQ(position->Line, 2);
     EXPECT_EQ(position->Column, 17);
-    EXPECT_EQ(position->MessageLevel, 2);
+    EXPECT_EQ(position->MessageLevel, TMessageLevel::Error);
 }
 
 // Firebird's declarations: VARIABLE left out, NOT NULL, character set and
@@ -698,7 +703,8 @@ TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
                                                    "SET [:M + :N + :C + :B1]"));
     QStringList errors;
     for (int i = 0; i < parse.Messages.Count(); ++i)
-        if (static_cast<SourcePosition*>(parse.Messages.Objects(i))->MessageLevel == 2)
+        if (static_cast<SourcePosition*>(parse.Messages.Objects(i))->MessageLevel ==
+            TMessageLevel::Error)
             errors << parse.Messages.Strings(i);
     EXPECT_EQ(errors, QStringList{R"(Domain "NO_SUCH_DOMAIN" not defined in database.)"});
     ASSERT_EQ(parse.Routine->Cursors().size(), 1u);
@@ -923,7 +929,7 @@ TEST(IBDebugParser, PositionsNamesAndEndLine)
     auto* position = static_cast<SourcePosition*>(parse.Messages.Objects(0));
     EXPECT_EQ(position->Line, 5);
     EXPECT_EQ(position->Column, 2);
-    EXPECT_EQ(position->MessageLevel, 2);
+    EXPECT_EQ(position->MessageLevel, TMessageLevel::Error);
     EXPECT_EQ(parse.Node<TDebugAssignmentStatement>(2)->Variable, nullptr);
 }
 
@@ -936,7 +942,7 @@ TEST(IBDebugParser, WarningsDoNotLowerAnError)
         (QStringList{R"(Usage of "SUSPEND" not recommended when there are no output parameters.)",
                      R"(";" expected but "END" found.)"}));
     auto* warning = static_cast<SourcePosition*>(parse.Messages.Objects(0));
-    EXPECT_EQ(warning->MessageLevel, 1);
+    EXPECT_EQ(warning->MessageLevel, TMessageLevel::Warning);
     EXPECT_EQ(warning->Column, 6);
 
     // An error and then a warning at the same token: the token shows the error.
@@ -948,7 +954,8 @@ TEST(IBDebugParser, WarningsDoNotLowerAnError)
                   R"("THEN" expected but "SUSPEND" found.)",
                   R"(Usage of "SUSPEND" not recommended when there are no output parameters.)"}));
     EXPECT_EQ(same.Messages.Objects(0), same.Messages.Objects(1));
-    EXPECT_EQ(static_cast<SourcePosition*>(same.Messages.Objects(1))->MessageLevel, 2);
+    EXPECT_EQ(static_cast<SourcePosition*>(same.Messages.Objects(1))->MessageLevel,
+              TMessageLevel::Error);
 }
 
 TEST(IBDebugParser, TooManyErrorsAbortsOnce)
@@ -965,7 +972,7 @@ TEST(IBDebugParser, TooManyErrorsAbortsOnce)
         EXPECT_EQ(messages[i], QStringLiteral("Unknown command 'RETURN'."));
     EXPECT_EQ(messages[26], QStringLiteral("Too many errors - aborting."));
     auto* position = static_cast<SourcePosition*>(parse.Messages.Objects(26));
-    EXPECT_EQ(position->MessageLevel, 1);
+    EXPECT_EQ(position->MessageLevel, TMessageLevel::Warning);
     EXPECT_EQ(position->Line, 27); // the 27th RETURN
     EXPECT_EQ(parse.Routine->EndLine, -1);
 }
@@ -1138,7 +1145,7 @@ TEST(IBDebugParser, HandlersNameExceptionsAsStored)
 TEST(IBDebugParser, FeaturesOffAreUnknownCommands)
 {
     TTableSchema schema;
-    schema.Features = {-1};
+    schema.Features = {TSchemaFeature::Dialect3};
     TParse parse;
     parse.Run(QStringLiteral("BEGIN\n"
                              "  SAVEPOINT S;\n"
@@ -1267,8 +1274,8 @@ TEST(IBDebugParserEmployee, EveryRoutineParsesWithoutErrors)
     using namespace SchemaTest;
     TConnectedSchema db(TAccess::Tcp, TEmployeeDatabase::Get(TAccess::Tcp).Path());
     TIBDebugParserSchema schema(*db.Schema);
-    EXPECT_TRUE(schema.SupportsFeature(3));
-    EXPECT_TRUE(schema.SupportsFeature(-1));
+    EXPECT_TRUE(schema.SupportsFeature(TSchemaFeature::Savepoints));
+    EXPECT_TRUE(schema.SupportsFeature(TSchemaFeature::Dialect3));
     EXPECT_TRUE(schema.StoredProcedureExists(QStringLiteral("dept_budget")));
     EXPECT_TRUE(schema.StoredProcedureExists(QStringLiteral("\"DEPT_BUDGET\"")));
     EXPECT_FALSE(schema.StoredProcedureExists(QStringLiteral("\"dept_budget\"")));
@@ -1293,7 +1300,8 @@ TEST(IBDebugParserEmployee, EveryRoutineParsesWithoutErrors)
         IBDebug_ParseExecutionTree(schema, source.DebugSource(), messages, *routine);
         QStringList errors;
         for (int m = 0; m < messages.Count(); ++m)
-            if (static_cast<SourcePosition*>(messages.Objects(m))->MessageLevel == 2)
+            if (static_cast<SourcePosition*>(messages.Objects(m))->MessageLevel ==
+                TMessageLevel::Error)
                 errors << messages.Strings(m);
         EXPECT_EQ(errors, QStringList()) << source.DebugSource().toStdString();
         EXPECT_GT(routine->StatementCount(), 0);
@@ -1316,7 +1324,8 @@ TEST(IBDebugParserEmployee, EveryRoutineParsesWithoutErrors)
         IBDebug_ParseExecutionTree(schema, source.DebugSource(), messages, *routine);
         QStringList errors;
         for (int m = 0; m < messages.Count(); ++m)
-            if (static_cast<SourcePosition*>(messages.Objects(m))->MessageLevel == 2)
+            if (static_cast<SourcePosition*>(messages.Objects(m))->MessageLevel ==
+                TMessageLevel::Error)
                 errors << messages.Strings(m);
         EXPECT_EQ(errors, QStringList()) << source.DebugSource().toStdString();
         EXPECT_GT(routine->StatementCount(), 0);

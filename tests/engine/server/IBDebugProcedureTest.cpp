@@ -256,9 +256,10 @@ TEST_P(IBDebugProcedure, UsageHintsAfterParsing)
     for (int i = 0; i < list.Count(); ++i) {
         const auto* position = static_cast<const SourcePosition*>(list.Objects(i));
         // Parameters are declared in the header, which the parser never sees.
-        messages << (position
-                         ? QStringLiteral("%1@%2: ").arg(position->MessageLevel).arg(position->Line)
-                         : QStringLiteral("header: ")) +
+        messages << (position ? QStringLiteral("%1@%2: ")
+                                    .arg(static_cast<int>(position->MessageLevel))
+                                    .arg(position->Line)
+                              : QStringLiteral("header: ")) +
                         list.Strings(i);
     }
     EXPECT_EQ(messages,
@@ -314,7 +315,8 @@ TEST_P(IBDebugProcedure, TriggerContextVariablesWithAndWithoutColon)
     EXPECT_EQ(trigger->FindVariable(QStringLiteral(":NEW.NAME")), plain);
     EXPECT_EQ(trigger->FindVariable(QStringLiteral(":new.name")), plain);
     EXPECT_EQ(trigger->FindVariable(QStringLiteral(":")), nullptr);
-    EXPECT_FALSE(dynamic_cast<IInterpretedDebugRoutine*>(trigger)->HasMessages({2}));
+    EXPECT_FALSE(
+        dynamic_cast<IInterpretedDebugRoutine*>(trigger)->HasMessages({TMessageLevel::Error}));
 
     debugger.InitialValues()->FindOwnVariable(QStringLiteral("NEW.NAME"))->Value = Variant("abc");
     dynamic_cast<TDebugTrigger*>(trigger)->SetOperation(TTriggerOperation::Insert);
@@ -337,7 +339,7 @@ TEST_P(IBDebugProcedure, ParserErrorsPreventTheStart)
     debugger.PrepareInternals();
     auto* routine = dynamic_cast<IInterpretedDebugRoutine*>(debugger.OuterProcedure);
     ASSERT_NE(routine, nullptr);
-    EXPECT_TRUE(routine->HasMessages({2}));
+    EXPECT_TRUE(routine->HasMessages({TMessageLevel::Error}));
     try {
         debugger.StartExecute();
         FAIL() << "a routine with parser errors started";

@@ -299,7 +299,7 @@ public:
             const TStringList& messages = interpreted->GetMessages();
             for (int i = 0; i < messages.Count(); ++i) {
                 const auto* position = static_cast<const SourcePosition*>(messages.Objects(i));
-                if (position && position->MessageLevel >= 2)
+                if (position && position->MessageLevel >= TMessageLevel::Error)
                     outcome.ParserErrors << QStringLiteral("%1: %2")
                                                 .arg(position->Line + 1)
                                                 .arg(messages.Strings(i));
