@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
@@ -38,6 +39,14 @@ TfrmDebugEvaluate::TfrmDebugEvaluate(TDebugSession& session, QWidget* parent)
     btnAddWatch->setObjectName(QStringLiteral("btnAddWatch"));
     AllowModify(false);
     connect(&FSession, &TDebugSession::stateChanged, this, [this] { UpdateButtons(); });
+    connect(&FSession, &TDebugSession::serverWaitChanged, this, [this](bool waiting) {
+        UpdateButtons();
+        if (!waiting && FCloseWhenAnswered) {
+            FCloseWhenAnswered = false;
+            // Once the handler that waited has returned.
+            QTimer::singleShot(0, this, [this] { close(); });
+        }
+    });
 
     const auto label = [this](const QString& caption, QWidget* buddy) {
         auto* result = new QLabel(caption, this);
@@ -97,12 +106,23 @@ void TfrmDebugEvaluate::AllowModify(bool allow)
 
 void TfrmDebugEvaluate::UpdateButtons()
 {
-    // While a move runs the session takes no evaluation: the buttons wait.
-    const bool idle = FSession.State() != TSessionState::Running;
+    // While a move runs or the server is asked the session takes no
+    // evaluation: the buttons wait.
+    const bool idle =
+        FSession.State() != TSessionState::Running && !FSession.IsWaitingForServer();
     EvalButton->setEnabled(idle);
     edNewValue->setEnabled(FCanModify && idle);
     ModifyButton->setEnabled(FCanModify && idle);
     btnAddWatch->setEnabled(FCanWatch && idle);
+}
+
+void TfrmDebugEvaluate::done(int result)
+{
+    if (FSession.IsWaitingForServer()) {
+        FCloseWhenAnswered = true;
+        return;
+    }
+    TfrmTamrinForm::done(result);
 }
 
 void TfrmDebugEvaluate::EvaluateText(const QString& expression)

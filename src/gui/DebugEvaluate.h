@@ -42,6 +42,12 @@ signals:
     // asked about it opens over owner, this window, which stays on top.
     void addWatchRequested(const QString& expression, QWidget* owner);
 
+protected:
+    // While an evaluation waits for the server the window stays (its
+    // handler is still on the way); it closes once the answer is in. A
+    // close of the window comes here too.
+    void done(int result) override;
+
 private:
     void FocusExpression();
     void AllowModify(bool allow);
@@ -50,4 +56,5 @@ private:
     TDebugSession& FSession;
     bool FCanModify = false;
     bool FCanWatch = false;
+    bool FCloseWhenAnswered = false;
 };

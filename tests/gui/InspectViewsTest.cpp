@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -972,8 +973,8 @@ TEST_F(InspectViewsTest, BreakpointPropertiesIsWorkedWithKeys)
 
 // A server far away: while Evaluate/Modify waits for its answer the window
 // goes on (a timer ticks, the window paints, the status bar says what it
-// waits for), the moves wait for the answer, and the answer shows when it
-// comes.
+// waits for), the moves wait for the answer, the answer shows when it comes,
+// and Evaluate/Modify closed meanwhile closes after it.
 TEST_F(InspectViewsTest, TheWindowGoesOnWhileAFarServerEvaluates)
 {
     FbTest::TScratchDatabase far(FbTest::TAccess::Tcp);
@@ -1011,6 +1012,11 @@ TEST_F(InspectViewsTest, TheWindowGoesOnWhileAFarServerEvaluates)
     QString status;
     bool stepEnabled = true;
     QString refusal;
+    bool openWhileWaiting = false;
+    QString shown;
+    QObject::connect(evaluate->ResultLine, &QPlainTextEdit::textChanged,
+                     [&] { shown = evaluate->ResultLine->toPlainText(); });
+    const QPointer<TfrmDebugEvaluate> alive(evaluate);
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
@@ -1033,6 +1039,10 @@ TEST_F(InspectViewsTest, TheWindowGoesOnWhileAFarServerEvaluates)
                             return QString();
                         }()
                       : QString();
+        // Closing waits for the answer: the window's handler is still on
+        // the way.
+        evaluate->close();
+        openWhileWaiting = evaluate->isVisible();
     });
     timer.start(10);
     Enter(*evaluate->edExpression, QStringLiteral("(select N * 7 from RDB$DATABASE)"));
@@ -1040,7 +1050,12 @@ TEST_F(InspectViewsTest, TheWindowGoesOnWhileAFarServerEvaluates)
     relay.SetDelay(0);
     EXPECT_TRUE(waited) << "the evaluation did not wait on the worker";
     EXPECT_GE(ticks, 5);
-    EXPECT_EQ(evaluate->ResultLine->toPlainText(), QStringLiteral("42"));
+    EXPECT_EQ(shown, QStringLiteral("42"));
+    EXPECT_TRUE(openWhileWaiting);
+    // Then it closes, as asked.
+    for (int turn = 0; turn < 100 && alive && alive->isVisible(); ++turn)
+        ProcessEvents();
+    EXPECT_TRUE(!alive || !alive->isVisible());
     EXPECT_EQ(status, QStringLiteral("Waiting for the server..."));
     EXPECT_FALSE(stepEnabled);
     EXPECT_TRUE(refusal.contains(QStringLiteral("waiting for the server"))) << refusal.toStdString();
@@ -1049,5 +1064,4 @@ TEST_F(InspectViewsTest, TheWindowGoesOnWhileAFarServerEvaluates)
     // Still where it was: the step did not happen.
     EXPECT_EQ(State(), TSessionState::Paused);
     EXPECT_EQ(window.Session().Position().Line, before.Line);
-    evaluate->close();
 }
