@@ -26,7 +26,7 @@ int TMessagesModel::rowCount(const QModelIndex& parent) const
 
 int TMessagesModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 3;
+    return parent.isValid() ? 0 : 4;
 }
 
 QVariant TMessagesModel::data(const QModelIndex& index, int role) const
@@ -41,6 +41,8 @@ QVariant TMessagesModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {
+    case RoutineColumn:
+        return message.Routine;
     case LineColumn:
         return message.Line < 0 ? QString() : QString::number(message.Line + 1);
     case TypeColumn:
@@ -56,6 +58,8 @@ QVariant TMessagesModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
     switch (section) {
+    case RoutineColumn:
+        return QStringLiteral("Routine");
     case LineColumn:
         return QStringLiteral("Line");
     case TypeColumn:
@@ -74,6 +78,8 @@ TfrmDebugMessagesFrame::TfrmDebugMessagesFrame(QWidget* parent)
     tvMessages->setRootIsDecorated(false);
     tvMessages->setUniformRowHeights(true);
     tvMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Messages of called routines come between the debugged one's.
+    tvMessages->header()->resizeSection(TMessagesModel::RoutineColumn, 100);
     tvMessages->header()->resizeSection(TMessagesModel::LineColumn, 40);
     tvMessages->header()->resizeSection(TMessagesModel::TypeColumn, 60);
     tvMessages->header()->resizeSection(TMessagesModel::MessageColumn, 320);

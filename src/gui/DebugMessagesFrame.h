@@ -22,9 +22,10 @@ class TMessagesModel : public QAbstractTableModel
 public:
     enum TColumn
     {
-        LineColumn = 0,
-        TypeColumn = 1,
-        MessageColumn = 2,
+        RoutineColumn = 0,
+        LineColumn = 1,
+        TypeColumn = 2,
+        MessageColumn = 3,
     };
 
     using QAbstractTableModel::QAbstractTableModel;

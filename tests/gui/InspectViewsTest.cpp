@@ -93,7 +93,7 @@ protected:
     {
         QStringList rows;
         for (const QString& row : Rows(FWindow->frmMessages->Model()))
-            if (row.section(u'|', 1, 1) == category)
+            if (row.section(u'|', 2, 2) == category)
                 rows << row;
         return rows;
     }
@@ -213,15 +213,16 @@ TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResul
     EXPECT_EQ(Rows(results.Model()), QStringList({"'Wood screw 4x40'|250|28.50|28.50"}));
     EXPECT_EQ(Headers(results.Model(), Qt::Vertical), QStringList({"1"}));
 
-    // The messages: the conditions evaluated and the SUSPEND, each on its
-    // line.
-    EXPECT_EQ(Headers(messages.Model(), Qt::Horizontal), QStringList({"Line", "Type", "Message"}));
+    // The messages: the conditions evaluated and the SUSPEND, each with its
+    // routine and line.
+    EXPECT_EQ(Headers(messages.Model(), Qt::Horizontal),
+              QStringList({"Routine", "Line", "Type", "Message"}));
     const QStringList suspends = MessagesOf(QStringLiteral("Suspend"));
     ASSERT_EQ(suspends.size(), 1) << Rows(messages.Model()).join(u'\n').toStdString();
-    EXPECT_TRUE(suspends[0].startsWith(QString::number(suspend + 1) + u'|'));
+    EXPECT_TRUE(suspends[0].startsWith(QStringLiteral("ORDER_LINES|%1|").arg(suspend + 1)));
     EXPECT_TRUE(
         MessagesOf(QStringLiteral("Message"))
-            .contains(QStringLiteral("%1|Message|Branching to IF.")
+            .contains(QStringLiteral("LINE_PRICE|%1|Message|Branching to IF.")
                           .arg(LineOf(*FWindow->Flow().FrameOf(QStringLiteral("LINE_PRICE")),
                                       QStringLiteral("IF (QTY")) +
                                1)))
@@ -252,7 +253,7 @@ TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResul
     Press(Qt::Key_F9);
     ASSERT_EQ(State(), TSessionState::Finished);
     EXPECT_EQ(MessagesOf(QStringLiteral("Loop")),
-              QStringList({QStringLiteral("%1|Loop|Loop executed 3 times.")
+              QStringList({QStringLiteral("ORDER_LINES|%1|Loop|Loop executed 3 times.")
                                .arg(LineOf(orderLines, QStringLiteral("FOR SELECT")) + 1)}));
     EXPECT_EQ(MessagesOf(QStringLiteral("Suspend")).size(), 3);
     results.tabProcedures->setCurrentIndex(1);
