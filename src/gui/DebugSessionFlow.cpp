@@ -238,7 +238,7 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
             FFirstFrame->memProcedure->setFocus();
     } catch (const std::exception& error) {
         HideWaitDialog();
-        FWindow.EnableDebugActions(FSession.IsDebugging());
+        FWindow.UpdateActions();
         ShowMessageWindow(StartErrorText(MessageOf(error)), TMessageImage::Error);
     }
 }
@@ -576,8 +576,6 @@ void TDebugSessionFlow::StateChanged(TSessionState state)
         // The stop and the end say where.
         break;
     }
-    FWindow.EnableDebugActions(state != TSessionState::Running &&
-                               state != TSessionState::NotDebugging);
 }
 
 void TDebugSessionFlow::Stopped(const TStopSnapshot& stop)
@@ -659,7 +657,7 @@ void TDebugSessionFlow::DebuggingStopped()
     CloseRoutineTabs();
     FWindow.frmVariables->ClearVariables();
     FWindow.frmCallStack->ShowCallStack({});
-    FWindow.EnableDebugActions(false);
+    FWindow.UpdateActions();
 }
 
 void TDebugSessionFlow::ConnectionLost(const QString& message)

@@ -66,7 +66,8 @@ struct TActionState
     bool SelectedDebuggable = false;
     // The selected node belongs to the database being debugged.
     bool SelectedOnDebugDatabase = false;
-    // The debug actions as EnableDebugActions left them.
+    // A routine is debugged and takes commands: no move runs and nothing
+    // waits for the server.
     bool DebugActions = false;
     // A routine is being debugged.
     bool Debugging = false;

@@ -773,7 +773,6 @@ void TfrmMain::ReleaseSession(const TDBRegistration* registration)
 void TfrmMain::StopDebugging()
 {
     FSession->Stop();
-    EnableDebugActions(false);
     UpdateActions();
 }
 
@@ -796,19 +795,6 @@ bool TfrmMain::RefuseWhileRunning()
     return true;
 }
 
-void TfrmMain::EnableDebugActions(bool enable)
-{
-    FDebugActions = enable;
-    // The wait cursor shows while a debugging cannot take commands.
-    const bool wait = !enable && FSession->IsDebugging();
-    if (wait && !FWaitCursorShown)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (!wait && FWaitCursorShown)
-        QApplication::restoreOverrideCursor();
-    FWaitCursorShown = wait;
-    UpdateActions();
-}
-
 TActionState TfrmMain::CurrentActionState() const
 {
     TActionState state;
@@ -817,8 +803,9 @@ TActionState TfrmMain::CurrentActionState() const
         state.SelectedDebuggable = IsDebuggableObject(*node);
         state.SelectedOnDebugDatabase = node->Registration == FDebugRegistration;
     }
-    state.DebugActions = FDebugActions;
     state.Debugging = FSession->IsDebugging();
+    state.DebugActions = state.Debugging && FSession->State() != TSessionState::Running &&
+                         !FSession->IsWaitingForServer();
     state.Running = FSession->State() == TSessionState::Running;
     state.CanMove = (FSession->State() == TSessionState::Idle ||
                      FSession->State() == TSessionState::Paused) &&
@@ -832,7 +819,15 @@ TActionState TfrmMain::CurrentActionState() const
 
 void TfrmMain::UpdateActions()
 {
-    FActions->Update(CurrentActionState());
+    const TActionState state = CurrentActionState();
+    FActions->Update(state);
+    // The wait cursor shows while a debugging cannot take commands.
+    const bool wait = state.Debugging && !state.DebugActions;
+    if (wait && !FWaitCursorShown)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!wait && FWaitCursorShown)
+        QApplication::restoreOverrideCursor();
+    FWaitCursorShown = wait;
     const TDBRegistration* registration = SelectedRegistration();
     Action(TActionId::aDBConnect)
         ->setText(registration && registration->IsConnected() ? DisconnectText : ConnectText);

@@ -104,10 +104,8 @@ public:
     // layout saved.
     void CloseWithoutAsking();
 
-    // Enables or disables the debug actions together; the wait cursor shows
-    // while they are off during a debugging.
-    void EnableDebugActions(bool enable);
-    // Sets every action's state by its rule.
+    // Sets every action's state by its rule, from the session's state; the
+    // wait cursor shows while a debugging cannot take commands.
     void UpdateActions();
 
     // The panels and tool bars, to show and hide (the View menu and the
@@ -200,7 +198,6 @@ private:
     TDebugSessionFlow* FFlow = nullptr;
     TDatabasesTreeModel* FDatabasesModel = nullptr;
     QPointer<TfrmWelcomeFrame> FWelcome;
-    bool FDebugActions = false;
     bool FWaitCursorShown = false;
     bool FLayoutRestored = false;
     bool FClosingUnasked = false;

@@ -469,7 +469,7 @@ TEST_F(MainWindowTest, QuittingAsksAndOnlyYesCloses)
     EXPECT_TRUE(QFile::exists(DataFolder() + QStringLiteral("DockingSettings.ini")));
 }
 
-TEST_F(MainWindowTest, TheDebugActionsAreEnabledTogetherAndTheCursorWaitsWhileTheyAreOff)
+TEST_F(MainWindowTest, TheDebugActionsFollowTheSessionAndTheCursorWaitsWhileTheyAreOff)
 {
     TDBRegistration* demo = RegisterDemo(QStringLiteral("Demo"));
     TfrmMain& window = OpenMainWindow();
@@ -485,37 +485,42 @@ TEST_F(MainWindowTest, TheDebugActionsAreEnabledTogetherAndTheCursorWaitsWhileTh
                                       TActionId::aDebugStop,
                                       TActionId::aDebugEvaluate,
                                       TActionId::aDebugAddWatch};
+    // Breakpoints and watches change while a move runs too.
+    const std::set<TActionId> whileRunning = {TActionId::aDebugToggleBreakpoint,
+                                              TActionId::aDebugAddWatch};
+    const auto expectAll = [&](bool enabled, const char* when, bool running = false) {
+        for (const TActionId id : debugActions)
+            EXPECT_EQ(Enabled(window, id), enabled || (running && whileRunning.count(id)))
+                << when << ": " << window.Action(id)->objectName().toStdString();
+    };
 
-    // The moves need a routine that can move: without a debugging they
-    // stay off while the others come on.
-    const std::set<TActionId> moves = {TActionId::aDebugRun, TActionId::aDebugRunToCursor,
-                                       TActionId::aDebugStepOver, TActionId::aDebugTraceInto,
-                                       TActionId::aDebugStepOut};
-    window.EnableDebugActions(true);
-    for (const TActionId id : debugActions)
-        EXPECT_EQ(Enabled(window, id), !moves.count(id))
-            << window.Action(id)->objectName().toStdString();
-    // Pause belongs to a run.
+    // Nothing debugged: off, and nothing to wait for.
+    expectAll(false, "not debugging");
     EXPECT_FALSE(Enabled(window, TActionId::aDebugPause));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
+    // Prepared, the routine can move.
     DoubleClick(TreeIndex({"Demo"}));
     window.BeginDebugSession(demo);
     window.Session().Prepare({TRoutineKind::Procedure, QStringLiteral("LINE_PRICE")});
-    window.EnableDebugActions(false);
-    for (const TActionId id : debugActions)
-        EXPECT_FALSE(Enabled(window, id)) << window.Action(id)->objectName().toStdString();
+    expectAll(true, "prepared");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // While a move runs the others wait, with the cursor; Pause is the
+    // run's.
+    window.Session().Start();
+    ASSERT_EQ(window.Session().State(), TSessionState::Running);
+    expectAll(false, "running", true);
+    EXPECT_TRUE(Enabled(window, TActionId::aDebugPause));
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    window.EnableDebugActions(true);
+    window.Session().WaitForStop();
+    expectAll(true, "paused");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    // Prepared, the routine can move.
-    for (const TActionId id : debugActions)
-        EXPECT_TRUE(Enabled(window, id)) << window.Action(id)->objectName().toStdString();
 
     // Stopping the debugging turns them off without a waiting cursor.
     window.StopDebugging();
-    EXPECT_FALSE(Enabled(window, TActionId::aDebugRun));
+    expectAll(false, "stopped");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(window.Session().IsDebugging());
 }
