@@ -35,7 +35,12 @@ QVariant TMessagesModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const TSessionMessage& message = FMessages[static_cast<std::size_t>(index.row())];
     if (role == Qt::ToolTipRole)
-        return message.Text;
+        return message.Routine.isEmpty() || message.Line < 0
+                   ? message.Text
+                   : QStringLiteral("%1 line %2: %3")
+                         .arg(message.Routine)
+                         .arg(message.Line + 1)
+                         .arg(message.Text);
     if (role == Qt::TextAlignmentRole && index.column() == LineColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
@@ -78,8 +83,6 @@ TfrmDebugMessagesFrame::TfrmDebugMessagesFrame(QWidget* parent)
     tvMessages->setRootIsDecorated(false);
     tvMessages->setUniformRowHeights(true);
     tvMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Messages of called routines come between the debugged one's.
-    tvMessages->header()->resizeSection(TMessagesModel::RoutineColumn, 100);
     tvMessages->header()->resizeSection(TMessagesModel::LineColumn, 40);
     tvMessages->header()->resizeSection(TMessagesModel::TypeColumn, 60);
     tvMessages->header()->resizeSection(TMessagesModel::MessageColumn, 320);

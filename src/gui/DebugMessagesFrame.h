@@ -22,10 +22,11 @@ class TMessagesModel : public QAbstractTableModel
 public:
     enum TColumn
     {
-        RoutineColumn = 0,
-        LineColumn = 1,
-        TypeColumn = 2,
-        MessageColumn = 3,
+        LineColumn = 0,
+        TypeColumn = 1,
+        MessageColumn = 2,
+        // Last: the text is what a narrow panel keeps in sight.
+        RoutineColumn = 3,
     };
 
     using QAbstractTableModel::QAbstractTableModel;

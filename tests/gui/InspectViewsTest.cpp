@@ -93,7 +93,7 @@ protected:
     {
         QStringList rows;
         for (const QString& row : Rows(FWindow->frmMessages->Model()))
-            if (row.section(u'|', 2, 2) == category)
+            if (row.section(u'|', 1, 1) == category)
                 rows << row;
         return rows;
     }
@@ -216,13 +216,14 @@ TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResul
     // The messages: the conditions evaluated and the SUSPEND, each with its
     // routine and line.
     EXPECT_EQ(Headers(messages.Model(), Qt::Horizontal),
-              QStringList({"Routine", "Line", "Type", "Message"}));
+              QStringList({"Line", "Type", "Message", "Routine"}));
     const QStringList suspends = MessagesOf(QStringLiteral("Suspend"));
     ASSERT_EQ(suspends.size(), 1) << Rows(messages.Model()).join(u'\n').toStdString();
-    EXPECT_TRUE(suspends[0].startsWith(QStringLiteral("ORDER_LINES|%1|").arg(suspend + 1)));
+    EXPECT_TRUE(suspends[0].startsWith(QString::number(suspend + 1) + u'|'));
+    EXPECT_TRUE(suspends[0].endsWith(QStringLiteral("|ORDER_LINES")));
     EXPECT_TRUE(
         MessagesOf(QStringLiteral("Message"))
-            .contains(QStringLiteral("LINE_PRICE|%1|Message|Branching to IF.")
+            .contains(QStringLiteral("%1|Message|Branching to IF.|LINE_PRICE")
                           .arg(LineOf(*FWindow->Flow().FrameOf(QStringLiteral("LINE_PRICE")),
                                       QStringLiteral("IF (QTY")) +
                                1)))
@@ -253,7 +254,7 @@ TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResul
     Press(Qt::Key_F9);
     ASSERT_EQ(State(), TSessionState::Finished);
     EXPECT_EQ(MessagesOf(QStringLiteral("Loop")),
-              QStringList({QStringLiteral("ORDER_LINES|%1|Loop|Loop executed 3 times.")
+              QStringList({QStringLiteral("%1|Loop|Loop executed 3 times.|ORDER_LINES")
                                .arg(LineOf(orderLines, QStringLiteral("FOR SELECT")) + 1)}));
     EXPECT_EQ(MessagesOf(QStringLiteral("Suspend")).size(), 3);
     results.tabProcedures->setCurrentIndex(1);
