@@ -108,8 +108,7 @@ void TfrmDebugEvaluate::UpdateButtons()
 {
     // While a move runs or the server is asked the session takes no
     // evaluation: the buttons wait.
-    const bool idle =
-        FSession.State() != TSessionState::Running && !FSession.IsWaitingForServer();
+    const bool idle = !FSession.IsBusy();
     EvalButton->setEnabled(idle);
     edNewValue->setEnabled(FCanModify && idle);
     ModifyButton->setEnabled(FCanModify && idle);

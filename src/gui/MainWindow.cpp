@@ -804,8 +804,7 @@ TActionState TfrmMain::CurrentActionState() const
         state.SelectedOnDebugDatabase = node->Registration == FDebugRegistration;
     }
     state.Debugging = FSession->IsDebugging();
-    state.DebugActions = state.Debugging && FSession->State() != TSessionState::Running &&
-                         !FSession->IsWaitingForServer();
+    state.DebugActions = state.Debugging && !FSession->IsBusy();
     state.Running = FSession->State() == TSessionState::Running;
     state.CanMove = (FSession->State() == TSessionState::Idle ||
                      FSession->State() == TSessionState::Paused) &&

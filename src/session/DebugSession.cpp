@@ -103,7 +103,7 @@ void TDebugSession::AskServer(const std::function<void()>& job)
         std::rethrow_exception(failure);
 }
 
-bool TDebugSession::EngineOnWorker() const
+bool TDebugSession::IsBusy() const
 {
     return State() == TSessionState::Running || IsWaitingForServer();
 }

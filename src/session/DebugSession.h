@@ -196,6 +196,10 @@ public:
     // (the worker asks the server); meanwhile every other command is refused
     // as while a move runs, and the readers give the last snapshots.
     bool IsWaitingForServer() const { return FWorkerJob.load() == TWorkerJob::Query; }
+    // A move runs or a call waits for the server: the worker may be using
+    // the engine, the readers give the last snapshots, and only what a
+    // running move takes (Pause, breakpoints, watches) is done.
+    bool IsBusy() const;
     // Processes the owner's events until no statement runs; returns the last
     // result.
     TSqlResult WaitForSql();
@@ -434,9 +438,6 @@ private:
     // Runs job on the worker and returns when it has, the owner's events
     // going on meanwhile; what job raises is raised here.
     void AskServer(const std::function<void()>& job);
-    // Whether the worker may be using the engine now (a move or AskServer):
-    // the owner then reads the last snapshots only.
-    bool EngineOnWorker() const;
     void SetState(TSessionState state);
     void ConnectionLost(const QString& message);
     // A command that reached the server found the connection gone: what is

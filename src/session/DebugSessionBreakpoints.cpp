@@ -220,7 +220,7 @@ void TDebugSession::ChangeBreakpoint(int id, int passCount, const QString& condi
 TBreakpointSnapshots TDebugSession::Breakpoints() const
 {
     // During a move the worker counts arrivals; the last snapshot stands.
-    if (EngineOnWorker() || !FDebugger)
+    if (IsBusy() || !FDebugger)
         return FBook.Items();
     return BuildBreakpoints();
 }

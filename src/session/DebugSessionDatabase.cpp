@@ -101,7 +101,7 @@ QStringList TDebugSession::OpenRoutines() const
 {
     // Trace Into opens routines on the worker; during a move the list of
     // the last stop stands.
-    if (EngineOnWorker())
+    if (IsBusy())
         return FOpenRoutines;
     return OpenRoutineNames();
 }

@@ -25,7 +25,7 @@ TDebugProcedure* TDebugSession::EvaluationRoutine() const
 
 TVariableSnapshots TDebugSession::Variables(int frame) const
 {
-    if (EngineOnWorker() || !FDebugger)
+    if (IsBusy() || !FDebugger)
         return frame == 0 ? FLastStop.Variables : TVariableSnapshots();
     if (frame < 0 || (frame > 0 && frame >= FDebugger->CallStack().Count()))
         Fail(TSessionFailure::BadInput,
@@ -55,7 +55,7 @@ TVariableSnapshot TDebugSession::AddVariable(const QString& routineName, const Q
 
 bool TDebugSession::SpecialVariable(int frame, const QString& name, std::int64_t& value) const
 {
-    if (EngineOnWorker() || !FDebugger || frame < 0 ||
+    if (IsBusy() || !FDebugger || frame < 0 ||
         frame >= FDebugger->CallStack().Count())
         return false;
     const TDebugProcedure* routine = FDebugger->CallStack().Items(frame)->RuntimeRoutine;
@@ -209,7 +209,7 @@ TEvaluation TDebugSession::Evaluate(const QString& expression, int frame)
 
 QString TDebugSession::HoverText(const QString& routine, const QString& name) const
 {
-    if (name.isEmpty() || !FDebugger || EngineOnWorker())
+    if (name.isEmpty() || !FDebugger || IsBusy())
         return QString();
     const TFrameSnapshots& frames = FLastStop.Frames;
     for (std::size_t frame = 0; frame < frames.size(); ++frame) {

@@ -1657,16 +1657,29 @@ TEST_F(SessionTest, EvaluationModeFromTheSettings)
 
 // --- a far server ---------------------------------------------------------------------
 
+// A server database with the schema, reached through a relay the test can
+// slow down or cut.
+struct TRelayedDatabase
+{
+    FbTest::TScratchDatabase Database{TAccess::Tcp};
+    TTcpRelay Relay{FbTest::Port()};
+
+    TRelayedDatabase() { FbTest::Execute(*Database.Connect(), Schema); }
+    QString DatabaseString() const
+    {
+        return FbTest::DatabaseString(TAccess::Tcp, Database.Path(), Relay.Port());
+    }
+};
+
 // With every packet held on its way, what asks the server waits on the
 // worker: the owner's events go on (a timer ticks), every other command is
 // refused meanwhile, and the answer is the server's.
 TEST_F(SessionTest, AskingAFarServerKeepsTheOwnerTurning)
 {
-    FbTest::TScratchDatabase database(TAccess::Tcp);
-    FbTest::Execute(*database.Connect(), Schema);
-    TTcpRelay relay(FbTest::Port());
+    TRelayedDatabase far;
+    TTcpRelay& relay = far.Relay;
     TDebugSession session;
-    session.Connect(Settings(FbTest::DatabaseString(TAccess::Tcp, database.Path(), relay.Port())));
+    session.Connect(Settings(far.DatabaseString()));
     Prepare(session, QStringLiteral("LOOP_SUM"), {{QStringLiteral("N"), QStringLiteral("3")}});
     Do(session, [&] { session.Start(); });
     Do(session, [&] { session.StepOver(); }); // I = 0
@@ -1749,11 +1762,10 @@ TEST_F(SessionTest, AskingAFarServerKeepsTheOwnerTurning)
 
 TEST_F(SessionTest, LostConnectionEndsInAClearState)
 {
-    FbTest::TScratchDatabase database(TAccess::Tcp);
-    FbTest::Execute(*database.Connect(), Schema);
-    TTcpRelay relay(FbTest::Port());
+    TRelayedDatabase far;
+    TTcpRelay& relay = far.Relay;
     TDebugSession session;
-    session.Connect(Settings(FbTest::DatabaseString(TAccess::Tcp, database.Path(), relay.Port())));
+    session.Connect(Settings(far.DatabaseString()));
     QStringList lost;
     QObject::connect(&session, &TDebugSession::connectionLost,
                      [&lost](const QString& message) { lost << message; });
