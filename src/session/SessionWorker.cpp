@@ -58,7 +58,11 @@ void TSessionWorker::Deliver(std::function<void()> f)
     }
     // A queued call reaches the owner's event loop from any thread; one
     // that finds the queue empty (taken with an earlier one) does nothing.
-    QMetaObject::invokeMethod(this, &TSessionWorker::TakeDeliveries, Qt::QueuedConnection);
+    // Called by name, the event is Qt's own making from end to end: a
+    // functor call would leave a slot object of ours for the owner to read,
+    // handed over through Qt's event queue, whose locks a thread checker
+    // does not see.
+    QMetaObject::invokeMethod(this, "TakeDeliveries", Qt::QueuedConnection);
 }
 
 void TSessionWorker::TakeDeliveries()

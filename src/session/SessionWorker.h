@@ -34,7 +34,7 @@ public:
     // for the owner's event loop.
     void Deliver(std::function<void()> f);
     // Runs what was handed over and not yet run.
-    void TakeDeliveries();
+    Q_INVOKABLE void TakeDeliveries();
 
 private:
     void Loop();
