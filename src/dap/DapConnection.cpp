@@ -1,6 +1,7 @@
 #include "dap/DapConnection.h"
 
 #include "support/Exceptions.h"
+#include "support/StandardOutput.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -368,16 +369,7 @@ void TDapConnection::Send(const QJsonObject& message)
     }
     if (FServer)
         return; // nobody is connected yet
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // the editor has gone; closed follows from the input
-        }
-        data += written;
-        left -= written;
-    }
+    // A write that fails means the editor has gone; closed follows from the
+    // input.
+    WriteToStandardOutput(bytes);
 }

@@ -2,7 +2,9 @@
 
 #include "app/DBRegistration.h"
 #include "app/InputValues.h"
+#include "dap/LaunchSchema.h"
 #include "engine/DebugRoutines.h"
+#include "session/JsonInputs.h"
 #include "session/Registrations.h"
 #include "support/TerminationSignals.h"
 #include "tokenizer/SQLTokenizer.h"
@@ -47,32 +49,6 @@ public:
 QString Text(const QJsonObject& object, const char* key)
 {
     return object.value(QLatin1String(key)).toString();
-}
-
-// A launch value as the text the session takes: a JSON string is a text
-// (quoted here), numbers, TRUE, FALSE and null are what they are, and
-// {"sql": "..."} is written as SQL (DEFAULT, DATE '2024-01-31', ...).
-QString InputText(const QString& name, const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("NULL");
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case QJsonValue::Double:
-        return value.toVariant().toString();
-    case QJsonValue::String:
-        return QuoteText(value.toString());
-    case QJsonValue::Object:
-        if (value.toObject().value(QLatin1String("sql")).isString())
-            return value.toObject().value(QLatin1String("sql")).toString();
-        break;
-    default:
-        break;
-    }
-    Refuse(QStringLiteral("The value of %1 is neither a text, a number, true, false, null nor "
-                          "{\"sql\": \"...\"}.")
-               .arg(name));
 }
 
 // Lines compared without what editors and servers treat differently: line
@@ -472,6 +448,13 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
 {
     if (FLaunched)
         Refuse(QStringLiteral("A debugging is launched already."));
+    // The operation is taken in any case, as it always was; the schema
+    // names it in lower case for the editors.
+    QJsonObject checked = arguments;
+    if (checked.value(QLatin1String("operation")).isString())
+        checked.insert(QStringLiteral("operation"), Text(arguments, "operation").toLower());
+    if (const QString problem = LaunchArgumentsProblem(checked); !problem.isEmpty())
+        Refuse(problem);
     TConnectionSettings settings;
     settings.Database = Text(arguments, "database");
     settings.User = arguments.contains(QLatin1String("user")) ? Text(arguments, "user")
@@ -497,20 +480,14 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
             (trigger.isEmpty() ? 0 : 1) !=
         1)
         Refuse(QStringLiteral("Give one \"procedure\", \"function\" or \"trigger\" to debug."));
-    TInputTexts inputs;
-    const QJsonObject given = arguments.value(QLatin1String("inputs")).toObject();
-    for (auto item = given.begin(); item != given.end(); ++item)
-        inputs.emplace_back(item.key(), InputText(item.key(), item.value()));
     TTriggerOperation operation = TTriggerOperation::Insert;
-    if (!trigger.isEmpty()) {
+    if (!trigger.isEmpty())
         operation = ParseTriggerOperation(Text(arguments, "operation"));
-        for (const char* context : {"old", "new"}) {
-            const QJsonObject row = arguments.value(QLatin1String(context)).toObject();
-            for (auto item = row.begin(); item != row.end(); ++item)
-                inputs.emplace_back(QString::fromLatin1(context).toUpper() + u'.' + item.key(),
-                                    InputText(item.key(), item.value()));
-        }
-    }
+    const QJsonObject none;
+    const TInputTexts inputs = JsonInputTexts(
+        arguments.value(QLatin1String("inputs")).toObject(),
+        trigger.isEmpty() ? none : arguments.value(QLatin1String("old")).toObject(),
+        trigger.isEmpty() ? none : arguments.value(QLatin1String("new")).toObject());
     FStopOnEntry = arguments.value(QLatin1String("stopOnEntry")).toBool(false);
     FNoDebug = arguments.value(QLatin1String("noDebug")).toBool(false);
     FTraceInto = arguments.value(QLatin1String("traceInto")).toBool(false);

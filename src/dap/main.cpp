@@ -1,13 +1,16 @@
 // tamrin-dap: the Debug Adapter Protocol server of Tamrin. An editor starts
 // it and speaks DAP over its standard input and output, or, with --port N,
-// connects to 127.0.0.1:N.
+// connects to 127.0.0.1:N. --print-launch-schema prints the launch
+// arguments it takes as a JSON Schema, for an editor's configuration.
 
 #include "app/DataFolder.h"
 #include "dap/DapConnection.h"
 #include "dap/DapServer.h"
+#include "dap/LaunchSchema.h"
 #include "support/TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QTextStream>
 
 #include <csignal>
@@ -15,9 +18,10 @@
 namespace {
 
 const char* const Usage =
-    "Usage: tamrin-dap [--port N]\n"
+    "Usage: tamrin-dap [--port N | --print-launch-schema]\n"
     "  Speaks the Debug Adapter Protocol over the standard input and output,\n"
-    "  or with --port N on 127.0.0.1:N for an editor that attaches.\n";
+    "  or with --port N on 127.0.0.1:N for an editor that attaches.\n"
+    "  --print-launch-schema prints the launch arguments as a JSON Schema.\n";
 
 } // namespace
 
@@ -33,6 +37,10 @@ int main(int argc, char* argv[])
     TTerminationSignals termination;
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
+    if (args == QStringList{QStringLiteral("--print-launch-schema")}) {
+        QTextStream(stdout) << QJsonDocument(LaunchSchema()).toJson();
+        return 0;
+    }
     MoveEarlierDataFiles();
 
     std::unique_ptr<TDapConnection> connection;

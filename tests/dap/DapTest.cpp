@@ -762,11 +762,17 @@ TEST_F(DapTest, TriggerWithItsRowsCommittedOnlyWhenAsked)
 }
 
 // A launch that cannot be done is answered with an error and the program
-// goes on: the next launch works.
+// goes on: the next launch works. An argument of the wrong JSON type is
+// refused by name; arguments the adapter does not know (an editor's own)
+// are let be.
 TEST_F(DapTest, BadLaunchesAreAnsweredWithErrors)
 {
-    QJsonObject wrongPassword = OnServer(QStringLiteral("SPIN"), {});
-    wrongPassword[QStringLiteral("password")] = QStringLiteral("not the password");
+    const auto with = [](QJsonObject launch, const char* key, const QJsonValue& value) {
+        launch.insert(QLatin1String(key), value);
+        return launch;
+    };
+    const QJsonObject wrongPassword =
+        with(OnServer(QStringLiteral("SPIN"), {}), "password", QStringLiteral("not the password"));
     const struct
     {
         const char* Name;
@@ -779,6 +785,18 @@ TEST_F(DapTest, BadLaunchesAreAnsweredWithErrors)
         {"unknown input", Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("NOPE"), 1}}),
          "NOPE"},
         {"no routine", QJsonObject{{QStringLiteral("database"), DemoPath}}, "procedure"},
+        {"a text for a flag",
+         with(Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("ORDER_ID"), 1}}),
+              "stopOnEntry", QStringLiteral("yes")),
+         "\"stopOnEntry\" must be true or false, not a text"},
+        {"an array for an input",
+         Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("ORDER_ID"), QJsonArray{1}}}),
+         "\"inputs.ORDER_ID\" must be a text, a number, true or false, null or an object, not "
+         "an array"},
+        {"a number for SQL",
+         Demo(QStringLiteral("ORDER_LINES"),
+              {{QStringLiteral("ORDER_ID"), QJsonObject{{QStringLiteral("sql"), 1}}}}),
+         "\"inputs.ORDER_ID.sql\" must be a text"},
     };
     TDapClient client(Home->path());
     client.Body(QStringLiteral("initialize"));
@@ -789,9 +807,14 @@ TEST_F(DapTest, BadLaunchesAreAnsweredWithErrors)
         EXPECT_TRUE(response[u"message"].toString().contains(QString::fromLatin1(test.Says)))
             << Dump(response).toStdString();
     }
-    client.Body(QStringLiteral("launch"),
-                Demo(QStringLiteral("LINE_PRICE"),
-                     {{QStringLiteral("PRODUCT_ID"), 1}, {QStringLiteral("QTY"), 2}}));
+    QJsonObject asAnEditorSends =
+        Demo(QStringLiteral("LINE_PRICE"),
+             {{QStringLiteral("PRODUCT_ID"), 1}, {QStringLiteral("QTY"), 2}});
+    asAnEditorSends.insert(QStringLiteral("type"), QStringLiteral("tamrin"));
+    asAnEditorSends.insert(QStringLiteral("request"), QStringLiteral("launch"));
+    asAnEditorSends.insert(QStringLiteral("name"), QStringLiteral("LINE_PRICE"));
+    asAnEditorSends.insert(QStringLiteral("__sessionId"), QStringLiteral("a5c1"));
+    client.Body(QStringLiteral("launch"), asAnEditorSends);
     client.Body(QStringLiteral("configurationDone"));
     client.Event(QStringLiteral("terminated"));
     EXPECT_TRUE(client.Output(QStringLiteral("stdout")).contains(QStringLiteral("AMOUNT = 0.24")));
