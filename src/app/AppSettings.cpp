@@ -27,3 +27,17 @@ TEvaluationMode ReadEvaluationMode(QString& problem)
                   .arg(ModeKey, SettingsFileName());
     return DefaultMode;
 }
+
+TAssistantPermissions ReadAssistantPermissions()
+{
+    const QSettings settings(SettingsFileName(), QSettings::IniFormat);
+    const auto allowed = [&settings](const char* key) {
+        const QString value = settings.value(QLatin1String(key)).toString().trimmed().toLower();
+        return value == QLatin1String("true") || value == QLatin1String("1") ||
+               value == QLatin1String("yes") || value == QLatin1String("on");
+    };
+    TAssistantPermissions permissions;
+    permissions.Commit = allowed("Assistants/AllowCommit");
+    permissions.Sql = allowed("Assistants/AllowSql");
+    return permissions;
+}

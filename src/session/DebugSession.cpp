@@ -185,9 +185,9 @@ void TDebugSession::RequireStartValues() const
 
 // --- preparing ----------------------------------------------------------------------
 
-void TDebugSession::Prepare(const TRoutineRef& routine)
+IDebugRoutineSource* TDebugSession::FindSource(const TRoutineRef& routine) const
 {
-    RequireNothingDebugged();
+    RequireConnected();
     if (routine.Kind != TRoutineKind::Trigger) {
         const bool function = routine.Kind == TRoutineKind::Function;
         IDebugRoutineSource* source =
@@ -197,13 +197,29 @@ void TDebugSession::Prepare(const TRoutineRef& routine)
             Fail(TSessionFailure::UnknownRoutine,
                  QStringLiteral("The database has no %1 %2.")
                      .arg(RoutineKindName(routine.Kind), routine.Name));
-        Prepare(source, routine.Kind, TTriggerOperation::Insert);
-        return;
+        return source;
     }
     IDebugRoutineSource* source = FCatalog->FindTrigger(routine.Name);
     if (!source)
         Fail(TSessionFailure::UnknownRoutine,
              QStringLiteral("The database has no trigger %1.").arg(routine.Name));
+    return source;
+}
+
+QString TDebugSession::RoutineText(const TRoutineRef& routine) const
+{
+    RequireNotRunning();
+    return FindSource(routine)->DebugSource();
+}
+
+void TDebugSession::Prepare(const TRoutineRef& routine)
+{
+    RequireNothingDebugged();
+    IDebugRoutineSource* source = FindSource(routine);
+    if (routine.Kind != TRoutineKind::Trigger) {
+        Prepare(source, routine.Kind, TTriggerOperation::Insert);
+        return;
+    }
     auto* trigger = dynamic_cast<IDBW_Trigger*>(
         FSchema->GetObjectList(ObjectTypes::Trigger).FindByName(source->Name(), QString(), false));
     // A trigger that never fires on the operation would be debugged for

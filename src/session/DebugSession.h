@@ -86,6 +86,10 @@ public:
     // another routine is debugged. A function's inputs are set as a
     // procedure's; what it returns is its output called RETURN.
     void Prepare(const TRoutineRef& routine);
+    // The source of a routine as the database keeps it (what follows AS),
+    // whether or not it is debugged. Raises UnknownRoutine, Refused while
+    // a move runs.
+    QString RoutineText(const TRoutineRef& routine) const;
     // Whether name (as a listing gives it) is a stored function rather than
     // a procedure; false while not connected.
     bool IsFunction(const QString& name) const;
@@ -367,6 +371,8 @@ private:
     void RequireStartValues() const;
     void RequireNothingDebugged() const;
 
+    // The routine's source object; raises UnknownRoutine.
+    IDebugRoutineSource* FindSource(const TRoutineRef& routine) const;
     void Prepare(IDebugRoutineSource* source, TRoutineKind kind, TTriggerOperation operation);
     void HookDebugger();
     // The results of routine, made when it has none yet.
