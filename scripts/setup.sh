@@ -20,6 +20,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev qtkeychain-qt6-dev libedit-dev
   firebird3.0-server firebird3.0-utils firebird-dev firebird3.0-examples
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libclang-rt-14-dev python3 ccache
+  desktop-file-utils appstream groff-base file
 )
 
 missing=()
