@@ -46,14 +46,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$created_policy" -eq 0 ] || $SUDO rm -f "$policy"
 fi
 
-# The outside protocol check of tamrin-dap runs on Node with packages of
-# its own; they come from its lock file.
-conformance="$here/../tests/dap/conformance"
-if command -v npm >/dev/null && [ ! -d "$conformance/node_modules" ]; then
-  echo "setup: installing the packages of the adapter's protocol check"
-  npm ci --prefix "$conformance" --no-audit --no-fund ||
-    echo "setup: npm ci failed; ctest skips the adapter's protocol check" >&2
-fi
+# The outside checks of tamrin-dap (the protocol) and tamrin-mcp (the
+# official client library) run on Node with packages of their own; they
+# come from their lock files.
+for check in dap/conformance mcp/sdk; do
+  folder="$here/../tests/$check"
+  if command -v npm >/dev/null && [ ! -d "$folder/node_modules" ]; then
+    echo "setup: installing the packages of tests/$check"
+    npm ci --prefix "$folder" --no-audit --no-fund ||
+      echo "setup: npm ci failed; ctest skips the check in tests/$check" >&2
+  fi
+done
 
 [ "$with_server" -eq 1 ] || exit 0
 

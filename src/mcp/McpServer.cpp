@@ -26,7 +26,7 @@ namespace {
 // with initialize, newest first.
 const QString ModernRevision = QStringLiteral("2026-07-28");
 const QStringList InitializeRevisions{QStringLiteral("2025-11-25"), QStringLiteral("2025-06-18"),
-                                      QStringLiteral("2025-03-26")};
+                                      QStringLiteral("2025-03-26"), QStringLiteral("2024-11-05")};
 const QString VersionKey = QStringLiteral("io.modelcontextprotocol/protocolVersion");
 const QString ServerInfoKey = QStringLiteral("io.modelcontextprotocol/serverInfo");
 const QString UriScheme = QStringLiteral("tamrin");
@@ -244,17 +244,17 @@ QJsonObject RoutineArguments(bool commit)
     QJsonObject properties{
         {QStringLiteral("database"), DatabaseArgument()},
         {QStringLiteral("procedure"),
-         Type("string", QStringLiteral("A stored procedure (a package's as PACKAGE.NAME).")) },
+         Type("string", QStringLiteral("A stored procedure (a package's as PACKAGE.NAME)."))},
         {QStringLiteral("function"),
-         Type("string", QStringLiteral("A stored function (a package's as PACKAGE.NAME).")) },
+         Type("string", QStringLiteral("A stored function (a package's as PACKAGE.NAME)."))},
         {QStringLiteral("trigger"), Type("string", QStringLiteral("A trigger."))},
         {QStringLiteral("operation"),
-         QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                     {QStringLiteral("enum"),
-                      QJsonArray{QStringLiteral("insert"), QStringLiteral("update"),
-                                 QStringLiteral("delete")}},
-                     {QStringLiteral("description"),
-                      QStringLiteral("The operation a trigger fires for (default insert).")}}},
+         QJsonObject{
+             {QStringLiteral("type"), QStringLiteral("string")},
+             {QStringLiteral("enum"), QJsonArray{QStringLiteral("insert"), QStringLiteral("update"),
+                                                 QStringLiteral("delete")}},
+             {QStringLiteral("description"),
+              QStringLiteral("The operation a trigger fires for (default insert).")}}},
         {QStringLiteral("inputs"),
          ValuesArgument(QStringLiteral("Input parameters by name; an input left out is NULL."))},
         {QStringLiteral("old"), ValuesArgument(QStringLiteral("A trigger's OLD row by column."))},
@@ -273,13 +273,12 @@ QJsonObject RoutineArguments(bool commit)
                                                          "without an exception (default false: "
                                                          "rolled back).")));
     QJsonObject schema = Schema(properties, {QStringLiteral("database")});
-    schema.insert(QStringLiteral("oneOf"),
-                  QJsonArray{QJsonObject{{QStringLiteral("required"),
-                                          QJsonArray{QStringLiteral("procedure")}}},
-                             QJsonObject{{QStringLiteral("required"),
-                                          QJsonArray{QStringLiteral("function")}}},
-                             QJsonObject{{QStringLiteral("required"),
-                                          QJsonArray{QStringLiteral("trigger")}}}});
+    schema.insert(
+        QStringLiteral("oneOf"),
+        QJsonArray{
+            QJsonObject{{QStringLiteral("required"), QJsonArray{QStringLiteral("procedure")}}},
+            QJsonObject{{QStringLiteral("required"), QJsonArray{QStringLiteral("function")}}},
+            QJsonObject{{QStringLiteral("required"), QJsonArray{QStringLiteral("trigger")}}}});
     return schema;
 }
 
@@ -290,9 +289,8 @@ QJsonObject Tool(const QString& name, const QString& title, const QString& descr
             {QStringLiteral("title"), title},
             {QStringLiteral("description"), description},
             {QStringLiteral("inputSchema"), schema},
-            {QStringLiteral("annotations"),
-             QJsonObject{{QStringLiteral("readOnlyHint"), readOnly},
-                         {QStringLiteral("openWorldHint"), false}}}};
+            {QStringLiteral("annotations"), QJsonObject{{QStringLiteral("readOnlyHint"), readOnly},
+                                                        {QStringLiteral("openWorldHint"), false}}}};
 }
 
 QJsonObject WithSession(QJsonObject properties, const QStringList& required = {})
@@ -568,16 +566,16 @@ QJsonObject TMcpServer::Dispatch(const QString& method, const QJsonObject& param
     if (method == QLatin1String("resources/templates/list"))
         return cacheable(
             {{QStringLiteral("resourceTemplates"),
-              QJsonArray{QJsonObject{
-                  {QStringLiteral("uriTemplate"),
-                   UriScheme + QStringLiteral("://{database}/{kind}/{name}")},
-                  {QStringLiteral("name"), QStringLiteral("routine-source")},
-                  {QStringLiteral("title"), QStringLiteral("Routine source")},
-                  {QStringLiteral("description"),
-                   QStringLiteral("The source of a procedure, function or trigger of a "
-                                  "registered database; kind is procedure, function or "
-                                  "trigger.")},
-                  {QStringLiteral("mimeType"), QStringLiteral("text/x-sql")}}}}});
+              QJsonArray{
+                  QJsonObject{{QStringLiteral("uriTemplate"),
+                               UriScheme + QStringLiteral("://{database}/{kind}/{name}")},
+                              {QStringLiteral("name"), QStringLiteral("routine-source")},
+                              {QStringLiteral("title"), QStringLiteral("Routine source")},
+                              {QStringLiteral("description"),
+                               QStringLiteral("The source of a procedure, function or trigger of a "
+                                              "registered database; kind is procedure, function or "
+                                              "trigger.")},
+                              {QStringLiteral("mimeType"), QStringLiteral("text/x-sql")}}}}});
     if (method == QLatin1String("resources/read"))
         return cacheable(ReadResource(params, modern));
     throw EJsonRpcError(MethodNotFound, QStringLiteral("Method not found: %1").arg(method));
@@ -655,10 +653,9 @@ QJsonArray TMcpServer::ToolList() const
                      {QStringLiteral("name"), Type("string", QStringLiteral("The routine."))},
                      {QStringLiteral("kind"),
                       QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                                  {QStringLiteral("enum"),
-                                   QJsonArray{QStringLiteral("procedure"),
-                                              QStringLiteral("function"),
-                                              QStringLiteral("trigger")}},
+                                  {QStringLiteral("enum"), QJsonArray{QStringLiteral("procedure"),
+                                                                      QStringLiteral("function"),
+                                                                      QStringLiteral("trigger")}},
                                   {QStringLiteral("description"),
                                    QStringLiteral("Which kind of routine (default: the "
                                                   "procedure, else the function, else the "
@@ -672,87 +669,88 @@ QJsonArray TMcpServer::ToolList() const
                             "messages. What it did is rolled back") +
                  (commit ? QStringLiteral(" unless commit is true.") : QStringLiteral(".")),
              RoutineArguments(commit), !commit),
-        Tool(QStringLiteral("debug_start"), QStringLiteral("Start debugging a routine"),
-             QStringLiteral("Opens a debugging session for a routine and starts it: it stops "
-                            "before the first statement, or with stopOnEntry false at the "
-                            "first breakpoint. Gives the session's id and where execution "
-                            "stands. Several sessions may be open at once."),
-             [] {
-                 QJsonObject schema = RoutineArguments(false);
-                 QJsonObject properties = schema.value(QLatin1String("properties")).toObject();
-                 properties.insert(
-                     QStringLiteral("stopOnEntry"),
-                     Type("boolean", QStringLiteral("Stop before the first statement (default "
-                                                    "true); else run to the first breakpoint.")));
-                 QJsonObject breakpoint = Schema(
-                     {{QStringLiteral("line"),
-                       Type("integer", QStringLiteral("A line of the routine, from 1."))},
-                      {QStringLiteral("routine"),
-                       Type("string", QStringLiteral("Another routine it calls (default: the "
-                                                     "debugged one)."))},
-                      {QStringLiteral("condition"),
-                       Type("string", QStringLiteral("Stop only when this SQL condition is "
-                                                     "true."))},
-                      {QStringLiteral("passCount"),
-                       Type("integer", QStringLiteral("Stop on every N-th arrival."))}},
-                     {QStringLiteral("line")});
-                 properties.insert(QStringLiteral("breakpoints"),
-                                   QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
-                                               {QStringLiteral("items"), breakpoint}});
-                 properties.insert(
-                     QStringLiteral("stopOnException"),
-                     QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                                 {QStringLiteral("enum"),
-                                  QJsonArray{QStringLiteral("none"), QStringLiteral("user"),
-                                             QStringLiteral("all")}},
-                                 {QStringLiteral("description"),
-                                  QStringLiteral("Stop where an exception is raised, before "
-                                                 "its handler: user exceptions, all errors, or "
-                                                 "none (default).")}});
-                 schema.insert(QStringLiteral("properties"), properties);
-                 return schema;
-             }(),
-             true),
-        Tool(QStringLiteral("debug_step"), QStringLiteral("Step or run a debugging"),
-             QStringLiteral("Moves a debugging session: over (the next statement; calls run "
-                            "whole), into (into a called procedure), out (to the caller), "
-                            "continue (to a breakpoint or the end), to_line (to a line). Gives "
-                            "where it stopped, the variables there, the new messages and rows, "
-                            "and how the routine ended when it did."),
-             WithSession({{QStringLiteral("action"),
-                           QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                                       {QStringLiteral("enum"),
-                                        QJsonArray{QStringLiteral("over"), QStringLiteral("into"),
-                                                   QStringLiteral("out"),
-                                                   QStringLiteral("continue"),
-                                                   QStringLiteral("to_line")}}}},
-                          {QStringLiteral("line"),
-                           Type("integer", QStringLiteral("For to_line: the line, from 1."))},
-                          {QStringLiteral("routine"),
-                           Type("string", QStringLiteral("For to_line: the routine (default: "
-                                                         "the current one)."))},
-                          {QStringLiteral("timeoutSeconds"),
-                           QJsonObject{{QStringLiteral("type"), QStringLiteral("integer")},
-                                       {QStringLiteral("minimum"), 1},
-                                       {QStringLiteral("description"),
-                                        QStringLiteral("Pause a move that takes longer "
-                                                       "(default 60).")}}}},
-                         {QStringLiteral("action")}),
-             true),
+        Tool(
+            QStringLiteral("debug_start"), QStringLiteral("Start debugging a routine"),
+            QStringLiteral("Opens a debugging session for a routine and starts it: it stops "
+                           "before the first statement, or with stopOnEntry false at the "
+                           "first breakpoint. Gives the session's id and where execution "
+                           "stands. Several sessions may be open at once."),
+            [] {
+                QJsonObject schema = RoutineArguments(false);
+                QJsonObject properties = schema.value(QLatin1String("properties")).toObject();
+                properties.insert(
+                    QStringLiteral("stopOnEntry"),
+                    Type("boolean", QStringLiteral("Stop before the first statement (default "
+                                                   "true); else run to the first breakpoint.")));
+                QJsonObject breakpoint =
+                    Schema({{QStringLiteral("line"),
+                             Type("integer", QStringLiteral("A line of the routine, from 1."))},
+                            {QStringLiteral("routine"),
+                             Type("string", QStringLiteral("Another routine it calls (default: the "
+                                                           "debugged one)."))},
+                            {QStringLiteral("condition"),
+                             Type("string", QStringLiteral("Stop only when this SQL condition is "
+                                                           "true."))},
+                            {QStringLiteral("passCount"),
+                             Type("integer", QStringLiteral("Stop on every N-th arrival."))}},
+                           {QStringLiteral("line")});
+                properties.insert(QStringLiteral("breakpoints"),
+                                  QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
+                                              {QStringLiteral("items"), breakpoint}});
+                properties.insert(
+                    QStringLiteral("stopOnException"),
+                    QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                                {QStringLiteral("enum"),
+                                 QJsonArray{QStringLiteral("none"), QStringLiteral("user"),
+                                            QStringLiteral("all")}},
+                                {QStringLiteral("description"),
+                                 QStringLiteral("Stop where an exception is raised, before "
+                                                "its handler: user exceptions, all errors, or "
+                                                "none (default).")}});
+                schema.insert(QStringLiteral("properties"), properties);
+                return schema;
+            }(),
+            true),
+        Tool(
+            QStringLiteral("debug_step"), QStringLiteral("Step or run a debugging"),
+            QStringLiteral("Moves a debugging session: over (the next statement; calls run "
+                           "whole), into (into a called procedure), out (to the caller), "
+                           "continue (to a breakpoint or the end), to_line (to a line). Gives "
+                           "where it stopped, the variables there, the new messages and rows, "
+                           "and how the routine ended when it did."),
+            WithSession({{QStringLiteral("action"),
+                          QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
+                                      {QStringLiteral("enum"),
+                                       QJsonArray{QStringLiteral("over"), QStringLiteral("into"),
+                                                  QStringLiteral("out"), QStringLiteral("continue"),
+                                                  QStringLiteral("to_line")}}}},
+                         {QStringLiteral("line"),
+                          Type("integer", QStringLiteral("For to_line: the line, from 1."))},
+                         {QStringLiteral("routine"),
+                          Type("string", QStringLiteral("For to_line: the routine (default: "
+                                                        "the current one)."))},
+                         {QStringLiteral("timeoutSeconds"),
+                          QJsonObject{{QStringLiteral("type"), QStringLiteral("integer")},
+                                      {QStringLiteral("minimum"), 1},
+                                      {QStringLiteral("description"),
+                                       QStringLiteral("Pause a move that takes longer "
+                                                      "(default 60).")}}}},
+                        {QStringLiteral("action")}),
+            true),
         Tool(QStringLiteral("debug_set_breakpoint"), QStringLiteral("Set a breakpoint"),
              QStringLiteral("Sets or changes a breakpoint; on a line where no statement begins "
                             "it goes to the next statement. Gives its id."),
-             WithSession({{QStringLiteral("line"),
-                           Type("integer", QStringLiteral("The line, from 1."))},
-                          {QStringLiteral("routine"),
-                           Type("string", QStringLiteral("The routine (default: the current "
-                                                         "one)."))},
-                          {QStringLiteral("condition"),
-                           Type("string", QStringLiteral("Stop only when this SQL condition is "
-                                                         "true."))},
-                          {QStringLiteral("passCount"),
-                           Type("integer", QStringLiteral("Stop on every N-th arrival."))}},
-                         {QStringLiteral("line")}),
+             WithSession(
+                 {{QStringLiteral("line"), Type("integer", QStringLiteral("The line, from 1."))},
+                  {QStringLiteral("routine"),
+                   Type("string", QStringLiteral("The routine (default: the current "
+                                                 "one)."))},
+                  {QStringLiteral("condition"),
+                   Type("string", QStringLiteral("Stop only when this SQL condition is "
+                                                 "true."))},
+                  {QStringLiteral("passCount"),
+                   Type("integer", QStringLiteral("Stop on every N-th arrival."))}},
+                 {QStringLiteral("line")}),
              true),
         Tool(QStringLiteral("debug_remove_breakpoint"), QStringLiteral("Remove a breakpoint"),
              QStringLiteral("Removes a breakpoint by its id."),
@@ -783,11 +781,11 @@ QJsonArray TMcpServer::ToolList() const
                  (commit ? QStringLiteral(" unless commit is true (the routine must have ended "
                                           "without an exception).")
                          : QStringLiteral(".")),
-             WithSession(commit ? QJsonObject{{QStringLiteral("commit"),
-                                               Type("boolean",
-                                                    QStringLiteral("Commit instead of rolling "
-                                                                   "back."))}}
-                                : QJsonObject{}),
+             WithSession(
+                 commit ? QJsonObject{{QStringLiteral("commit"),
+                                       Type("boolean", QStringLiteral("Commit instead of rolling "
+                                                                      "back."))}}
+                        : QJsonObject{}),
              !commit)};
     if (FPermissions.Sql)
         tools.append(Tool(
@@ -871,10 +869,10 @@ QJsonObject TMcpServer::CallTool(const QJsonObject& params)
     }
     // The text a model reads: the source itself for a routine, else the
     // structured result as JSON.
-    const QString text = structured.contains(QLatin1String("numberedSource"))
-                             ? structured.value(QLatin1String("numberedSource")).toString()
-                             : QString::fromUtf8(QJsonDocument(structured).toJson(
-                                   QJsonDocument::Indented));
+    const QString text =
+        structured.contains(QLatin1String("numberedSource"))
+            ? structured.value(QLatin1String("numberedSource")).toString()
+            : QString::fromUtf8(QJsonDocument(structured).toJson(QJsonDocument::Indented));
     return {{QStringLiteral("content"),
              QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
                                     {QStringLiteral("text"), text}}}},
@@ -936,10 +934,10 @@ QJsonObject TMcpServer::ReadResource(const QJsonObject& params, bool modern)
     try {
         text = Browser(alias).RoutineText({KindOfName(kind), path.value(1)});
     } catch (const std::exception& error) {
-        throw EJsonRpcError(notFound,
-                            QStringLiteral("Resource not found: %1 (%2)")
-                                .arg(uri, ErrorMessageText(error)),
-                            QJsonObject{{QStringLiteral("uri"), uri}});
+        throw EJsonRpcError(
+            notFound,
+            QStringLiteral("Resource not found: %1 (%2)").arg(uri, ErrorMessageText(error)),
+            QJsonObject{{QStringLiteral("uri"), uri}});
     }
     return {{QStringLiteral("contents"),
              QJsonArray{QJsonObject{{QStringLiteral("uri"), uri},
@@ -984,11 +982,10 @@ QJsonObject TMcpServer::ListDatabases(const QJsonObject&)
     TDBRegistrationManager& registrations = TDBRegistrationManager::Instance();
     for (int i = 0; i < registrations.Count(); ++i) {
         TDBRegistration* registration = registrations.Items(i);
-        QJsonObject item{
-            {QStringLiteral("alias"), registration->Alias()},
-            {QStringLiteral("database"),
-             registration->ConnectionSpec(QString(), QString()).DatabaseString()},
-            {QStringLiteral("user"), registration->Properties().UserName()}};
+        QJsonObject item{{QStringLiteral("alias"), registration->Alias()},
+                         {QStringLiteral("database"),
+                          registration->ConnectionSpec(QString(), QString()).DatabaseString()},
+                         {QStringLiteral("user"), registration->Properties().UserName()}};
         if (!registration->Description().isEmpty())
             item.insert(QStringLiteral("description"), registration->Description());
         databases.append(item);
@@ -1036,8 +1033,7 @@ QJsonObject TMcpServer::ReadRoutine(const QJsonObject& arguments)
                 {QStringLiteral("uri"), RoutineUri(alias, kind, name)},
                 {QStringLiteral("source"), text},
                 {QStringLiteral("numberedSource"),
-                 QStringLiteral("%1 %2 of %3, lines numbered from 1:\n")
-                         .arg(kind, name, alias) +
+                 QStringLiteral("%1 %2 of %3, lines numbered from 1:\n").arg(kind, name, alias) +
                      NumberedSource(text)}};
     }
     Refuse(QStringLiteral("The database %1 has no procedure, function or trigger %2.")
@@ -1065,10 +1061,9 @@ std::unique_ptr<TDebugSession> TMcpServer::Prepared(const QJsonObject& arguments
         (arguments.contains(QLatin1String("old")) || arguments.contains(QLatin1String("new")) ||
          arguments.contains(QLatin1String("operation"))))
         Refuse(QStringLiteral("operation, old and new are for a trigger."));
-    const TInputTexts inputs =
-        JsonInputTexts(arguments.value(QLatin1String("inputs")).toObject(),
-                       arguments.value(QLatin1String("old")).toObject(),
-                       arguments.value(QLatin1String("new")).toObject());
+    const TInputTexts inputs = JsonInputTexts(arguments.value(QLatin1String("inputs")).toObject(),
+                                              arguments.value(QLatin1String("old")).toObject(),
+                                              arguments.value(QLatin1String("new")).toObject());
     auto session = std::make_unique<TDebugSession>();
     session->Connect(ConnectionOf(alias));
     // The client library takes the termination signals at its first
@@ -1087,9 +1082,8 @@ bool TMcpServer::WaitForMove(TDebugSession& session, const QJsonObject& argument
     bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &session, [&session, &timedOut] {
-        timedOut = session.Pause();
-    });
+    connect(&timer, &QTimer::timeout, &session,
+            [&session, &timedOut] { timedOut = session.Pause(); });
     timer.start(seconds * 1000);
     FCurrentSession = &session;
     session.WaitForStop();
@@ -1100,13 +1094,13 @@ bool TMcpServer::WaitForMove(TDebugSession& session, const QJsonObject& argument
 QJsonObject TMcpServer::EndReport(TDebugSession& session) const
 {
     const TEndSnapshot& end = session.End();
-    QJsonObject report{{QStringLiteral("routine"), end.Routine},
-                       {QStringLiteral("rows"), RowsJson(session.Rows())},
-                       {QStringLiteral("outputs"), ValuesJson(end.Outputs)},
-                       {QStringLiteral("exception"),
-                        end.Exception ? QJsonValue(ExceptionJson(end.ExceptionInfo))
-                                      : QJsonValue(QJsonValue::Null)},
-                       {QStringLiteral("committed"), end.Committed}};
+    QJsonObject report{
+        {QStringLiteral("routine"), end.Routine},
+        {QStringLiteral("rows"), RowsJson(session.Rows())},
+        {QStringLiteral("outputs"), ValuesJson(end.Outputs)},
+        {QStringLiteral("exception"), end.Exception ? QJsonValue(ExceptionJson(end.ExceptionInfo))
+                                                    : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("committed"), end.Committed}};
     if (end.Trigger) {
         report.insert(QStringLiteral("new"), ValuesJson(end.New));
         report.insert(QStringLiteral("old"), ValuesJson(end.Old));
@@ -1152,8 +1146,7 @@ TMcpServer::TDebugging& TMcpServer::DebuggingOf(const QJsonObject& arguments)
     return *found->second;
 }
 
-QJsonObject TMcpServer::StopReport(TDebugging& debugging, const TStopSnapshot& stop,
-                                   bool timedOut)
+QJsonObject TMcpServer::StopReport(TDebugging& debugging, const TStopSnapshot& stop, bool timedOut)
 {
     TDebugSession& session = *debugging.Session;
     QJsonObject report{{QStringLiteral("sessionId"), debugging.Id},
@@ -1215,9 +1208,9 @@ QJsonObject TMcpServer::DebugStart(const QJsonObject& arguments)
                                                                : TExceptionStops::None);
     QJsonArray breakpoints;
     for (const QJsonValue& item : arguments.value(QLatin1String("breakpoints")).toArray())
-        breakpoints.append(BreakpointJson(session.SetBreakpoint(
-            item[u"routine"].toString(), item[u"line"].toInt() - 1, item[u"passCount"].toInt(0),
-            item[u"condition"].toString())));
+        breakpoints.append(BreakpointJson(
+            session.SetBreakpoint(item[u"routine"].toString(), item[u"line"].toInt() - 1,
+                                  item[u"passCount"].toInt(0), item[u"condition"].toString())));
     debugging->Id = QStringLiteral("s%1").arg(FNextDebugging++);
     TDebugging& kept = *FDebuggings.emplace(debugging->Id, std::move(debugging)).first->second;
     session.Start(!arguments.value(QLatin1String("stopOnEntry")).toBool(true));
@@ -1254,11 +1247,11 @@ QJsonObject TMcpServer::DebugStep(const QJsonObject& arguments)
 QJsonObject TMcpServer::DebugSetBreakpoint(const QJsonObject& arguments)
 {
     TDebugSession& session = *DebuggingOf(arguments).Session;
-    return BreakpointJson(session.SetBreakpoint(
-        arguments.value(QLatin1String("routine")).toString(),
-        arguments.value(QLatin1String("line")).toInt() - 1,
-        arguments.value(QLatin1String("passCount")).toInt(0),
-        arguments.value(QLatin1String("condition")).toString()));
+    return BreakpointJson(
+        session.SetBreakpoint(arguments.value(QLatin1String("routine")).toString(),
+                              arguments.value(QLatin1String("line")).toInt() - 1,
+                              arguments.value(QLatin1String("passCount")).toInt(0),
+                              arguments.value(QLatin1String("condition")).toString()));
 }
 
 QJsonObject TMcpServer::DebugRemoveBreakpoint(const QJsonObject& arguments)
@@ -1299,9 +1292,9 @@ QJsonObject TMcpServer::DebugEvaluate(const QJsonObject& arguments)
         session.Evaluate(arguments.value(QLatin1String("expression")).toString(),
                          arguments.value(QLatin1String("frame")).toInt(0));
     if (evaluation.Failed)
-        Refuse(evaluation.Reason.isEmpty() ? evaluation.Error
-                                           : evaluation.Error + QStringLiteral(" (") +
-                                                 evaluation.Reason + u')');
+        Refuse(evaluation.Reason.isEmpty()
+                   ? evaluation.Error
+                   : evaluation.Error + QStringLiteral(" (") + evaluation.Reason + u')');
     return {{QStringLiteral("expression"), evaluation.Expression},
             {QStringLiteral("value"), ValueJson(evaluation.Value)},
             {QStringLiteral("text"), evaluation.Text}};
@@ -1311,12 +1304,12 @@ QJsonObject TMcpServer::DebugSessions(const QJsonObject&)
 {
     QJsonArray sessions;
     for (const auto& [id, debugging] : FDebuggings)
-        sessions.append(QJsonObject{
-            {QStringLiteral("sessionId"), id},
-            {QStringLiteral("database"), debugging->Database},
-            {QStringLiteral("routine"), debugging->Session->RoutineName()},
-            {QStringLiteral("kind"), RoutineKindName(debugging->Session->Kind())},
-            {QStringLiteral("state"), SessionStateName(debugging->Session->State())}});
+        sessions.append(
+            QJsonObject{{QStringLiteral("sessionId"), id},
+                        {QStringLiteral("database"), debugging->Database},
+                        {QStringLiteral("routine"), debugging->Session->RoutineName()},
+                        {QStringLiteral("kind"), RoutineKindName(debugging->Session->Kind())},
+                        {QStringLiteral("state"), SessionStateName(debugging->Session->State())}});
     return {{QStringLiteral("sessions"), sessions}};
 }
 

@@ -3,7 +3,7 @@
 // tamrin-mcp: the Model Context Protocol server of Tamrin, for AI
 // assistants. JSON-RPC 2.0 messages, one a line, over the standard input and
 // output. Both eras of the protocol are served: clients that open with
-// initialize (2025-03-26 to 2025-11-25) and clients that name the revision
+// initialize (2024-11-05 to 2025-11-25) and clients that name the revision
 // in every request's _meta (2026-07-28, which also asks server/discover).
 //
 // The tools list the registered databases and their routines, read a

@@ -7,10 +7,9 @@
 
 QJsonObject JsonInputValueSchema()
 {
-    return {{QStringLiteral("type"),
-             QJsonArray{QStringLiteral("string"), QStringLiteral("number"),
-                        QStringLiteral("boolean"), QStringLiteral("null"),
-                        QStringLiteral("object")}},
+    return {{QStringLiteral("type"), QJsonArray{QStringLiteral("string"), QStringLiteral("number"),
+                                                QStringLiteral("boolean"), QStringLiteral("null"),
+                                                QStringLiteral("object")}},
             {QStringLiteral("description"),
              QStringLiteral("A JSON string is a text; numbers, true, false and null are what they "
                             "are; {\"sql\": \"DATE '2024-01-31'\"} or {\"sql\": \"DEFAULT\"} "
@@ -54,8 +53,8 @@ TInputTexts JsonInputTexts(const QJsonObject& inputs, const QJsonObject& oldRow,
     TInputTexts texts;
     for (auto item = inputs.begin(); item != inputs.end(); ++item)
         texts.emplace_back(item.key(), JsonInputLiteral(item.key(), item.value()));
-    for (const auto& [context, row] : {std::pair{QStringLiteral("OLD."), &oldRow},
-                                       std::pair{QStringLiteral("NEW."), &newRow}})
+    for (const auto& [context, row] :
+         {std::pair{QStringLiteral("OLD."), &oldRow}, std::pair{QStringLiteral("NEW."), &newRow}})
         for (auto item = row->begin(); item != row->end(); ++item)
             texts.emplace_back(context + item.key(), JsonInputLiteral(item.key(), item.value()));
     return texts;

@@ -75,7 +75,8 @@ QString WordingOf(const QJsonValue& value)
 QString Alternatives(QStringList items)
 {
     const QString last = items.takeLast();
-    return items.isEmpty() ? last : items.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return items.isEmpty() ? last
+                           : items.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
 QString Named(const QString& where)

@@ -100,8 +100,8 @@ public:
     // tools/call: the result as it came (content, structuredContent, isError).
     QJsonObject Call(const QString& tool, const QJsonObject& arguments = {})
     {
-        return Result(QStringLiteral("tools/call"), {{QStringLiteral("name"), tool},
-                                                     {QStringLiteral("arguments"), arguments}});
+        return Result(QStringLiteral("tools/call"),
+                      {{QStringLiteral("name"), tool}, {QStringLiteral("arguments"), arguments}});
     }
 
     // A tool call that must succeed; its structured result.
@@ -165,8 +165,7 @@ private:
                     return FMessages[i];
                 }
             if (timer.elapsed() > 60000 || FProcess.state() == QProcess::NotRunning) {
-                ADD_FAILURE() << "no such message came; output so far:\n"
-                              << FOutput.toStdString();
+                ADD_FAILURE() << "no such message came; output so far:\n" << FOutput.toStdString();
                 return {};
             }
             FProcess.waitForReadyRead(100);
@@ -205,12 +204,13 @@ private:
 
 QJsonObject Initialize(TMcpClient& client)
 {
-    const QJsonObject result = client.Result(
-        QStringLiteral("initialize"),
-        {{QStringLiteral("protocolVersion"), QStringLiteral("2025-11-25")},
-         {QStringLiteral("capabilities"), QJsonObject()},
-         {QStringLiteral("clientInfo"), QJsonObject{{QStringLiteral("name"), QStringLiteral("t")},
-                                                     {QStringLiteral("version"), QStringLiteral("1")}}}});
+    const QJsonObject result =
+        client.Result(QStringLiteral("initialize"),
+                      {{QStringLiteral("protocolVersion"), QStringLiteral("2025-11-25")},
+                       {QStringLiteral("capabilities"), QJsonObject()},
+                       {QStringLiteral("clientInfo"),
+                        QJsonObject{{QStringLiteral("name"), QStringLiteral("t")},
+                                    {QStringLiteral("version"), QStringLiteral("1")}}}});
     client.SendLine(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
     return result;
 }
@@ -284,8 +284,8 @@ protected:
         cli.setProcessEnvironment(environment);
         cli.start(QStringLiteral(TAMRIN_CLI),
                   {QStringLiteral("databases"), QStringLiteral("add"), QStringLiteral("Shop"),
-                   QStringLiteral("--database"), Scratch->DatabaseString(), QStringLiteral("--user"),
-                   FbTest::User()});
+                   QStringLiteral("--database"), Scratch->DatabaseString(),
+                   QStringLiteral("--user"), FbTest::User()});
         ASSERT_TRUE(cli.waitForFinished(60000));
         ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     }
@@ -329,9 +329,8 @@ TEST_F(McpTest, FindReadRunAndDebugOnTheDemo)
     const QJsonArray tools = client.Result(QStringLiteral("tools/list"))[u"tools"].toArray();
     const QStringList names = Names(tools);
     for (const char* name : {"list_databases", "list_routines", "read_routine", "run_routine",
-                             "debug_start", "debug_step", "debug_set_breakpoint",
-                             "debug_variables", "debug_call_stack", "debug_evaluate",
-                             "debug_stop"})
+                             "debug_start", "debug_step", "debug_set_breakpoint", "debug_variables",
+                             "debug_call_stack", "debug_evaluate", "debug_stop"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
     // Off unless the settings switch them on.
     EXPECT_FALSE(names.contains(QStringLiteral("execute_sql")));
@@ -339,15 +338,17 @@ TEST_F(McpTest, FindReadRunAndDebugOnTheDemo)
                      .toObject()
                      .contains(QLatin1String("commit")));
 
-    const QJsonArray databases = client.Tool(QStringLiteral("list_databases"))[u"databases"].toArray();
+    const QJsonArray databases =
+        client.Tool(QStringLiteral("list_databases"))[u"databases"].toArray();
     EXPECT_TRUE(Names(databases, "alias").contains(QStringLiteral("Demo")));
     for (const QJsonValue& database : databases)
         EXPECT_FALSE(database.toObject().contains(QLatin1String("password")));
 
-    const QJsonArray routines = client.Tool(QStringLiteral("list_routines"),
-                                            {{QStringLiteral("database"), QStringLiteral("Demo")}})
-                                    [u"routines"]
-                                        .toArray();
+    const QJsonArray routines =
+        client
+            .Tool(QStringLiteral("list_routines"),
+                  {{QStringLiteral("database"), QStringLiteral("Demo")}})[u"routines"]
+            .toArray();
     QString signature;
     for (const QJsonValue& routine : routines)
         if (routine[u"name"].toString() == QLatin1String("ORDER_LINES"))
@@ -370,15 +371,15 @@ TEST_F(McpTest, FindReadRunAndDebugOnTheDemo)
         QStringLiteral("resources/read"),
         {{QStringLiteral("uri"), QStringLiteral("tamrin://Demo/procedure/ORDER_LINES")}});
     EXPECT_EQ(resource[u"contents"][0][u"text"].toString(), source);
-    EXPECT_TRUE(Names(client.Result(QStringLiteral("resources/list"))[u"resources"].toArray(),
-                      "uri")
-                    .contains(QStringLiteral("tamrin://Demo/procedure/LINE_PRICE")));
+    EXPECT_TRUE(
+        Names(client.Result(QStringLiteral("resources/list"))[u"resources"].toArray(), "uri")
+            .contains(QStringLiteral("tamrin://Demo/procedure/LINE_PRICE")));
 
-    const QJsonObject ran = client.Tool(QStringLiteral("run_routine"),
-                                        {{QStringLiteral("database"), QStringLiteral("Demo")},
-                                         {QStringLiteral("procedure"), QStringLiteral("ORDER_LINES")},
-                                         {QStringLiteral("inputs"),
-                                          QJsonObject{{QStringLiteral("ORDER_ID"), 1}}}});
+    const QJsonObject ran =
+        client.Tool(QStringLiteral("run_routine"),
+                    {{QStringLiteral("database"), QStringLiteral("Demo")},
+                     {QStringLiteral("procedure"), QStringLiteral("ORDER_LINES")},
+                     {QStringLiteral("inputs"), QJsonObject{{QStringLiteral("ORDER_ID"), 1}}}});
     const QJsonArray rows = ran[u"rows"].toArray();
     ASSERT_EQ(rows.size(), 3) << Dump(ran).toStdString();
     EXPECT_EQ(rows[0][u"QTY"].toInt(), 250);
@@ -402,8 +403,8 @@ TEST_F(McpTest, FindReadRunAndDebugOnTheDemo)
     EXPECT_EQ(start[u"breakpoints"][0][u"line"].toInt(), suspendLine);
 
     const QJsonObject atBreakpoint = client.Tool(
-        QStringLiteral("debug_step"),
-        {{QStringLiteral("sessionId"), id}, {QStringLiteral("action"), QStringLiteral("continue")}});
+        QStringLiteral("debug_step"), {{QStringLiteral("sessionId"), id},
+                                       {QStringLiteral("action"), QStringLiteral("continue")}});
     EXPECT_EQ(atBreakpoint[u"reason"].toString(), QStringLiteral("breakpoint"))
         << Dump(atBreakpoint).toStdString();
     EXPECT_EQ(atBreakpoint[u"position"][u"line"].toInt(), suspendLine);
@@ -416,16 +417,18 @@ TEST_F(McpTest, FindReadRunAndDebugOnTheDemo)
         client.Tool(QStringLiteral("debug_evaluate"),
                     {{QStringLiteral("sessionId"), id},
                      {QStringLiteral("expression"), QStringLiteral("QTY * 2 + 1")}});
-    EXPECT_EQ(evaluated[u"value"].toInt(), Variable(atBreakpoint, QStringLiteral("QTY")).toInt() * 2 + 1);
+    EXPECT_EQ(evaluated[u"value"].toInt(),
+              Variable(atBreakpoint, QStringLiteral("QTY")).toInt() * 2 + 1);
 
     const QJsonObject stepped = client.Tool(
         QStringLiteral("debug_step"),
         {{QStringLiteral("sessionId"), id}, {QStringLiteral("action"), QStringLiteral("over")}});
     EXPECT_EQ(stepped[u"reason"].toString(), QStringLiteral("step"));
     EXPECT_EQ(stepped[u"rows"].toArray().size(), 1) << "the row SUSPEND returned";
-    EXPECT_EQ(client.Tool(QStringLiteral("debug_call_stack"), {{QStringLiteral("sessionId"), id}})
-                  [u"callStack"][0][u"call"]
-                      .toString(),
+    EXPECT_EQ(client
+                  .Tool(QStringLiteral("debug_call_stack"),
+                        {{QStringLiteral("sessionId"), id}})[u"callStack"][0][u"call"]
+                  .toString(),
               QStringLiteral("ORDER_LINES(1)"));
 
     const QJsonObject stopped =
@@ -451,14 +454,14 @@ TEST_F(McpTest, WrongMessagesAndCallsAreAnsweredAndForgotten)
     EXPECT_EQ(client.Request(QStringLiteral("no/such"))[u"error"][u"code"].toInt(), -32601);
     EXPECT_EQ(client
                   .Request(QStringLiteral("tools/call"),
-                           {{QStringLiteral("name"), QStringLiteral("drop_everything")}})[u"error"]
-                           [u"code"]
+                           {{QStringLiteral("name"),
+                             QStringLiteral("drop_everything")}})[u"error"][u"code"]
                   .toInt(),
               -32602);
     EXPECT_EQ(client
                   .Request(QStringLiteral("resources/read"),
-                           {{QStringLiteral("uri"), QStringLiteral("tamrin://Demo/procedure/NOPE")}})
-                      [u"error"][u"code"]
+                           {{QStringLiteral("uri"),
+                             QStringLiteral("tamrin://Demo/procedure/NOPE")}})[u"error"][u"code"]
                   .toInt(),
               -32002);
 
@@ -477,7 +480,9 @@ TEST_F(McpTest, WrongMessagesAndCallsAreAnsweredAndForgotten)
     };
     const std::vector<TCase> cases = {
         {"list_routines", {}, "\"database\" is required"},
-        {"list_routines", {{QStringLiteral("database"), 7}}, "\"database\" must be a text, not a number"},
+        {"list_routines",
+         {{QStringLiteral("database"), 7}},
+         "\"database\" must be a text, not a number"},
         {"run_routine", demo, "give exactly one of \"procedure\", \"function\" or \"trigger\""},
         {"run_routine",
          with({{QStringLiteral("procedure"), QStringLiteral("ORDER_LINES")},
@@ -489,8 +494,10 @@ TEST_F(McpTest, WrongMessagesAndCallsAreAnsweredAndForgotten)
          "\"commit\" is unknown here"},
         {"run_routine",
          with({{QStringLiteral("procedure"), QStringLiteral("ORDER_LINES")},
-               {QStringLiteral("inputs"), QJsonObject{{QStringLiteral("ORDER_ID"), QJsonArray{1}}}}}),
-         "\"inputs.ORDER_ID\" must be a text, a number, true or false, null or an object, not an array"},
+               {QStringLiteral("inputs"),
+                QJsonObject{{QStringLiteral("ORDER_ID"), QJsonArray{1}}}}}),
+         "\"inputs.ORDER_ID\" must be a text, a number, true or false, null or an object, not an "
+         "array"},
         {"run_routine", with({{QStringLiteral("procedure"), QStringLiteral("NOPE")}}),
          "no procedure NOPE"},
         {"run_routine",
@@ -549,7 +556,8 @@ TEST_F(McpTest, StatelessRevisionWithoutInitialize)
     const QJsonObject old{{QStringLiteral("_meta"),
                            QJsonObject{{QStringLiteral("io.modelcontextprotocol/protocolVersion"),
                                         QStringLiteral("1999-01-01")}}}};
-    const QJsonObject refused = client.Request(QStringLiteral("tools/list"), old)[u"error"].toObject();
+    const QJsonObject refused =
+        client.Request(QStringLiteral("tools/list"), old)[u"error"].toObject();
     EXPECT_EQ(refused[u"code"].toInt(), -32022);
     EXPECT_EQ(refused[u"data"][u"supported"].toArray(), QJsonArray{QStringLiteral("2026-07-28")});
     EXPECT_EQ(client.Finish(), 0);
@@ -563,10 +571,10 @@ TEST_F(McpTest, PermissionsRollbackTimeoutsAndNoPassword)
 {
     const QString password = FbTest::Password();
     ASSERT_GE(password.size(), 4) << "the check below needs a password that can be told";
-    const QJsonObject add{{QStringLiteral("database"), QStringLiteral("Shop")},
-                          {QStringLiteral("procedure"), QStringLiteral("MCP_ADD")},
-                          {QStringLiteral("inputs"), QJsonObject{{QStringLiteral("TXT"),
-                                                                  QStringLiteral("it's")}}}};
+    const QJsonObject add{
+        {QStringLiteral("database"), QStringLiteral("Shop")},
+        {QStringLiteral("procedure"), QStringLiteral("MCP_ADD")},
+        {QStringLiteral("inputs"), QJsonObject{{QStringLiteral("TXT"), QStringLiteral("it's")}}}};
     {
         TMcpClient client(Home->path(), password);
         Initialize(client);
@@ -591,15 +599,17 @@ TEST_F(McpTest, PermissionsRollbackTimeoutsAndNoPassword)
 
         // A session whose routine never ends: paused at the timeout, its
         // SQL sees its own uncommitted work, and ending it rolls back.
-        const QJsonObject spin = client.Tool(
-            QStringLiteral("debug_start"), {{QStringLiteral("database"), QStringLiteral("Shop")},
-                                            {QStringLiteral("procedure"), QStringLiteral("MCP_SPIN")}});
+        const QJsonObject spin =
+            client.Tool(QStringLiteral("debug_start"),
+                        {{QStringLiteral("database"), QStringLiteral("Shop")},
+                         {QStringLiteral("procedure"), QStringLiteral("MCP_SPIN")}});
         const QString id = spin[u"sessionId"].toString();
-        const QJsonObject paused = client.Tool(QStringLiteral("debug_step"),
-                                               {{QStringLiteral("sessionId"), id},
-                                                {QStringLiteral("action"), QStringLiteral("continue")},
-                                                {QStringLiteral("timeoutSeconds"), 1}});
-        EXPECT_EQ(paused[u"reason"].toString(), QStringLiteral("pause")) << Dump(paused).toStdString();
+        const QJsonObject paused = client.Tool(
+            QStringLiteral("debug_step"), {{QStringLiteral("sessionId"), id},
+                                           {QStringLiteral("action"), QStringLiteral("continue")},
+                                           {QStringLiteral("timeoutSeconds"), 1}});
+        EXPECT_EQ(paused[u"reason"].toString(), QStringLiteral("pause"))
+            << Dump(paused).toStdString();
         EXPECT_GT(Variable(paused, QStringLiteral("I")).toInt(), 0);
         const QJsonObject sql = client.Tool(
             QStringLiteral("execute_sql"),
@@ -611,9 +621,10 @@ TEST_F(McpTest, PermissionsRollbackTimeoutsAndNoPassword)
             {{QStringLiteral("sessionId"), id},
              {QStringLiteral("sql"), QStringLiteral("select count(*) as N from MCP_NOTE")}});
         EXPECT_EQ(counted[u"rows"][0][u"N"].toString(), QStringLiteral("2"));
-        EXPECT_TRUE(client.Tool(QStringLiteral("debug_stop"), {{QStringLiteral("sessionId"), id}})
-                        [u"rolledBack"]
-                            .toBool());
+        EXPECT_TRUE(client
+                        .Tool(QStringLiteral("debug_stop"),
+                              {{QStringLiteral("sessionId"), id}})[u"rolledBack"]
+                        .toBool());
         EXPECT_EQ(NoteCount(), 1);
         EXPECT_EQ(client.Finish(), 0);
         EXPECT_FALSE(client.Output().contains(password.toUtf8()));
