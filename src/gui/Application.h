@@ -5,8 +5,13 @@
 // through Qt's event loop; the window stays usable.
 
 #include <QApplication>
+#include <QIcon>
 
-inline constexpr const char* TamrinVersion = "1.5.2";
+inline constexpr const char* TamrinVersion = TAMRIN_VERSION;
+
+// The program's icon in every size it ships: the installed theme's where
+// the desktop has it, else the copy built in.
+QIcon ApplicationIcon();
 
 class TTamrinApplication : public QApplication
 {

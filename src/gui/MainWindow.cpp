@@ -84,7 +84,7 @@ TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(MainCaption());
-    setWindowIcon(ImageListIcon(TImageIndex::DebugRoutine));
+    setWindowIcon(ApplicationIcon());
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);

@@ -85,9 +85,7 @@ QJsonObject ServerInfo()
 {
     return {{QStringLiteral("name"), QStringLiteral("tamrin-mcp")},
             {QStringLiteral("title"), QStringLiteral("Tamrin")},
-            {QStringLiteral("version"), QCoreApplication::applicationVersion().isEmpty()
-                                            ? QStringLiteral("1.0")
-                                            : QCoreApplication::applicationVersion()}};
+            {QStringLiteral("version"), QStringLiteral(TAMRIN_VERSION)}};
 }
 
 QJsonValue ParseJson(const QString& text)

@@ -41,6 +41,9 @@ TEST_F(MainWindowTest, ConnectingShowsTheProceduresAndTriggersWithSignaturesType
     EXPECT_EQ(demo.data(TDatabasesTreeModel::ImageRole).toInt(),
               static_cast<int>(TImageIndex::DatabaseDisconnected));
     EXPECT_EQ(window.DatabasesModel().rowCount(demo), 0);
+    // The program's own icon, from a title bar's size to a launcher's.
+    for (const int size : {16, 48, 256})
+        EXPECT_EQ(window.windowIcon().pixmap(size, size).width(), size) << size;
     Shot(window, QStringLiteral("main-window-first-start"));
 
     DoubleClick(demo);
