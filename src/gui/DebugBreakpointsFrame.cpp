@@ -180,9 +180,9 @@ void TfrmDebugBreakpointsFrame::RefreshBreakpoints(const TBreakpointSnapshots& b
 void TfrmDebugBreakpointsFrame::FitColumns()
 {
     // Every column as wide as its texts and at least its usual width. When
-    // the panel is narrower than that, the line, routine and statement
-    // columns give up their spare room, then the statement its text, so
-    // that condition and passes stay in sight.
+    // the panel is narrower than that, every column gives up its spare room
+    // (an empty condition keeps only its header's), then the statement its
+    // text, so that condition and passes stay in sight.
     using M = TBreakpointsModel;
     constexpr int UsualWidths[] = {70, 100, 150, 100, 50};
     constexpr int ColumnCount = static_cast<int>(std::size(UsualWidths));
@@ -196,8 +196,6 @@ void TfrmDebugBreakpointsFrame::FitColumns()
     const int room = tvBreakpoints->viewport()->width();
     if (room <= 0 || total <= room)
         return;
-    for (const int column : {M::ConditionColumn, M::PassesColumn})
-        narrow[column] = std::max(narrow[column], UsualWidths[column]);
     int others = 0;
     for (int column = 0; column < ColumnCount; ++column)
         if (column != M::StatementColumn)

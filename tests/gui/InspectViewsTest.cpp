@@ -425,6 +425,13 @@ TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay
             for (const int column :
                  {TBreakpointsModel::ConditionColumn, TBreakpointsModel::PassesColumn})
                 ExpectInSight(*view.tvBreakpoints, column);
+            // An empty condition leaves its room to the statement, which
+            // then shows at least its first words.
+            if (step.condition.isEmpty())
+                EXPECT_GE(view.tvBreakpoints->header()->sectionSize(
+                              TBreakpointsModel::StatementColumn),
+                          view.tvBreakpoints->fontMetrics().horizontalAdvance(
+                              QStringLiteral("EXECUTE PROCEDURE")));
             ExpectInSight(*FWindow->frmVariables->tvParameters, TVariablesModel::TypeColumn);
             if (step.fromGutter)
                 ShotPanel(view, QStringLiteral("inspect-breakpoint-passes"));
