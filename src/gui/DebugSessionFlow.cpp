@@ -13,6 +13,7 @@
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
 #include "gui/MessageWindow.h"
+#include "gui/RoutineTabs.h"
 #include "gui/SelectObjects.h"
 #include "gui/WaitDialog.h"
 #include "schema/DBW_DBObjects.h"
@@ -101,7 +102,7 @@ TDebugSessionFlow::TDebugSessionFlow(TfrmMain& window)
     ConnectActions();
     ConnectSession();
     new TDebugViewsFeed(window, *this);
-    connect(FWindow.pcRoutines, &QTabWidget::currentChanged, this, [this] {
+    connect(&FWindow.RoutineTabs(), &TRoutineTabs::currentChanged, this, [this] {
         // The frame shown takes the breakpoints as they stand.
         if (TfrmDebugSingleProcedureFrame* frame = ActiveFrame())
             frame->ShowBreakpoints(FSession.Breakpoints());
@@ -222,9 +223,8 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
             OpenRoutineTab(source.Routine, source, FSession.ParserMessages(), true, trigger);
             // A trigger's tab names its table too.
             if (auto* triggerObject = dynamic_cast<IDBW_Trigger*>(node.Object))
-                FWindow.pcRoutines->setTabText(FWindow.pcRoutines->indexOf(FWindow.tsRoutine),
-                                               triggerObject->GetRelationName() + u'.' +
-                                                   node.Object->GetName());
+                FWindow.RoutineTabs().SetCaption(ActiveFrame(), triggerObject->GetRelationName() +
+                                                                    u'.' + node.Object->GetName());
         }
         RestoreSetup();
         if (trigger)
@@ -234,8 +234,8 @@ void TDebugSessionFlow::Start(const DatabaseNodeData& node)
         ShowWaitDialog(QString(), QStringLiteral("Starting debugger..."));
         FSession.Start();
         // The keys act on the source from here on.
-        if (FFirstFrame)
-            FFirstFrame->memProcedure->setFocus();
+        if (TfrmDebugSingleProcedureFrame* first = FWindow.RoutineTabs().First())
+            first->memProcedure->setFocus();
     } catch (const std::exception& error) {
         HideWaitDialog();
         FWindow.UpdateActions();
@@ -298,22 +298,11 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
                                                                  const TSessionMessages& messages,
                                                                  bool first, bool trigger)
 {
-    QTabWidget& tabs = *FWindow.pcRoutines;
     auto* frame = CreateFrame<TfrmDebugSingleProcedureFrame>(FSession, routine);
     const QIcon icon = ImageListIcon(trigger                        ? TImageIndex::Trigger
                                      : FSession.IsFunction(routine) ? TImageIndex::Function
                                                                     : TImageIndex::Procedure);
-    if (first) {
-        FFirstFrame = frame;
-        FWindow.FreeWelcomeFrame();
-        FWindow.lblNothingToDebugYet->hide();
-        FWindow.tsRoutine->layout()->addWidget(frame);
-        const int index = tabs.indexOf(FWindow.tsRoutine);
-        tabs.setTabText(index, routine);
-        tabs.setTabIcon(index, icon);
-    } else {
-        tabs.addTab(frame, icon, routine);
-    }
+    FWindow.RoutineTabs().Add(frame, icon, first);
     frame->LoadSource(source, messages);
     frame->pmEditor->addAction(FWindow.Action(TActionId::aDebugAddWatch));
     // Shift+F opens the quick find only here: anywhere else it is a capital
@@ -322,71 +311,33 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
     frame->ShowBreakpoints(FSession.Breakpoints());
     connect(frame, &TfrmDebugSingleProcedureFrame::changed, &FWindow,
             [this] { FWindow.UpdateActions(); });
-    ActivateFrame(frame);
     RememberSetup();
     return frame;
 }
 
 void TDebugSessionFlow::ActivateFrame(TfrmDebugSingleProcedureFrame* frame)
 {
-    QTabWidget& tabs = *FWindow.pcRoutines;
-    tabs.setCurrentIndex(frame == FFirstFrame ? tabs.indexOf(FWindow.tsRoutine)
-                                              : tabs.indexOf(frame));
+    FWindow.RoutineTabs().Activate(frame);
 }
 
 TfrmDebugSingleProcedureFrame* TDebugSessionFlow::ActiveFrame() const
 {
-    QWidget* page = FWindow.pcRoutines->currentWidget();
-    if (page == FWindow.tsRoutine)
-        return FFirstFrame;
-    return qobject_cast<TfrmDebugSingleProcedureFrame*>(page);
+    return FWindow.RoutineTabs().Active();
 }
 
 TfrmDebugSingleProcedureFrame* TDebugSessionFlow::FrameOf(const QString& routine) const
 {
-    if (FFirstFrame && FFirstFrame->RoutineName() == routine)
-        return FFirstFrame;
-    QTabWidget& tabs = *FWindow.pcRoutines;
-    for (int index = 0; index < tabs.count(); ++index)
-        if (auto* frame = qobject_cast<TfrmDebugSingleProcedureFrame*>(tabs.widget(index)))
-            if (frame->RoutineName() == routine)
-                return frame;
-    return nullptr;
+    return FWindow.RoutineTabs().Find(routine);
 }
 
 QStringList TDebugSessionFlow::TabRoutines() const
 {
-    QStringList routines;
-    QTabWidget& tabs = *FWindow.pcRoutines;
-    for (int index = 0; index < tabs.count(); ++index) {
-        QWidget* page = tabs.widget(index);
-        if (page == FWindow.tsRoutine && FFirstFrame)
-            routines << FFirstFrame->RoutineName();
-        else if (auto* frame = qobject_cast<TfrmDebugSingleProcedureFrame*>(page))
-            routines << frame->RoutineName();
-    }
-    return routines;
+    return FWindow.RoutineTabs().Routines();
 }
 
 void TDebugSessionFlow::CloseRoutineTabs()
 {
-    QTabWidget& tabs = *FWindow.pcRoutines;
-    for (int index = tabs.count() - 1; index >= 0; --index) {
-        QWidget* page = tabs.widget(index);
-        if (page == FWindow.tsRoutine)
-            continue;
-        tabs.removeTab(index);
-        page->deleteLater();
-    }
-    if (FFirstFrame) {
-        FFirstFrame->hide();
-        FFirstFrame->deleteLater();
-        FFirstFrame = nullptr;
-        const int first = tabs.indexOf(FWindow.tsRoutine);
-        tabs.setTabText(first, QStringLiteral("(routine)"));
-        tabs.setTabIcon(first, QIcon());
-        FWindow.lblNothingToDebugYet->show();
-    }
+    FWindow.RoutineTabs().CloseAll();
 }
 
 void TDebugSessionFlow::RememberSetup()
@@ -441,8 +392,8 @@ void TDebugSessionFlow::RestoreSetup()
         }
     }
     FRestoring = false;
-    if (FFirstFrame)
-        ActivateFrame(FFirstFrame);
+    if (TfrmDebugSingleProcedureFrame* first = FWindow.RoutineTabs().First())
+        ActivateFrame(first);
     RememberSetup();
 }
 
@@ -605,7 +556,8 @@ void TDebugSessionFlow::Stopped(const TStopSnapshot& stop)
     if (endedByRaise)
         FRaisedAt = stop.Raise;
     else if (!position.Finished)
-        ShowState(QStringLiteral("Paused at %1 line %2").arg(position.Routine).arg(position.Line + 1));
+        ShowState(
+            QStringLiteral("Paused at %1 line %2").arg(position.Routine).arg(position.Line + 1));
     // A call is known by its routine and depth: a variable of the same call
     // whose value the move changed is marked.
     FWindow.frmVariables->ShowVariables(
@@ -628,13 +580,12 @@ void TDebugSessionFlow::CheckRoutineFinished(const TEndSnapshot& end)
     if (!end.Exception)
         ShowState(QStringLiteral("Finished"));
     else
-        ShowState(QStringLiteral("Exception %1 at line %2")
-                      .arg(ExceptionTitle(end.ExceptionInfo))
-                      .arg(FRaisedAt.Raised ? QString::number(FRaisedAt.Line + 1)
-                                            : QStringLiteral("?")));
+        ShowState(
+            QStringLiteral("Exception %1 at line %2")
+                .arg(ExceptionTitle(end.ExceptionInfo))
+                .arg(FRaisedAt.Raised ? QString::number(FRaisedAt.Line + 1) : QStringLiteral("?")));
     FRaisedAt = TRaiseSnapshot();
-    ShowMessage(EndSummary(end),
-                end.Exception ? TDialogType::Warning : TDialogType::Information);
+    ShowMessage(EndSummary(end), end.Exception ? TDialogType::Warning : TDialogType::Information);
 }
 
 void TDebugSessionFlow::WasReset()
@@ -644,8 +595,8 @@ void TDebugSessionFlow::WasReset()
         if (TfrmDebugSingleProcedureFrame* frame = FrameOf(routine))
             frame->HideExecutionPoint();
     FWindow.frmCallStack->ShowCallStack({});
-    if (FFirstFrame)
-        ActivateFrame(FFirstFrame);
+    if (TfrmDebugSingleProcedureFrame* first = FWindow.RoutineTabs().First())
+        ActivateFrame(first);
     FWindow.frmVariables->ShowVariables(FSession.Variables(0), QStringLiteral("reset"));
     FWindow.UpdateActions();
 }

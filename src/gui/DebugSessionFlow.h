@@ -103,9 +103,6 @@ private:
 
     TfrmMain& FWindow;
     TDebugSession& FSession;
-    // The first tab's frame lives on the window's first page; the others
-    // are pages of their own.
-    TfrmDebugSingleProcedureFrame* FFirstFrame = nullptr;
     // Where the exception that ends the routine was raised, from the stop
     // that comes before the end.
     TRaiseSnapshot FRaisedAt;

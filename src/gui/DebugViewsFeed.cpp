@@ -13,6 +13,7 @@
 #include "gui/DebugWatchesFrame.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
+#include "gui/RoutineTabs.h"
 #include "session/DebugSession.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -153,7 +154,8 @@ void TDebugViewsFeed::ConnectWatches()
     connect(session, &TDebugSession::stopped, this, [this] { RefreshWatches(); });
     connect(session, &TDebugSession::wasReset, this, [this] { RefreshWatches(); });
     connect(session, &TDebugSession::debuggingStopped, this, [this] { RefreshWatches(); });
-    connect(FWindow.pcRoutines, &QTabWidget::currentChanged, this, [this] { RefreshWatches(); });
+    connect(&FWindow.RoutineTabs(), &TRoutineTabs::currentChanged, this,
+            [this] { RefreshWatches(); });
 
     // Each change is taken while a move runs too; the move evaluates the
     // watches when it stops.
@@ -168,8 +170,7 @@ void TDebugViewsFeed::ConnectWatches()
                 for (auto watch = watches.rbegin(); watch != watches.rend(); ++watch)
                     FSession.RemoveWatch(watch->Id);
             }));
-    connect(view, &TfrmDebugWatchesFrame::enableAllRequested, this,
-            Guarded([this](bool enabled) {
+    connect(view, &TfrmDebugWatchesFrame::enableAllRequested, this, Guarded([this](bool enabled) {
                 for (const TWatchSnapshot& watch : ActiveWatches())
                     FSession.EnableWatch(watch.Id, enabled);
             }));

@@ -18,6 +18,7 @@
 #include "gui/LoginDialog.h"
 #include "gui/MessageDialog.h"
 #include "gui/RegisterDatabase.h"
+#include "gui/RoutineTabs.h"
 #include "gui/TamrinDockableFrame.h"
 #include "gui/TextFindDialog.h"
 #include "gui/WaitDialog.h"
@@ -37,8 +38,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QSettings>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -167,30 +168,14 @@ void TfrmMain::CreateDatabasesPanel()
 
 void TfrmMain::CreateRoutineTabs()
 {
-    pcRoutines = new QTabWidget(this);
-    pcRoutines->setObjectName(QStringLiteral("pcRoutines"));
-    pcRoutines->setDocumentMode(true);
-    tsRoutine = new QWidget;
-    tsRoutine->setObjectName(QStringLiteral("tsRoutine"));
-    lblNothingToDebugYet =
-        new QLabel(QStringLiteral("(no routine for debugging selected)"), tsRoutine);
-    lblNothingToDebugYet->setObjectName(QStringLiteral("lblNothingToDebugYet"));
-    lblNothingToDebugYet->setAlignment(Qt::AlignCenter);
-    lblNothingToDebugYet->setEnabled(false);
-    lblNothingToDebugYet->hide();
-    FWelcome = CreateFrame<TfrmWelcomeFrame>(tsRoutine);
-    auto* layout = new QVBoxLayout(tsRoutine);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FWelcome);
-    layout->addWidget(lblNothingToDebugYet);
-    pcRoutines->addTab(tsRoutine, ImageListIcon(TImageIndex::Welcome), QStringLiteral("Welcome"));
+    FRoutineTabs = new TRoutineTabs(this);
     // The quick-find bar lies under the routine tabs.
     auto* routineArea = new QWidget(this);
     routineArea->setObjectName(QStringLiteral("pnlRoutines"));
     auto* areaLayout = new QVBoxLayout(routineArea);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
-    areaLayout->addWidget(pcRoutines, 1);
+    areaLayout->addWidget(FRoutineTabs->Widget(), 1);
     pnlFindText = new TQuickFindBar(routineArea);
     pnlFindText->hide();
     areaLayout->addWidget(pnlFindText);
@@ -198,13 +183,14 @@ void TfrmMain::CreateRoutineTabs()
     dlgSyntaxMemoFind = new TEditorFind(this);
 
     // Queued: the page must finish what it is doing before the window acts.
+    TfrmWelcomeFrame* welcome = FRoutineTabs->WelcomeFrame();
     connect(
-        FWelcome, &TfrmWelcomeFrame::registerRequested, this,
+        welcome, &TfrmWelcomeFrame::registerRequested, this,
         [this] { Action(TActionId::aDBRegister)->trigger(); }, Qt::QueuedConnection);
     connect(
-        FWelcome, &TfrmWelcomeFrame::helpRequested, this,
+        welcome, &TfrmWelcomeFrame::helpRequested, this,
         [this] { Action(TActionId::aMenuHelp)->trigger(); }, Qt::QueuedConnection);
-    connect(FWelcome, &TfrmWelcomeFrame::connectRequested, this,
+    connect(welcome, &TfrmWelcomeFrame::connectRequested, this,
             Guarded([this](const QString& id) { ConnectById(id); }), Qt::QueuedConnection);
 }
 
@@ -236,8 +222,8 @@ void TfrmMain::CreateMenusAndBars()
     using A = TActionId;
     const A S = A::Separator;
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    FActions->Place(*file, {A::aDBRegister, A::aDBUnregister, A::aDBRegProperties, A::aDBConnect,
-                            S, A::aMenuExit});
+    FActions->Place(*file, {A::aDBRegister, A::aDBUnregister, A::aDBRegProperties, A::aDBConnect, S,
+                            A::aMenuExit});
     QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
     FActions->Place(*search, {A::aSearchFind, A::aSearchFindNext, A::aSearchOpenSearchBar,
                               A::aSearchFindInDatabase});
@@ -245,9 +231,9 @@ void TfrmMain::CreateMenusAndBars()
     mnuView->setObjectName(QStringLiteral("mnuView"));
     QMenu* debug = menuBar()->addMenu(QStringLiteral("&Debug"));
     debug->setObjectName(QStringLiteral("mnuDebug"));
-    FActions->Place(*debug, {A::aRoutineDebug, A::aRoutineOpen, A::aOpen, S, A::aDebugRun, A::aDebugPause,
-                             A::aDebugRunToCursor, A::aDebugStepOver, A::aDebugTraceInto,
-                             A::aDebugStepOut, S, A::aDebugShowExecutionPoint,
+    FActions->Place(*debug, {A::aRoutineDebug, A::aRoutineOpen, A::aOpen, S, A::aDebugRun,
+                             A::aDebugPause, A::aDebugRunToCursor, A::aDebugStepOver,
+                             A::aDebugTraceInto, A::aDebugStepOut, S, A::aDebugShowExecutionPoint,
                              A::aDebugToggleBreakpoint, A::aDebugAddWatch, A::aDebugEvaluate, S});
     CreateExceptionStopsMenu(*debug);
     FActions->Place(*debug, {S, A::aDebugReset, A::aDebugRestart, A::aDebugStop});
@@ -513,14 +499,20 @@ void TfrmMain::SaveDockLayout() const
 
 // --- welcome page ---------------------------------------------------------------
 
+TfrmWelcomeFrame* TfrmMain::WelcomeFrame() const
+{
+    return FRoutineTabs->WelcomeFrame();
+}
+
 void TfrmMain::ReloadWelcomePage()
 {
-    if (!FWelcome)
+    TfrmWelcomeFrame* welcome = FRoutineTabs->WelcomeFrame();
+    if (!welcome)
         return;
     std::vector<TfrmWelcomeFrame::TDatabaseLink> links;
     for (int i = 0; i < FRegistrations.Count(); ++i)
         links.push_back({FRegistrations.Items(i)->GetGUIDText(), FRegistrations.Items(i)->Alias()});
-    FWelcome->Load(links);
+    welcome->Load(links);
 }
 
 void TfrmMain::WelcomePageLoaded()
@@ -535,18 +527,6 @@ void TfrmMain::WelcomePageLoaded()
                                "database, do you want to register a database now?"),
                 TDialogButtons::YesNo))
         Action(TActionId::aDBRegister)->trigger();
-}
-
-void TfrmMain::FreeWelcomeFrame()
-{
-    if (!FWelcome)
-        return;
-    // Deferred: the frame may be the one whose link started the debugging.
-    FWelcome->hide();
-    FWelcome->deleteLater();
-    FWelcome = nullptr;
-    pcRoutines->setTabText(pcRoutines->indexOf(tsRoutine), QStringLiteral("(routine)"));
-    pcRoutines->setTabIcon(pcRoutines->indexOf(tsRoutine), QIcon());
 }
 
 // --- databases ------------------------------------------------------------------
@@ -806,9 +786,9 @@ TActionState TfrmMain::CurrentActionState() const
     state.Debugging = FSession->IsDebugging();
     state.DebugActions = state.Debugging && !FSession->IsBusy();
     state.Running = FSession->State() == TSessionState::Running;
-    state.CanMove = (FSession->State() == TSessionState::Idle ||
-                     FSession->State() == TSessionState::Paused) &&
-                    !FSession->IsWaitingForServer();
+    state.CanMove =
+        (FSession->State() == TSessionState::Idle || FSession->State() == TSessionState::Paused) &&
+        !FSession->IsWaitingForServer();
     state.SqlRunning = FSession->IsExecutingSql();
     state.CanEndTransaction = FSession->CanEndTransaction();
     state.SourceEditorFocused =

@@ -29,6 +29,7 @@ class TDBRegistration;
 class TDBRegistrationManager;
 class TDebugSession;
 class TDebugSessionFlow;
+class TRoutineTabs;
 class TEditorFind;
 class TQuickFindBar;
 class TfrmDebugBreakpointsFrame;
@@ -61,10 +62,10 @@ public:
     TDebugSessionFlow& Flow() { return *FFlow; }
     // The dock panel a view lives in.
     static QDockWidget* PanelOf(const TfrmTamrinDockableFrame* view);
+    // The routine tabs, with the welcome page until a debugging starts.
+    TRoutineTabs& RoutineTabs() const { return *FRoutineTabs; }
     // Null once the first routine was opened for debugging.
-    TfrmWelcomeFrame* WelcomeFrame() const { return FWelcome; }
-    // The welcome page gives way to the routine tabs.
-    void FreeWelcomeFrame();
+    TfrmWelcomeFrame* WelcomeFrame() const;
 
     // The registration of the selected tree node; null when none.
     TDBRegistration* SelectedRegistration() const;
@@ -115,9 +116,6 @@ public:
 
     QDockWidget* dockDatabases;
     QTreeView* treeDatabases;
-    QTabWidget* pcRoutines;
-    QWidget* tsRoutine;
-    QLabel* lblNothingToDebugYet;
     // The debugger's state in the status bar.
     TElidedLabel* lblDebugState;
     QMenu* pmDatabases;
@@ -197,7 +195,7 @@ private:
     TActionList* FActions = nullptr;
     TDebugSessionFlow* FFlow = nullptr;
     TDatabasesTreeModel* FDatabasesModel = nullptr;
-    QPointer<TfrmWelcomeFrame> FWelcome;
+    TRoutineTabs* FRoutineTabs = nullptr;
     bool FWaitCursorShown = false;
     bool FLayoutRestored = false;
     bool FClosingUnasked = false;

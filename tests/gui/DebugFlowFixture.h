@@ -161,7 +161,7 @@ protected:
     TSessionState State() const { return FWindow->Session().State(); }
     QString ActiveTabText() const
     {
-        return FWindow->pcRoutines->tabText(FWindow->pcRoutines->currentIndex());
+        return Tabs(*FWindow).tabText(Tabs(*FWindow).currentIndex());
     }
 
     static int LineOf(F& frame, const QString& text)

@@ -337,9 +337,9 @@ TEST_F(DebugFlowTest, ResetKeepsBreakpointsAndTabsAndStopEndsTheDebugging)
     ProcessEvents();
     EXPECT_FALSE(window.Session().IsDebugging());
     EXPECT_EQ(window.Flow().TabRoutines(), QStringList());
-    EXPECT_EQ(window.pcRoutines->count(), 1);
-    EXPECT_EQ(window.pcRoutines->tabText(0), QStringLiteral("(routine)"));
-    EXPECT_FALSE(window.lblNothingToDebugYet->isHidden());
+    EXPECT_EQ(Tabs(window).count(), 1);
+    EXPECT_EQ(Tabs(window).tabText(0), QStringLiteral("(routine)"));
+    EXPECT_FALSE(Child<QLabel>(window, "lblNothingToDebugYet").isHidden());
     EXPECT_FALSE(Enabled(TActionId::aDebugStepOver));
     EXPECT_TRUE(CallStack().isEmpty());
     EXPECT_EQ(window.frmVariables->Model().rowCount(), 0);
@@ -546,7 +546,7 @@ TEST_F(DebugFlowTest, AdditionalRoutinesOpenFromSelectObjectsAndTheTreeOfTheSame
     // routine's line; a breakpoint set there stops a run in the next call.
     F* linePrice = window.Flow().FrameOf(QStringLiteral("LINE_PRICE"));
     ASSERT_NE(linePrice, nullptr);
-    window.pcRoutines->setCurrentWidget(linePrice);
+    Tabs(window).setCurrentWidget(linePrice);
     const int amount = LineOf(*linePrice, QStringLiteral("AMOUNT = PRICE * QTY"));
     const int discount = LineOf(*linePrice, QStringLiteral("AMOUNT = AMOUNT * 0.95"));
     PutCaret(*linePrice, amount);
@@ -563,7 +563,7 @@ TEST_F(DebugFlowTest, AdditionalRoutinesOpenFromSelectObjectsAndTheTreeOfTheSame
     EXPECT_EQ(stop.Position.Line, discount);
     EXPECT_EQ(Variable(QStringLiteral("QTY")).value(0), QStringLiteral("250"));
     // Show Execution Point brings back the tab of the current routine.
-    window.pcRoutines->setCurrentIndex(0);
+    Tabs(window).setCurrentIndex(0);
     window.Action(TActionId::aDebugShowExecutionPoint)->trigger();
     EXPECT_EQ(ActiveTabText(), QStringLiteral("LINE_PRICE"));
 }

@@ -16,6 +16,7 @@
 #include "gui/MessageDialog.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -54,6 +55,22 @@ private:
     std::vector<TMessageDialogRequest> FAsked;
     TMessageDialogResponder FPrevious;
 };
+
+// The child widget of window named name (its object name); fails the test
+// when there is none.
+template <class TWidget> TWidget& Child(QWidget& window, const char* name)
+{
+    auto* child = window.findChild<TWidget*>(QLatin1String(name));
+    if (!child)
+        ADD_FAILURE() << "no child named " << name;
+    return *child;
+}
+
+// The main window's routine tabs.
+inline QTabWidget& Tabs(QWidget& window)
+{
+    return Child<QTabWidget>(window, "pcRoutines");
+}
 
 // Runs act on the first modal window of type TDialog to show, from the
 // event loop that shows it; the returned flag tells whether it ran.

@@ -719,7 +719,7 @@ TEST_F(InspectViewsTest, WatchesOfEachTabShowTheirValuesThroughStepsAndAreEdited
     EXPECT_TRUE(texts().isEmpty());
     addWatch(QStringLiteral("QTY"));
     EXPECT_EQ(texts(), QStringList({"QTY: 250"}));
-    window.pcRoutines->setCurrentIndex(0);
+    Tabs(window).setCurrentIndex(0);
     EXPECT_EQ(texts().size(), 2);
 
     // Delete All empties this tab's list only.
@@ -727,7 +727,7 @@ TEST_F(InspectViewsTest, WatchesOfEachTabShowTheirValuesThroughStepsAndAreEdited
     view.miDeleteAll->trigger();
     ProcessEvents();
     EXPECT_TRUE(texts().isEmpty());
-    window.pcRoutines->setCurrentIndex(1);
+    Tabs(window).setCurrentIndex(1);
     EXPECT_EQ(texts(), QStringList({"QTY: 250"}));
     EXPECT_TRUE(ReadFile(DataFolder() + QStringLiteral("/MiscSettings.ini"))
                     .contains(QStringLiteral("Debug.WatchExpression")));

@@ -95,7 +95,7 @@ TEST_F(WelcomeTest, TheLinksReachTheMainWindow)
     // The welcome page stays until a routine opens: connecting alone, or
     // failing to, leaves no empty tab behind.
     EXPECT_NE(window.WelcomeFrame(), nullptr);
-    EXPECT_EQ(window.pcRoutines->tabText(0), QStringLiteral("Welcome"));
+    EXPECT_EQ(Tabs(window).tabText(0), QStringLiteral("Welcome"));
     EXPECT_EQ(FAnswers->Count(), 0) << FAnswers->Texts().join(u'\n').toStdString();
 }
 
