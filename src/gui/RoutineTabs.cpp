@@ -37,9 +37,14 @@ void TRoutineTabs::FreeWelcomeFrame()
     FWelcome->hide();
     FWelcome->deleteLater();
     FWelcome = nullptr;
+    NameFirstPage(QStringLiteral("(routine)"), QIcon());
+}
+
+void TRoutineTabs::NameFirstPage(const QString& caption, const QIcon& icon)
+{
     const int first = FTabs->indexOf(FFirstPage);
-    FTabs->setTabText(first, QStringLiteral("(routine)"));
-    FTabs->setTabIcon(first, QIcon());
+    FTabs->setTabText(first, caption);
+    FTabs->setTabIcon(first, icon);
 }
 
 void TRoutineTabs::Add(TfrmDebugSingleProcedureFrame* frame, const QIcon& icon, bool first)
@@ -49,9 +54,7 @@ void TRoutineTabs::Add(TfrmDebugSingleProcedureFrame* frame, const QIcon& icon, 
         FFirstFrame = frame;
         FNothingToDebug->hide();
         FFirstPage->layout()->addWidget(frame);
-        const int index = FTabs->indexOf(FFirstPage);
-        FTabs->setTabText(index, frame->RoutineName());
-        FTabs->setTabIcon(index, icon);
+        NameFirstPage(frame->RoutineName(), icon);
     } else {
         FTabs->addTab(frame, icon, frame->RoutineName());
     }
@@ -122,9 +125,7 @@ void TRoutineTabs::CloseAll()
         FFirstFrame->hide();
         FFirstFrame->deleteLater();
         FFirstFrame = nullptr;
-        const int first = FTabs->indexOf(FFirstPage);
-        FTabs->setTabText(first, QStringLiteral("(routine)"));
-        FTabs->setTabIcon(first, QIcon());
+        NameFirstPage(QStringLiteral("(routine)"), QIcon());
         FNothingToDebug->show();
     }
 }

@@ -58,6 +58,7 @@ signals:
     void currentChanged();
 
 private:
+    void NameFirstPage(const QString& caption, const QIcon& icon);
     // The index of frame's tab; -1 when it has none.
     int IndexOf(TfrmDebugSingleProcedureFrame* frame) const;
     // The frame a page shows; null for the first page without a routine.
