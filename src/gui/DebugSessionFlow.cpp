@@ -8,9 +8,9 @@
 #include "gui/DebugStartTrigger.h"
 #include "gui/DebugVariablesFrame.h"
 #include "gui/DebugViewsFeed.h"
+#include "gui/DebugWindow.h"
 #include "gui/EditProcedureParamValues.h"
 #include "gui/EditSQLSimple.h"
-#include "gui/MainWindow.h"
 #include "gui/MessageDialog.h"
 #include "gui/MessageWindow.h"
 #include "gui/RoutineTabs.h"
@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -96,8 +97,8 @@ QString StartErrorText(const QString& reason)
            ExceptionMessageText(reason);
 }
 
-TDebugSessionFlow::TDebugSessionFlow(TfrmMain& window)
-    : QObject(&window), FWindow(window), FSession(window.Session())
+TDebugSessionFlow::TDebugSessionFlow(IDebugWindow& window)
+    : QObject(&window.MainWidget()), FWindow(window), FSession(window.Session())
 {
     ConnectActions();
     ConnectSession();
@@ -107,7 +108,7 @@ TDebugSessionFlow::TDebugSessionFlow(TfrmMain& window)
         if (TfrmDebugSingleProcedureFrame* frame = ActiveFrame())
             frame->ShowBreakpoints(FSession.Breakpoints());
     });
-    connect(FWindow.frmCallStack, &TfrmDebugCallStackFrame::frameActivated, this,
+    connect(FWindow.DebugViews().CallStack, &TfrmDebugCallStackFrame::frameActivated, this,
             Guarded([this](const TFrameSnapshot& frame) { FrameActivated(frame); }));
 }
 
@@ -142,18 +143,17 @@ void TDebugSessionFlow::ConnectActions()
         FSession.Rollback();
         ShowState(QStringLiteral("Transaction rolled back"));
     });
-    connect(&FWindow, &TfrmMain::debugObjectRequested, this,
-            Guarded([this](const DatabaseNodeData& node) { StartDebugObject(node); }));
-    connect(&FWindow, &TfrmMain::openObjectRequested, this,
-            Guarded([this](const DatabaseNodeData& node) {
-                // Only a procedure of the debugged database can join the
-                // debugging; anything else is a debugging of its own.
-                if (node.Registration == FWindow.DebugRegistration() && FSession.IsDebugging() &&
-                    !IsTrigger(node))
-                    OpenAdditionalRoutine(RoutineOf(node).Name);
-                else
-                    StartDebugObject(node);
-            }));
+}
+
+void TDebugSessionFlow::OpenObject(const DatabaseNodeData& node)
+{
+    // Only a procedure of the debugged database can join the debugging;
+    // anything else is a debugging of its own.
+    if (node.Registration == FWindow.DebugRegistration() && FSession.IsDebugging() &&
+        !IsTrigger(node))
+        OpenAdditionalRoutine(RoutineOf(node).Name);
+    else
+        StartDebugObject(node);
 }
 
 void TDebugSessionFlow::ConnectSession()
@@ -255,7 +255,7 @@ bool TDebugSessionFlow::AskInputValues()
     TfrmEditProcedureParamValues dialog(
         QStringLiteral("Procedure"), std::move(rows),
         [this](const TInputTexts& texts) { FSession.SetInputs(texts, true); },
-        &FSession.ValueHistory(), &FWindow);
+        &FSession.ValueHistory(), &FWindow.MainWidget());
     // Cancelled, the routine starts with its inputs as they stand (NULL at
     // the first start).
     return dialog.exec() == QDialog::Accepted;
@@ -278,7 +278,7 @@ void TDebugSessionFlow::AskTriggerValues(const DatabaseNodeData& node)
             return database && relation &&
                    BrowseForRowValues(parent, *database->Connection(), *relation, row);
         },
-        &FWindow);
+        &FWindow.MainWidget());
     dialog.SetSqlEditorBrowser([this, trigger, database](QWidget* parent, TBrowsedRow& row) {
         IDBW_Relation* relation = trigger->GetRelation();
         return database && relation &&
@@ -309,7 +309,7 @@ TfrmDebugSingleProcedureFrame* TDebugSessionFlow::OpenRoutineTab(const QString& 
     // F typed.
     frame->memProcedure->addAction(FWindow.Action(TActionId::aSearchOpenSearchBar));
     frame->ShowBreakpoints(FSession.Breakpoints());
-    connect(frame, &TfrmDebugSingleProcedureFrame::changed, &FWindow,
+    connect(frame, &TfrmDebugSingleProcedureFrame::changed, &FWindow.MainWidget(),
             [this] { FWindow.UpdateActions(); });
     RememberSetup();
     return frame;
@@ -417,7 +417,7 @@ void TDebugSessionFlow::OpenRoutines()
     for (const TRoutineListing& routine : FSession.ListRoutines())
         if (routine.Kind == QLatin1String("procedure") || routine.Kind == QLatin1String("function"))
             candidates << routine.Name;
-    TfrmSelectObjects dialog(candidates, QStringList(), &FWindow);
+    TfrmSelectObjects dialog(candidates, QStringList(), &FWindow.MainWidget());
     if (dialog.exec() != QDialog::Accepted)
         return;
     for (const QString& name : dialog.Selection())
@@ -489,7 +489,7 @@ void TDebugSessionFlow::ToggleBreakpoint()
         FSession.ToggleBreakpoint(frame->RoutineName(), frame->CaretLine());
     // A breakpoint moved off a line without a statement says why.
     if (!breakpoint.Note.isEmpty())
-        FWindow.statusBar()->showMessage(breakpoint.Note);
+        FWindow.MainWidget().statusBar()->showMessage(breakpoint.Note);
 }
 
 void TDebugSessionFlow::ShowExecutionPoint()
@@ -507,7 +507,7 @@ void TDebugSessionFlow::ShowExecutionPoint()
 
 void TDebugSessionFlow::ShowState(const QString& text)
 {
-    FWindow.lblDebugState->setText(text);
+    FWindow.ShowDebugState(text);
 }
 
 void TDebugSessionFlow::StateChanged(TSessionState state)
@@ -560,9 +560,9 @@ void TDebugSessionFlow::Stopped(const TStopSnapshot& stop)
             QStringLiteral("Paused at %1 line %2").arg(position.Routine).arg(position.Line + 1));
     // A call is known by its routine and depth: a variable of the same call
     // whose value the move changed is marked.
-    FWindow.frmVariables->ShowVariables(
+    FWindow.DebugViews().Variables->ShowVariables(
         stop.Variables, QStringLiteral("%1/%2").arg(position.Routine).arg(position.Depth));
-    FWindow.frmCallStack->ShowCallStack(stop.Frames);
+    FWindow.DebugViews().CallStack->ShowCallStack(stop.Frames);
     BreakpointsChanged(stop.Breakpoints);
     if (stop.Failed) {
         // The run could not go on; where it stood stays, and Reset or Stop
@@ -594,10 +594,10 @@ void TDebugSessionFlow::WasReset()
     for (const QString& routine : routines)
         if (TfrmDebugSingleProcedureFrame* frame = FrameOf(routine))
             frame->HideExecutionPoint();
-    FWindow.frmCallStack->ShowCallStack({});
+    FWindow.DebugViews().CallStack->ShowCallStack({});
     if (TfrmDebugSingleProcedureFrame* first = FWindow.RoutineTabs().First())
         ActivateFrame(first);
-    FWindow.frmVariables->ShowVariables(FSession.Variables(0), QStringLiteral("reset"));
+    FWindow.DebugViews().Variables->ShowVariables(FSession.Variables(0), QStringLiteral("reset"));
     FWindow.UpdateActions();
 }
 
@@ -606,8 +606,8 @@ void TDebugSessionFlow::DebuggingStopped()
     FDebuggedNode.reset();
     CloseSqlEditor();
     CloseRoutineTabs();
-    FWindow.frmVariables->ClearVariables();
-    FWindow.frmCallStack->ShowCallStack({});
+    FWindow.DebugViews().Variables->ClearVariables();
+    FWindow.DebugViews().CallStack->ShowCallStack({});
     FWindow.UpdateActions();
 }
 
@@ -655,7 +655,7 @@ void TDebugSessionFlow::OpenSqlEditor()
 {
     FSession.CheckDebugging();
     if (!FSqlEditor) {
-        FSqlEditor = TfrmEditSQLSimple::CreateForDebugTransaction(&FWindow, FSession,
+        FSqlEditor = TfrmEditSQLSimple::CreateForDebugTransaction(&FWindow.MainWidget(), FSession,
                                                                   SqlEditorDescription());
         FSqlEditor->SetSearchActions(
             {FWindow.Action(TActionId::aSearchFind), FWindow.Action(TActionId::aSearchFindNext)});

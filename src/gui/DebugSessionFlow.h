@@ -25,19 +25,23 @@ class QWidget;
 class TDebugSession;
 class TfrmEditSQLSimple;
 class TfrmDebugSingleProcedureFrame;
-class TfrmMain;
+class IDebugWindow;
 
 class TDebugSessionFlow : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TDebugSessionFlow(TfrmMain& window);
+    explicit TDebugSessionFlow(IDebugWindow& window);
 
     // Asks, then debugs the procedure or trigger of node: the first tab
     // shows it, the input values are asked, execution stands before the
     // first statement.
     void StartDebugObject(const DatabaseNodeData& node);
+    // What opening a tree object means: a procedure of the debugged
+    // database joins the debugging (OpenAdditionalRoutine), anything else
+    // is debugged (StartDebugObject).
+    void OpenObject(const DatabaseNodeData& node);
     // Opens a procedure of the debugged database in a tab of its own, or
     // activates its tab when it is open.
     void OpenAdditionalRoutine(const QString& name);
@@ -101,7 +105,7 @@ private:
     // The editor goes with the debugging it works in.
     void CloseSqlEditor();
 
-    TfrmMain& FWindow;
+    IDebugWindow& FWindow;
     TDebugSession& FSession;
     // Where the exception that ends the routine was raised, from the stop
     // that comes before the end.

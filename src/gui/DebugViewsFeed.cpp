@@ -11,7 +11,7 @@
 #include "gui/DebugVariablesFrame.h"
 #include "gui/DebugWatchProperties.h"
 #include "gui/DebugWatchesFrame.h"
-#include "gui/MainWindow.h"
+#include "gui/DebugWindow.h"
 #include "gui/MessageDialog.h"
 #include "gui/RoutineTabs.h"
 #include "session/DebugSession.h"
@@ -19,22 +19,23 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QMainWindow>
 #include <QTabWidget>
 
-TDebugViewsFeed::TDebugViewsFeed(TfrmMain& window, TDebugSessionFlow& flow)
+TDebugViewsFeed::TDebugViewsFeed(IDebugWindow& window, TDebugSessionFlow& flow)
     : QObject(&flow), FWindow(window), FFlow(flow), FSession(window.Session())
 {
     ConnectSession();
     ConnectBreakpoints();
     ConnectWatches();
-    connect(FWindow.frmMessages, &TfrmDebugMessagesFrame::lineActivated, this,
+    connect(FWindow.DebugViews().Messages, &TfrmDebugMessagesFrame::lineActivated, this,
             Guarded([this](const QString& routine, int line) { GoToLine(routine, line); }));
     connect(FWindow.Action(TActionId::aDebugEvaluate), &QAction::triggered, this, Guarded([this] {
                 // The selection of the source is evaluated at once.
                 TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
                 OpenEvaluate(frame ? frame->memProcedure->selectedText().trimmed() : QString());
             }));
-    connect(FWindow.frmVariables, &TfrmDebugVariablesFrame::variableActivated, this,
+    connect(FWindow.DebugViews().Variables, &TfrmDebugVariablesFrame::variableActivated, this,
             Guarded([this](const QString& name) {
                 if (!FWindow.RefuseWhileRunning())
                     OpenEvaluate(name);
@@ -44,7 +45,7 @@ TDebugViewsFeed::TDebugViewsFeed(TfrmMain& window, TDebugSessionFlow& flow)
 TfrmDebugEvaluate* TDebugViewsFeed::OpenEvaluate(const QString& expression)
 {
     if (!FEvaluate) {
-        FEvaluate = new TfrmDebugEvaluate(FSession, &FWindow);
+        FEvaluate = new TfrmDebugEvaluate(FSession, &FWindow.MainWidget());
         FEvaluate->setAttribute(Qt::WA_DeleteOnClose);
         connect(FEvaluate, &TfrmDebugEvaluate::addWatchRequested, this,
                 Guarded([this](const QString& expression, QWidget* owner) {
@@ -62,56 +63,58 @@ TfrmDebugEvaluate* TDebugViewsFeed::OpenEvaluate(const QString& expression)
 void TDebugViewsFeed::ConnectSession()
 {
     TDebugSession* session = &FSession;
-    connect(session, &TDebugSession::messageAdded, FWindow.frmMessages,
+    connect(session, &TDebugSession::messageAdded, FWindow.DebugViews().Messages,
             &TfrmDebugMessagesFrame::AddMessage);
-    connect(session, &TDebugSession::statementExecuted, FWindow.frmLastStatement,
+    connect(session, &TDebugSession::statementExecuted, FWindow.DebugViews().LastStatement,
             &TfrmDebugLastStatementFrame::ShowLastStatement);
-    connect(session, &TDebugSession::breakpointsChanged, FWindow.frmBreakpoints,
+    connect(session, &TDebugSession::breakpointsChanged, FWindow.DebugViews().Breakpoints,
             &TfrmDebugBreakpointsFrame::RefreshBreakpoints);
     // The passes counted so far come with every stop.
-    connect(session, &TDebugSession::stopped, FWindow.frmBreakpoints,
+    connect(session, &TDebugSession::stopped, FWindow.DebugViews().Breakpoints,
             [this](const TStopSnapshot& stop) {
-                FWindow.frmBreakpoints->RefreshBreakpoints(stop.Breakpoints);
+                FWindow.DebugViews().Breakpoints->RefreshBreakpoints(stop.Breakpoints);
             });
-    connect(session, &TDebugSession::wasReset, FWindow.frmBreakpoints,
-            [this] { FWindow.frmBreakpoints->RefreshBreakpoints(FSession.Breakpoints()); });
-    connect(session, &TDebugSession::variablesChanged, FWindow.frmVariables,
+    connect(session, &TDebugSession::wasReset, FWindow.DebugViews().Breakpoints, [this] {
+        FWindow.DebugViews().Breakpoints->RefreshBreakpoints(FSession.Breakpoints());
+    });
+    connect(session, &TDebugSession::variablesChanged, FWindow.DebugViews().Variables,
             [this](const TVariableSnapshots& variables) {
-                FWindow.frmVariables->ShowVariables(variables);
+                FWindow.DebugViews().Variables->ShowVariables(variables);
             });
     connect(session, &TDebugSession::rowReturned, this,
             [this](const QString& routine) { ShowResults(routine); });
     connect(session, &TDebugSession::routineFinished, this,
             [this](const QString& routine) { ShowResults(routine); });
-    connect(session, &TDebugSession::resultsCleared, FWindow.frmResults,
+    connect(session, &TDebugSession::resultsCleared, FWindow.DebugViews().Results,
             &TfrmDebugResultsFrame::ClearResults);
     // A new debugging starts with empty views; Reset keeps the results until
     // the routine starts again.
     connect(session, &TDebugSession::prepared, this, [this] {
-        FWindow.frmMessages->ClearMessages();
-        FWindow.frmLastStatement->ClearLastStatement();
-        FWindow.frmResults->ClearResults();
+        FWindow.DebugViews().Messages->ClearMessages();
+        FWindow.DebugViews().LastStatement->ClearLastStatement();
+        FWindow.DebugViews().Results->ClearResults();
     });
-    connect(session, &TDebugSession::wasReset, FWindow.frmLastStatement,
+    connect(session, &TDebugSession::wasReset, FWindow.DebugViews().LastStatement,
             &TfrmDebugLastStatementFrame::ClearLastStatement);
     connect(session, &TDebugSession::debuggingStopped, this, [this] {
-        FWindow.frmMessages->ClearMessages();
-        FWindow.frmLastStatement->ClearLastStatement();
-        FWindow.frmResults->ClearResults();
+        FWindow.DebugViews().Messages->ClearMessages();
+        FWindow.DebugViews().LastStatement->ClearLastStatement();
+        FWindow.DebugViews().Results->ClearResults();
     });
 }
 
 void TDebugViewsFeed::ConnectBreakpoints()
 {
-    TfrmDebugBreakpointsFrame* view = FWindow.frmBreakpoints;
+    TfrmDebugBreakpointsFrame* view = FWindow.DebugViews().Breakpoints;
     // Each change is taken while a move runs too: the run sees it at its
     // next statement.
     connect(view, &TfrmDebugBreakpointsFrame::enableRequested, this,
             Guarded([this](int id, bool enabled) { FSession.EnableBreakpoint(id, enabled); }));
     connect(view, &TfrmDebugBreakpointsFrame::deleteRequested, this,
             Guarded([this](int id) { FSession.RemoveBreakpoint(id); }));
-    connect(view, &TfrmDebugBreakpointsFrame::propertiesRequested, this,
-            Guarded([this](int id) { EditBreakpointProperties(FSession, id, &FWindow); }));
+    connect(view, &TfrmDebugBreakpointsFrame::propertiesRequested, this, Guarded([this](int id) {
+                EditBreakpointProperties(FSession, id, &FWindow.MainWidget());
+            }));
     connect(view, &TfrmDebugBreakpointsFrame::deleteAllRequested, this,
             Guarded([this] { FSession.RemoveAllBreakpoints(); }));
     connect(view, &TfrmDebugBreakpointsFrame::enableAllRequested, this,
@@ -136,18 +139,18 @@ void TDebugViewsFeed::GoToLine(const QString& routine, int line)
 
 void TDebugViewsFeed::ShowResults(const QString& changed)
 {
-    FWindow.frmResults->ShowResults(FSession.Results(), changed);
+    FWindow.DebugViews().Results->ShowResults(FSession.Results(), changed);
 }
 
 void TDebugViewsFeed::ConnectWatches()
 {
-    TfrmDebugWatchesFrame* view = FWindow.frmWatches;
+    TfrmDebugWatchesFrame* view = FWindow.DebugViews().Watches;
     QAction* addWatch = FWindow.Action(TActionId::aDebugAddWatch);
     view->SetAddWatchAction(addWatch);
     connect(addWatch, &QAction::triggered, this, Guarded([this] {
                 TfrmDebugSingleProcedureFrame* frame = FFlow.ActiveFrame();
                 AddWatch(frame ? frame->memProcedure->selectedText().trimmed() : QString(),
-                         &FWindow);
+                         &FWindow.MainWidget());
             }));
     TDebugSession* session = &FSession;
     connect(session, &TDebugSession::watchesChanged, this, [this] { RefreshWatches(); });
@@ -198,7 +201,7 @@ void TDebugViewsFeed::EditWatch(int id)
             continue;
         QString expression = watch.Expression;
         bool enabled = watch.Enabled;
-        if (!EditWatchProperties(expression, enabled, &FWindow))
+        if (!EditWatchProperties(expression, enabled, &FWindow.MainWidget()))
             return;
         FSession.ChangeWatch(id, expression);
         FSession.EnableWatch(id, enabled);
@@ -220,5 +223,5 @@ TWatchSnapshots TDebugViewsFeed::ActiveWatches() const
 
 void TDebugViewsFeed::RefreshWatches()
 {
-    FWindow.frmWatches->RefreshWatches(ActiveWatches());
+    FWindow.DebugViews().Watches->RefreshWatches(ActiveWatches());
 }

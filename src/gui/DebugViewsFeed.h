@@ -17,14 +17,14 @@
 
 class TDebugSession;
 class TDebugSessionFlow;
-class TfrmMain;
+class IDebugWindow;
 
 class TDebugViewsFeed : public QObject
 {
     Q_OBJECT
 
 public:
-    TDebugViewsFeed(TfrmMain& window, TDebugSessionFlow& flow);
+    TDebugViewsFeed(IDebugWindow& window, TDebugSessionFlow& flow);
 
     // The "Evaluate/Modify" window, shown; with an expression, evaluated at
     // once. Null while it is closed.
@@ -47,7 +47,7 @@ private:
     TWatchSnapshots ActiveWatches() const;
     void RefreshWatches();
 
-    TfrmMain& FWindow;
+    IDebugWindow& FWindow;
     TDebugSessionFlow& FFlow;
     TDebugSession& FSession;
     QPointer<TfrmDebugEvaluate> FEvaluate;

@@ -109,6 +109,10 @@ TfrmMain::TfrmMain(TDBRegistrationManager& registrations, QWidget* parent)
     lblDebugState->setObjectName(QStringLiteral("lblDebugState"));
     statusBar()->addPermanentWidget(lblDebugState);
     FFlow = new TDebugSessionFlow(*this);
+    connect(this, &TfrmMain::debugObjectRequested, FFlow,
+            Guarded([this](const DatabaseNodeData& node) { FFlow->StartDebugObject(node); }));
+    connect(this, &TfrmMain::openObjectRequested, FFlow,
+            Guarded([this](const DatabaseNodeData& node) { FFlow->OpenObject(node); }));
 
     connect(FSession.get(), &TDebugSession::stateChanged, this, [this] { UpdateActions(); });
     connect(FSession.get(), &TDebugSession::sqlRunningChanged, this, [this] { UpdateActions(); });
@@ -495,6 +499,17 @@ void TfrmMain::SaveDockLayout() const
 {
     QSettings docking(DockingSettingsFileName(), QSettings::IniFormat);
     docking.setValue(DockStateKey, saveState(DockLayoutVersion));
+}
+
+TDebugViews TfrmMain::DebugViews() const
+{
+    return {frmVariables, frmWatches,     frmLastStatement, frmResults,
+            frmCallStack, frmBreakpoints, frmMessages};
+}
+
+void TfrmMain::ShowDebugState(const QString& text)
+{
+    lblDebugState->setText(text);
 }
 
 // --- welcome page ---------------------------------------------------------------

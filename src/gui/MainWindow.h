@@ -5,10 +5,10 @@
 // panels of the debug views, and every action through the menus, the tool
 // bars, the popups and the shortcuts. It owns the one debugging session.
 //
-// The debugging itself is served by the session flow; what the window
-// offers it: the session, the actions by id, the views, the database the
-// session debugs on, and the signal that asks to debug a tree object.
+// The debugging itself is served by the session flow, which knows the
+// window as a debug window (gui/DebugWindow.h).
 
+#include "gui/DebugWindow.h"
 #include "gui/ElidedLabel.h"
 #include "gui/MainActions.h"
 #include "gui/TamrinForm.h"
@@ -43,7 +43,7 @@ class TfrmTamrinDockableFrame;
 class TTerminationSignals;
 struct TConnectionSettings;
 
-class TfrmMain : public TfrmTamrinFormOf<QMainWindow>
+class TfrmMain : public TfrmTamrinFormOf<QMainWindow>, public IDebugWindow
 {
     Q_OBJECT
 
@@ -54,16 +54,19 @@ public:
     explicit TfrmMain(TDBRegistrationManager& registrations, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    QAction* Action(TActionId id) const { return FActions->Action(id); }
+    QAction* Action(TActionId id) const override { return FActions->Action(id); }
     TDBRegistrationManager& Registrations() { return FRegistrations; }
     TDatabasesTreeModel& DatabasesModel() { return *FDatabasesModel; }
-    TDebugSession& Session() { return *FSession; }
+    TDebugSession& Session() override { return *FSession; }
+    QMainWindow& MainWidget() override { return *this; }
+    TDebugViews DebugViews() const override;
+    void ShowDebugState(const QString& text) override;
     // The debugging of a routine in the window.
     TDebugSessionFlow& Flow() { return *FFlow; }
     // The dock panel a view lives in.
     static QDockWidget* PanelOf(const TfrmTamrinDockableFrame* view);
     // The routine tabs, with the welcome page until a debugging starts.
-    TRoutineTabs& RoutineTabs() const { return *FRoutineTabs; }
+    TRoutineTabs& RoutineTabs() const override { return *FRoutineTabs; }
     // Null once the first routine was opened for debugging.
     TfrmWelcomeFrame* WelcomeFrame() const;
 
@@ -84,18 +87,12 @@ public:
     // it; the welcome page's links come here with the registration's id.
     void ConnectById(const QString& registrationId);
 
-    // Connects the session to registration's database with the login its
-    // tree connection used; the debugging then runs on this database.
-    void BeginDebugSession(TDBRegistration* registration);
-    // The database the session debugs on; null when none.
-    TDBRegistration* DebugRegistration() const { return FDebugRegistration; }
+    void BeginDebugSession(TDBRegistration* registration) override;
+    TDBRegistration* DebugRegistration() const override { return FDebugRegistration; }
     // A routine of registration is being debugged.
     bool IsDebuggingOn(const TDBRegistration* registration) const;
-    // Ends the debugging: its work is rolled back.
-    void StopDebugging();
-    // While a move runs only Pause reaches the debugger: true, after telling
-    // the user so, when one runs.
-    bool RefuseWhileRunning();
+    void StopDebugging() override;
+    bool RefuseWhileRunning() override;
 
     // The program ends when this window closes, and a termination signal
     // closes it as CloseWithoutAsking does.
@@ -107,7 +104,7 @@ public:
 
     // Sets every action's state by its rule, from the session's state; the
     // wait cursor shows while a debugging cannot take commands.
-    void UpdateActions();
+    void UpdateActions() override;
 
     // The panels and tool bars, to show and hide (the View menu and the
     // popup of the panels' captions).

@@ -30,6 +30,11 @@ TRoutineTabs::TRoutineTabs(QWidget* parent)
     connect(FTabs, &QTabWidget::currentChanged, this, &TRoutineTabs::currentChanged);
 }
 
+TfrmWelcomeFrame* TRoutineTabs::WelcomeFrame() const
+{
+    return FWelcome;
+}
+
 void TRoutineTabs::FreeWelcomeFrame()
 {
     if (!FWelcome)

@@ -29,7 +29,7 @@ public:
     QTabWidget* Widget() const { return FTabs; }
 
     // Null once it has gone.
-    TfrmWelcomeFrame* WelcomeFrame() const { return FWelcome; }
+    TfrmWelcomeFrame* WelcomeFrame() const;
     // The welcome page goes (later: it may be the page whose link started
     // what frees it); the first tab waits for a routine as "(routine)".
     void FreeWelcomeFrame();
