@@ -1,5 +1,7 @@
 #include "gui/DebugBreakpointsFrame.h"
 
+#include "gui/ItemListPopup.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -112,7 +114,7 @@ QVariant TBreakpointsModel::headerData(int section, Qt::Orientation orientation,
 
 TfrmDebugBreakpointsFrame::TfrmDebugBreakpointsFrame(QWidget* parent)
     : TfrmTamrinDockableFrame(parent), tvBreakpoints(FillWith<QTreeView>("tvBreakpoints")),
-      pmBreakpoint(new QMenu(this)), FModel(new TBreakpointsModel(this))
+      FModel(new TBreakpointsModel(this))
 {
     tvBreakpoints->setModel(FModel);
     tvBreakpoints->setRootIsDecorated(false);
@@ -124,31 +126,25 @@ TfrmDebugBreakpointsFrame::TfrmDebugBreakpointsFrame(QWidget* parent)
     connect(FModel, &TBreakpointsModel::enableRequested, this,
             &TfrmDebugBreakpointsFrame::enableRequested);
 
-    pmBreakpoint->setObjectName(QStringLiteral("pmBreakpoint"));
-    const auto current = [this] {
-        return FModel->Breakpoints()[static_cast<std::size_t>(FPopupRow)];
+    const auto id = [this](int row) {
+        return FModel->Breakpoints()[static_cast<std::size_t>(row)].Id;
     };
-    miDelete = pmBreakpoint->addAction(QStringLiteral("Delete"), this,
-                                       [this, current] { emit deleteRequested(current().Id); });
-    miEnabled = pmBreakpoint->addAction(QStringLiteral("Enabled"), this, [this, current] {
-        emit enableRequested(current().Id, !current().Enabled);
-    });
-    miEnabled->setCheckable(true);
-    miProperties = pmBreakpoint->addAction(QStringLiteral("Properties"), this, [this, current] {
-        emit propertiesRequested(current().Id);
-    });
-    pmBreakpoint->addSeparator();
-    miDeleteAll = pmBreakpoint->addAction(QStringLiteral("Delete All"), this,
-                                          &TfrmDebugBreakpointsFrame::deleteAllRequested);
-    miDisableAll = pmBreakpoint->addAction(QStringLiteral("Disable All"), this,
-                                           [this] { emit enableAllRequested(false); });
-    miEnableAll = pmBreakpoint->addAction(QStringLiteral("Enable All"), this,
-                                          [this] { emit enableAllRequested(true); });
-    tvBreakpoints->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tvBreakpoints, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
-        PreparePopup(tvBreakpoints->indexAt(at).row());
-        pmBreakpoint->popup(tvBreakpoints->viewport()->mapToGlobal(at));
-    });
+    const auto enabled = [this](int row) {
+        return FModel->Breakpoints()[static_cast<std::size_t>(row)].Enabled;
+    };
+    FPopup = new TItemListPopup(
+        *tvBreakpoints, QStringLiteral("pmBreakpoint"), QStringLiteral("Properties"),
+        {[this, id](int row) { emit deleteRequested(id(row)); },
+         [this, id, enabled](int row) { emit enableRequested(id(row), !enabled(row)); },
+         [this, id](int row) { emit propertiesRequested(id(row)); }, enabled,
+         [this] { emit deleteAllRequested(); }, [this](bool on) { emit enableAllRequested(on); }});
+    pmBreakpoint = FPopup->Menu;
+    miDelete = FPopup->Delete;
+    miEnabled = FPopup->Enabled;
+    miProperties = FPopup->Open;
+    miDeleteAll = FPopup->DeleteAll;
+    miDisableAll = FPopup->DisableAll;
+    miEnableAll = FPopup->EnableAll;
     connect(tvBreakpoints, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
@@ -160,15 +156,7 @@ TfrmDebugBreakpointsFrame::TfrmDebugBreakpointsFrame(QWidget* parent)
 
 void TfrmDebugBreakpointsFrame::PreparePopup(int row)
 {
-    FPopupRow = row;
-    const bool onRow = row >= 0 && row < FModel->rowCount();
-    for (QAction* action : {miDelete, miEnabled, miProperties})
-        action->setVisible(onRow);
-    if (onRow)
-        miEnabled->setChecked(FModel->Breakpoints()[static_cast<std::size_t>(row)].Enabled);
-    const bool any = FModel->rowCount() > 0;
-    for (QAction* action : {miDeleteAll, miDisableAll, miEnableAll})
-        action->setEnabled(any);
+    FPopup->Prepare(row);
 }
 
 void TfrmDebugBreakpointsFrame::RefreshBreakpoints(const TBreakpointSnapshots& breakpoints)

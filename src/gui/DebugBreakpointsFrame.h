@@ -53,6 +53,8 @@ private:
 // "n of m" with a pass count, else the passes so far.
 QString BreakpointPassesText(const TBreakpointSnapshot& breakpoint);
 
+class TItemListPopup;
+
 class TfrmDebugBreakpointsFrame : public TfrmTamrinDockableFrame
 {
     Q_OBJECT
@@ -70,7 +72,7 @@ public:
     void PreparePopup(int row);
 
     QTreeView* tvBreakpoints;
-    QMenu* pmBreakpoint;
+    QMenu* pmBreakpoint = nullptr;
     QAction* miDelete;
     QAction* miEnabled;
     QAction* miProperties;
@@ -93,5 +95,5 @@ protected:
 private:
     void FitColumns();
     TBreakpointsModel* FModel;
-    int FPopupRow = -1;
+    TItemListPopup* FPopup;
 };

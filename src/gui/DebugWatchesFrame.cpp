@@ -1,5 +1,7 @@
 #include "gui/DebugWatchesFrame.h"
 
+#include "gui/ItemListPopup.h"
+
 #include <QMenu>
 #include <QPalette>
 #include <QTreeView>
@@ -43,35 +45,30 @@ QVariant TWatchesModel::headerData(int section, Qt::Orientation orientation, int
 
 TfrmDebugWatchesFrame::TfrmDebugWatchesFrame(QWidget* parent)
     : TfrmTamrinDockableFrame(parent), tvWatches(FillWith<QTreeView>("tvWatches")),
-      pmWatches(new QMenu(this)), FModel(new TWatchesModel(this))
+      FModel(new TWatchesModel(this))
 {
     tvWatches->setModel(FModel);
     tvWatches->setRootIsDecorated(false);
     tvWatches->setUniformRowHeights(true);
     tvWatches->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    pmWatches->setObjectName(QStringLiteral("pmWatches"));
-    const auto current = [this] { return FModel->Watches()[static_cast<std::size_t>(FPopupRow)]; };
-    miDelete = pmWatches->addAction(QStringLiteral("Delete"), this,
-                                    [this, current] { emit deleteRequested(current().Id); });
-    miEnabled = pmWatches->addAction(QStringLiteral("Enabled"), this, [this, current] {
-        emit enableRequested(current().Id, !current().Enabled);
-    });
-    miEnabled->setCheckable(true);
-    miEdit = pmWatches->addAction(QStringLiteral("Edit..."), this,
-                                  [this, current] { emit editRequested(current().Id); });
-    FAddSeparator = pmWatches->addSeparator();
-    miDeleteAll = pmWatches->addAction(QStringLiteral("Delete All"), this,
-                                       &TfrmDebugWatchesFrame::deleteAllRequested);
-    miDisableAll = pmWatches->addAction(QStringLiteral("Disable All"), this,
-                                        [this] { emit enableAllRequested(false); });
-    miEnableAll = pmWatches->addAction(QStringLiteral("Enable All"), this,
-                                       [this] { emit enableAllRequested(true); });
-    tvWatches->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tvWatches, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
-        PreparePopup(tvWatches->indexAt(at).row());
-        pmWatches->popup(tvWatches->viewport()->mapToGlobal(at));
-    });
+    const auto id = [this](int row) { return FModel->Watches()[static_cast<std::size_t>(row)].Id; };
+    const auto enabled = [this](int row) {
+        return FModel->Watches()[static_cast<std::size_t>(row)].Enabled;
+    };
+    FPopup = new TItemListPopup(
+        *tvWatches, QStringLiteral("pmWatches"), QStringLiteral("Edit..."),
+        {[this, id](int row) { emit deleteRequested(id(row)); },
+         [this, id, enabled](int row) { emit enableRequested(id(row), !enabled(row)); },
+         [this, id](int row) { emit editRequested(id(row)); }, enabled,
+         [this] { emit deleteAllRequested(); }, [this](bool on) { emit enableAllRequested(on); }});
+    pmWatches = FPopup->Menu;
+    miDelete = FPopup->Delete;
+    miEnabled = FPopup->Enabled;
+    miEdit = FPopup->Open;
+    miDeleteAll = FPopup->DeleteAll;
+    miDisableAll = FPopup->DisableAll;
+    miEnableAll = FPopup->EnableAll;
     connect(tvWatches, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit editRequested(FModel->Watches()[static_cast<std::size_t>(index.row())].Id);
@@ -85,15 +82,7 @@ void TfrmDebugWatchesFrame::SetAddWatchAction(QAction* action)
 
 void TfrmDebugWatchesFrame::PreparePopup(int row)
 {
-    FPopupRow = row;
-    const bool onRow = row >= 0 && row < FModel->rowCount();
-    for (QAction* action : {miDelete, miEnabled, miEdit})
-        action->setVisible(onRow);
-    if (onRow)
-        miEnabled->setChecked(FModel->Watches()[static_cast<std::size_t>(row)].Enabled);
-    const bool any = FModel->rowCount() > 0;
-    for (QAction* action : {miDeleteAll, miDisableAll, miEnableAll})
-        action->setEnabled(any);
+    FPopup->Prepare(row);
 }
 
 void TfrmDebugWatchesFrame::RefreshWatches(const TWatchSnapshots& watches)

@@ -35,6 +35,8 @@ private:
 // "expression: value", or "expression: <disabled>".
 QString WatchText(const TWatchSnapshot& watch);
 
+class TItemListPopup;
+
 class TfrmDebugWatchesFrame : public TfrmTamrinDockableFrame
 {
     Q_OBJECT
@@ -54,7 +56,7 @@ public:
     void SetAddWatchAction(QAction* action);
 
     QTreeView* tvWatches;
-    QMenu* pmWatches;
+    QMenu* pmWatches = nullptr;
     QAction* miDelete;
     QAction* miEnabled;
     QAction* miEdit;
@@ -71,6 +73,5 @@ signals:
 
 private:
     TWatchesModel* FModel;
-    QAction* FAddSeparator;
-    int FPopupRow = -1;
+    TItemListPopup* FPopup;
 };
