@@ -17,71 +17,67 @@ QString BreakpointPassesText(const TBreakpointSnapshot& breakpoint)
     return QString::number(breakpoint.Hits);
 }
 
-void TBreakpointsModel::SetBreakpoints(const TBreakpointSnapshots& breakpoints)
-{
-    beginResetModel();
-    FBreakpoints = breakpoints;
-    endResetModel();
-}
+namespace {
 
-int TBreakpointsModel::rowCount(const QModelIndex& parent) const
+// What every column shows of a breakpoint besides its text: greyed when it
+// is off.
+QVariant BreakpointLook(const TBreakpointSnapshot& breakpoint, int role)
 {
-    return parent.isValid() ? 0 : static_cast<int>(FBreakpoints.size());
-}
-
-int TBreakpointsModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 5;
-}
-
-QVariant TBreakpointsModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= static_cast<int>(FBreakpoints.size()))
-        return QVariant();
-    const TBreakpointSnapshot& breakpoint = FBreakpoints[static_cast<std::size_t>(index.row())];
-    switch (role) {
-    case Qt::CheckStateRole:
-        if (index.column() == LineColumn)
-            return breakpoint.Enabled ? Qt::Checked : Qt::Unchecked;
-        return QVariant();
-    case Qt::DecorationRole:
-        if (index.column() == LineColumn)
-            return ImageListIcon(breakpoint.Enabled ? TImageIndex::BreakpointEnabled
-                                                    : TImageIndex::BreakpointDisabled);
-        return QVariant();
-    case Qt::ForegroundRole:
-        if (!breakpoint.Enabled)
-            return QPalette().brush(QPalette::Disabled, QPalette::Text);
-        return QVariant();
-    case Qt::TextAlignmentRole:
-        if (index.column() == LineColumn)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        return QVariant();
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        switch (index.column()) {
-        case LineColumn:
-            return QString::number(breakpoint.Line + 1);
-        case RoutineColumn:
-            return breakpoint.Routine;
-        case StatementColumn:
-            return breakpoint.Statement.trimmed();
-        case ConditionColumn:
-            return breakpoint.Condition.trimmed();
-        case PassesColumn:
-            return BreakpointPassesText(breakpoint);
-        }
-    }
+    if (role == Qt::ForegroundRole && !breakpoint.Enabled)
+        return QPalette().brush(QPalette::Disabled, QPalette::Text);
     return QVariant();
 }
+
+// A column that shows text (its tooltip too).
+std::function<QVariant(const TBreakpointSnapshot&, int)>
+BreakpointText(QString (*text)(const TBreakpointSnapshot&))
+{
+    return [text](const TBreakpointSnapshot& breakpoint, int role) -> QVariant {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return text(breakpoint);
+        return BreakpointLook(breakpoint, role);
+    };
+}
+
+} // namespace
+
+TBreakpointsModel::TBreakpointsModel(QObject* parent)
+    : TSnapshotTableModel(
+          {{QStringLiteral("Line"),
+            [](const TBreakpointSnapshot& breakpoint, int role) -> QVariant {
+                switch (role) {
+                case Qt::CheckStateRole:
+                    return breakpoint.Enabled ? Qt::Checked : Qt::Unchecked;
+                case Qt::DecorationRole:
+                    return ImageListIcon(breakpoint.Enabled ? TImageIndex::BreakpointEnabled
+                                                            : TImageIndex::BreakpointDisabled);
+                case Qt::TextAlignmentRole:
+                    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+                case Qt::DisplayRole:
+                case Qt::ToolTipRole:
+                    return QString::number(breakpoint.Line + 1);
+                }
+                return BreakpointLook(breakpoint, role);
+            }},
+           {QStringLiteral("Routine"), BreakpointText([](const TBreakpointSnapshot& breakpoint) {
+                return breakpoint.Routine;
+            })},
+           {QStringLiteral("Statement"), BreakpointText([](const TBreakpointSnapshot& breakpoint) {
+                return breakpoint.Statement.trimmed();
+            })},
+           {QStringLiteral("Condition"), BreakpointText([](const TBreakpointSnapshot& breakpoint) {
+                return breakpoint.Condition.trimmed();
+            })},
+           {QStringLiteral("Passes"), BreakpointText(BreakpointPassesText)}},
+          parent)
+{}
 
 bool TBreakpointsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::CheckStateRole || index.column() != LineColumn || !index.isValid())
         return false;
     // The snapshot changes when the session reports the change.
-    emit enableRequested(FBreakpoints[static_cast<std::size_t>(index.row())].Id,
-                         value.value<Qt::CheckState>() == Qt::Checked);
+    emit enableRequested(Item(index.row()).Id, value.value<Qt::CheckState>() == Qt::Checked);
     return false;
 }
 
@@ -91,25 +87,6 @@ Qt::ItemFlags TBreakpointsModel::flags(const QModelIndex& index) const
     if (index.column() == LineColumn)
         flags |= Qt::ItemIsUserCheckable;
     return flags;
-}
-
-QVariant TBreakpointsModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    switch (section) {
-    case LineColumn:
-        return QStringLiteral("Line");
-    case RoutineColumn:
-        return QStringLiteral("Routine");
-    case StatementColumn:
-        return QStringLiteral("Statement");
-    case ConditionColumn:
-        return QStringLiteral("Condition");
-    case PassesColumn:
-        return QStringLiteral("Passes");
-    }
-    return QVariant();
 }
 
 TfrmDebugBreakpointsFrame::TfrmDebugBreakpointsFrame(QWidget* parent)

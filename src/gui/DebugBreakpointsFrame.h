@@ -8,7 +8,7 @@
 #include "gui/TamrinDockableFrame.h"
 #include "session/SessionTypes.h"
 
-#include <QAbstractTableModel>
+#include "gui/SnapshotTableModel.h"
 
 class QAction;
 class QMenu;
@@ -17,7 +17,7 @@ class QTreeView;
 // The breakpoints as rows: "Line" (1-based), "Routine", "Statement",
 // "Condition", "Passes" ("n of m" with a pass count, else n). The first
 // column is checkable; a tick asks to enable, a cleared one to disable.
-class TBreakpointsModel : public QAbstractTableModel
+class TBreakpointsModel : public TSnapshotTableModel<TBreakpointSnapshot>
 {
     Q_OBJECT
 
@@ -31,23 +31,16 @@ public:
         PassesColumn = 4,
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TBreakpointsModel(QObject* parent = nullptr);
 
-    void SetBreakpoints(const TBreakpointSnapshots& breakpoints);
-    const TBreakpointSnapshots& Breakpoints() const { return FBreakpoints; }
+    void SetBreakpoints(const TBreakpointSnapshots& breakpoints) { SetItems(breakpoints); }
+    const TBreakpointSnapshots& Breakpoints() const { return Items(); }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 signals:
     void enableRequested(int id, bool enabled);
-
-private:
-    TBreakpointSnapshots FBreakpoints;
 };
 
 // "n of m" with a pass count, else the passes so far.

@@ -2,30 +2,20 @@
 
 #include <QListView>
 
-void TCallStackModel::SetFrames(const TFrameSnapshots& frames)
-{
-    beginResetModel();
-    FFrames = frames;
-    endResetModel();
-}
-
-int TCallStackModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(FFrames.size());
-}
-
-QVariant TCallStackModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= static_cast<int>(FFrames.size()))
-        return QVariant();
-    const TFrameSnapshot& frame = FFrames[static_cast<std::size_t>(index.row())];
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return QVariant();
-    // Where each call stands, as the source's line numbers count.
-    if (frame.Line < 0)
-        return frame.Caption;
-    return QStringLiteral("%1  line %2").arg(frame.Caption).arg(frame.Line + 1);
-}
+TCallStackModel::TCallStackModel(QObject* parent)
+    : TSnapshotTableModel(
+          {{QStringLiteral("Call"),
+            [](const TFrameSnapshot& frame, int role) -> QVariant {
+                if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+                    return QVariant();
+                // Where each call stands, as the source's line
+                // numbers count.
+                if (frame.Line < 0)
+                    return frame.Caption;
+                return QStringLiteral("%1  line %2").arg(frame.Caption).arg(frame.Line + 1);
+            }}},
+          parent)
+{}
 
 TfrmDebugCallStackFrame::TfrmDebugCallStackFrame(QWidget* parent)
     : TfrmTamrinDockableFrame(parent), lbCallStack(FillWith<QListView>("lbCallStack")),

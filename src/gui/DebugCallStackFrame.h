@@ -6,25 +6,17 @@
 #include "gui/TamrinDockableFrame.h"
 #include "session/SessionTypes.h"
 
-#include <QAbstractListModel>
+#include "gui/SnapshotTableModel.h"
 
 class QListView;
 
-class TCallStackModel : public QAbstractListModel
+class TCallStackModel : public TSnapshotTableModel<TFrameSnapshot>
 {
-    Q_OBJECT
-
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit TCallStackModel(QObject* parent = nullptr);
 
-    void SetFrames(const TFrameSnapshots& frames);
-    const TFrameSnapshots& Frames() const { return FFrames; }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    TFrameSnapshots FFrames;
+    void SetFrames(const TFrameSnapshots& frames) { SetItems(frames); }
+    const TFrameSnapshots& Frames() const { return Items(); }
 };
 
 class TfrmDebugCallStackFrame : public TfrmTamrinDockableFrame

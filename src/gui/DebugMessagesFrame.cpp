@@ -4,76 +4,46 @@
 #include <QMenu>
 #include <QTreeView>
 
-void TMessagesModel::Append(const TSessionMessage& message)
-{
-    const int row = static_cast<int>(FMessages.size());
-    beginInsertRows(QModelIndex(), row, row);
-    FMessages.push_back(message);
-    endInsertRows();
-}
+namespace {
 
-void TMessagesModel::Clear()
+// Every cell's tooltip: the message with its routine and line.
+QVariant MessageTip(const TSessionMessage& message, int role)
 {
-    beginResetModel();
-    FMessages.clear();
-    endResetModel();
-}
-
-int TMessagesModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(FMessages.size());
-}
-
-int TMessagesModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 4;
-}
-
-QVariant TMessagesModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= static_cast<int>(FMessages.size()))
+    if (role != Qt::ToolTipRole)
         return QVariant();
-    const TSessionMessage& message = FMessages[static_cast<std::size_t>(index.row())];
-    if (role == Qt::ToolTipRole)
-        return message.Routine.isEmpty() || message.Line < 0
-                   ? message.Text
-                   : QStringLiteral("%1 line %2: %3")
-                         .arg(message.Routine)
-                         .arg(message.Line + 1)
-                         .arg(message.Text);
-    if (role == Qt::TextAlignmentRole && index.column() == LineColumn)
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    switch (index.column()) {
-    case RoutineColumn:
-        return message.Routine;
-    case LineColumn:
-        return message.Line < 0 ? QString() : QString::number(message.Line + 1);
-    case TypeColumn:
-        return message.Category;
-    case MessageColumn:
-        return message.Text;
-    }
-    return QVariant();
+    return message.Routine.isEmpty() || message.Line < 0 ? message.Text
+                                                         : QStringLiteral("%1 line %2: %3")
+                                                               .arg(message.Routine)
+                                                               .arg(message.Line + 1)
+                                                               .arg(message.Text);
 }
 
-QVariant TMessagesModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    switch (section) {
-    case RoutineColumn:
-        return QStringLiteral("Routine");
-    case LineColumn:
-        return QStringLiteral("Line");
-    case TypeColumn:
-        return QStringLiteral("Type");
-    case MessageColumn:
-        return QStringLiteral("Message");
-    }
-    return QVariant();
-}
+} // namespace
+
+TMessagesModel::TMessagesModel(QObject* parent)
+    : TSnapshotTableModel(
+          {{QStringLiteral("Line"),
+            [](const TSessionMessage& message, int role) -> QVariant {
+                if (role == Qt::TextAlignmentRole)
+                    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+                if (role != Qt::DisplayRole)
+                    return MessageTip(message, role);
+                return message.Line < 0 ? QString() : QString::number(message.Line + 1);
+            }},
+           {QStringLiteral("Type"),
+            [](const TSessionMessage& message, int role) -> QVariant {
+                return role == Qt::DisplayRole ? message.Category : MessageTip(message, role);
+            }},
+           {QStringLiteral("Message"),
+            [](const TSessionMessage& message, int role) -> QVariant {
+                return role == Qt::DisplayRole ? message.Text : MessageTip(message, role);
+            }},
+           {QStringLiteral("Routine"),
+            [](const TSessionMessage& message, int role) -> QVariant {
+                return role == Qt::DisplayRole ? message.Routine : MessageTip(message, role);
+            }}},
+          parent)
+{}
 
 TfrmDebugMessagesFrame::TfrmDebugMessagesFrame(QWidget* parent)
     : TfrmTamrinDockableFrame(parent), tvMessages(FillWith<QTreeView>("tvMessages")),

@@ -8,17 +8,15 @@
 #include "gui/TamrinDockableFrame.h"
 #include "session/SessionTypes.h"
 
-#include <QAbstractTableModel>
+#include "gui/SnapshotTableModel.h"
 
 class QMenu;
 class QTreeView;
 
 // The messages as rows: "Line" (1-based, empty without one), "Type",
 // "Message".
-class TMessagesModel : public QAbstractTableModel
+class TMessagesModel : public TSnapshotTableModel<TSessionMessage>
 {
-    Q_OBJECT
-
 public:
     enum TColumn
     {
@@ -29,19 +27,8 @@ public:
         RoutineColumn = 3,
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void Append(const TSessionMessage& message);
-    void Clear();
-    const TSessionMessages& Messages() const { return FMessages; }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    TSessionMessages FMessages;
+    explicit TMessagesModel(QObject* parent = nullptr);
+    const TSessionMessages& Messages() const { return Items(); }
 };
 
 class TfrmDebugMessagesFrame : public TfrmTamrinDockableFrame

@@ -12,36 +12,17 @@ QString WatchText(const TWatchSnapshot& watch)
            (watch.Enabled ? watch.Value : QStringLiteral("<disabled>"));
 }
 
-void TWatchesModel::SetWatches(const TWatchSnapshots& watches)
-{
-    beginResetModel();
-    FWatches = watches;
-    endResetModel();
-}
-
-int TWatchesModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(FWatches.size());
-}
-
-QVariant TWatchesModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= static_cast<int>(FWatches.size()))
-        return QVariant();
-    const TWatchSnapshot& watch = FWatches[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return WatchText(watch);
-    if (role == Qt::ForegroundRole && !watch.Enabled)
-        return QPalette().brush(QPalette::Disabled, QPalette::Text);
-    return QVariant();
-}
-
-QVariant TWatchesModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return QStringLiteral("Watch");
-    return QVariant();
-}
+TWatchesModel::TWatchesModel(QObject* parent)
+    : TSnapshotTableModel({{QStringLiteral("Watch"),
+                            [](const TWatchSnapshot& watch, int role) -> QVariant {
+                                if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+                                    return WatchText(watch);
+                                if (role == Qt::ForegroundRole && !watch.Enabled)
+                                    return QPalette().brush(QPalette::Disabled, QPalette::Text);
+                                return QVariant();
+                            }}},
+                          parent)
+{}
 
 TfrmDebugWatchesFrame::TfrmDebugWatchesFrame(QWidget* parent)
     : TfrmTamrinDockableFrame(parent), tvWatches(FillWith<QTreeView>("tvWatches")),

@@ -8,28 +8,19 @@
 #include "gui/TamrinDockableFrame.h"
 #include "session/SessionTypes.h"
 
-#include <QAbstractListModel>
+#include "gui/SnapshotTableModel.h"
 
 class QAction;
 class QMenu;
 class QTreeView;
 
-class TWatchesModel : public QAbstractListModel
+class TWatchesModel : public TSnapshotTableModel<TWatchSnapshot>
 {
-    Q_OBJECT
-
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit TWatchesModel(QObject* parent = nullptr);
 
-    void SetWatches(const TWatchSnapshots& watches);
-    const TWatchSnapshots& Watches() const { return FWatches; }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    TWatchSnapshots FWatches;
+    void SetWatches(const TWatchSnapshots& watches) { SetItems(watches); }
+    const TWatchSnapshots& Watches() const { return Items(); }
 };
 
 // "expression: value", or "expression: <disabled>".
