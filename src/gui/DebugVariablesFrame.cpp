@@ -25,86 +25,72 @@ TImageIndex VariableKindImage(TVariableKind kind)
     return TImageIndex::None;
 }
 
+namespace {
+
+// What the last step changed stands out.
+QVariant ChangedLook(const TVariableRow& row, int role)
+{
+    if (!row.Changed)
+        return QVariant();
+    if (role == Qt::ForegroundRole)
+        return QColor(0xC0, 0x00, 0x00);
+    if (role == Qt::FontRole) {
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    return QVariant();
+}
+
+} // namespace
+
+TVariablesModel::TVariablesModel(QObject* parent)
+    : TSnapshotTableModel({{QStringLiteral("Name"),
+                            [](const TVariableRow& row, int role) -> QVariant {
+                                if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+                                    return row.Variable.Value.Name;
+                                if (role == Qt::DecorationRole)
+                                    return ImageListIcon(VariableKindImage(row.Variable.Kind));
+                                return ChangedLook(row, role);
+                            }},
+                           {QStringLiteral("Type"),
+                            [](const TVariableRow& row, int role) -> QVariant {
+                                if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+                                    return row.Variable.Value.TypeText;
+                                return QVariant();
+                            }},
+                           {QStringLiteral("Value"),
+                            [](const TVariableRow& row, int role) -> QVariant {
+                                if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+                                    return row.Variable.Value.Text;
+                                return ChangedLook(row, role);
+                            }}},
+                          parent)
+{}
+
 void TVariablesModel::SetVariables(const TVariableSnapshots& variables, const QString& scope)
 {
-    beginResetModel();
     const bool sameCall = scope.isEmpty() || scope == FScope;
-    std::vector<bool> changed(variables.size(), false);
-    if (sameCall)
-        for (std::size_t row = 0; row < variables.size(); ++row) {
-            const TSessionValue& value = variables[row].Value;
-            const auto before =
-                std::find_if(FVariables.begin(), FVariables.end(), [&value](const auto& old) {
-                    return old.Value.Name == value.Name;
-                });
-            changed[row] = before != FVariables.end() && before->Value.Text != value.Text;
-        }
+    std::vector<TVariableRow> rows;
+    for (const TVariableSnapshot& variable : variables) {
+        const TSessionValue& value = variable.Value;
+        const auto before = std::find_if(Items().begin(), Items().end(), [&value](const auto& old) {
+            return old.Variable.Value.Name == value.Name;
+        });
+        rows.push_back({variable, sameCall && before != Items().end() &&
+                                      before->Variable.Value.Text != value.Text});
+    }
     if (!scope.isEmpty())
         FScope = scope;
-    FVariables = variables;
-    FChanged = std::move(changed);
-    endResetModel();
+    SetItems(std::move(rows));
 }
 
-bool TVariablesModel::IsChanged(int row) const
+TVariableSnapshots TVariablesModel::Variables() const
 {
-    return row >= 0 && row < static_cast<int>(FChanged.size()) &&
-           FChanged[static_cast<std::size_t>(row)];
-}
-
-int TVariablesModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(FVariables.size());
-}
-
-int TVariablesModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 3;
-}
-
-QVariant TVariablesModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= static_cast<int>(FVariables.size()))
-        return QVariant();
-    const TVariableSnapshot& variable = FVariables[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        switch (index.column()) {
-        case NameColumn:
-            return variable.Value.Name;
-        case TypeColumn:
-            return variable.Value.TypeText;
-        case ValueColumn:
-            return variable.Value.Text;
-        }
-    }
-    if (role == Qt::DecorationRole && index.column() == NameColumn)
-        return ImageListIcon(VariableKindImage(variable.Kind));
-    // What the last step changed stands out.
-    if (IsChanged(index.row()) && index.column() != TypeColumn) {
-        if (role == Qt::ForegroundRole)
-            return QColor(0xC0, 0x00, 0x00);
-        if (role == Qt::FontRole) {
-            QFont font;
-            font.setBold(true);
-            return font;
-        }
-    }
-    return QVariant();
-}
-
-QVariant TVariablesModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    switch (section) {
-    case NameColumn:
-        return QStringLiteral("Name");
-    case TypeColumn:
-        return QStringLiteral("Type");
-    case ValueColumn:
-        return QStringLiteral("Value");
-    }
-    return QVariant();
+    TVariableSnapshots variables;
+    for (const TVariableRow& row : Items())
+        variables.push_back(row.Variable);
+    return variables;
 }
 
 TfrmDebugVariablesFrame::TfrmDebugVariablesFrame(QWidget* parent)

@@ -7,18 +7,23 @@
 #include "gui/TamrinDockableFrame.h"
 #include "session/SessionTypes.h"
 
-#include <QAbstractTableModel>
+#include "gui/SnapshotTableModel.h"
 
 #include <vector>
 
 class QSortFilterProxyModel;
 class QTreeView;
 
-// The variables of one snapshot as rows: "Name", "Type", "Value".
-class TVariablesModel : public QAbstractTableModel
+// A variable as a row, marked when the last step changed it.
+struct TVariableRow
 {
-    Q_OBJECT
+    TVariableSnapshot Variable;
+    bool Changed = false;
+};
 
+// The variables of one snapshot as rows: "Name", "Type", "Value".
+class TVariablesModel : public TSnapshotTableModel<TVariableRow>
+{
 public:
     enum TColumn
     {
@@ -27,23 +32,16 @@ public:
         ValueColumn = 2,
     };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TVariablesModel(QObject* parent = nullptr);
 
     // scope names the call the variables belong to: when it is the call of
     // the rows before, the values that differ from theirs are marked as
     // changed. An empty scope keeps the one before (a value was modified).
     void SetVariables(const TVariableSnapshots& variables, const QString& scope = QString());
-    const TVariableSnapshots& Variables() const { return FVariables; }
-    bool IsChanged(int row) const;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    TVariableSnapshots Variables() const;
+    bool IsChanged(int row) const { return row >= 0 && row < rowCount() && Item(row).Changed; }
 
 private:
-    TVariableSnapshots FVariables;
-    std::vector<bool> FChanged;
     QString FScope;
 };
 
