@@ -101,6 +101,22 @@ public:
     void FillPanelMenu(QMenu& menu);
     QMenu* createPopupMenu() override;
 
+signals:
+    // Debug Routine, or a double-click on a procedure or trigger: debug the
+    // object of node.
+    void debugObjectRequested(const DatabaseNodeData& node);
+    // A double-click on a routine while debugging, or Open as Additional
+    // Routine: open the object of node in the debugging.
+    void openObjectRequested(const DatabaseNodeData& node);
+    // The window has closed for good; the program ends with it.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The window's widgets; tests find them by their object names.
     QDockWidget* dockDatabases;
     QTreeView* treeDatabases;
     // The debugger's state in the status bar.
@@ -126,21 +142,6 @@ public:
     TfrmDebugBreakpointsFrame* frmBreakpoints;
     TfrmDebugMessagesFrame* frmMessages;
 
-signals:
-    // Debug Routine, or a double-click on a procedure or trigger: debug the
-    // object of node.
-    void debugObjectRequested(const DatabaseNodeData& node);
-    // A double-click on a routine while debugging, or Open as Additional
-    // Routine: open the object of node in the debugging.
-    void openObjectRequested(const DatabaseNodeData& node);
-    // The window has closed for good; the program ends with it.
-    void closed();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void CreateActions();
     void CreateMenusAndBars();
     void CreateExceptionStopsMenu(QMenu& debug);

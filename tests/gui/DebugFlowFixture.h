@@ -83,7 +83,7 @@ protected:
     {
         TfrmMain& window = OpenMainWindow();
         DoubleClick(TreeIndex({"Demo"}));
-        window.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));
+        Named<QTreeView>(window, "treeDatabases")->expand(TreeIndex({"Demo", "Procedures"}));
         Activate();
         return window;
     }
@@ -159,10 +159,7 @@ protected:
 
     F* Active() const { return FWindow->Flow().ActiveFrame(); }
     TSessionState State() const { return FWindow->Session().State(); }
-    QString ActiveTabText() const
-    {
-        return Tabs(*FWindow).tabText(Tabs(*FWindow).currentIndex());
-    }
+    QString ActiveTabText() const { return Tabs(*FWindow).tabText(Tabs(*FWindow).currentIndex()); }
 
     static int LineOf(F& frame, const QString& text)
     {
@@ -195,7 +192,8 @@ protected:
 
     QStringList Variable(const QString& name) const
     {
-        for (const TVariableSnapshot& variable : FWindow->frmVariables->Model().Variables())
+        for (const TVariableSnapshot& variable :
+             FWindow->DebugViews().Variables->Model().Variables())
             if (variable.Value.Name == name)
                 return {variable.Value.Text, variable.Value.TypeText};
         return {};
@@ -204,7 +202,7 @@ protected:
     QStringList CallStack() const
     {
         QStringList lines;
-        for (const TFrameSnapshot& frame : FWindow->frmCallStack->Model().Frames())
+        for (const TFrameSnapshot& frame : FWindow->DebugViews().CallStack->Model().Frames())
             lines << frame.Caption;
         return lines;
     }

@@ -116,7 +116,7 @@ TEST_F(DebugFlowTest, OrderLinesStepsIntoLinePriceAndBackRunsToBreakpointsAndFin
     // The execution point is in the callee's tab only.
     EXPECT_EQ(orderLines->ExecutionLine(), -1);
     // A double-click on the caller's call shows the line it calls from.
-    QListView& stack = *window.frmCallStack->lbCallStack;
+    QListView& stack = *window.DebugViews().CallStack->lbCallStack;
     const QPoint caller = stack.visualRect(stack.model()->index(1, 0)).center();
     QTest::mouseClick(stack.viewport(), Qt::LeftButton, {}, caller);
     QTest::mouseDClick(stack.viewport(), Qt::LeftButton, {}, caller);
@@ -222,7 +222,8 @@ TEST_F(DebugFlowTest, CommitMakesTheRowsVisibleToOthersAndAnExceptionRollsBackWi
     // Another routine while this one is debugged: asked first; No keeps it.
     FAnswers->Clear();
     FAnswers->Answer(TModalResult::No);
-    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo", "Procedures", "ADD_THEN_FAIL"}));
+    Named<QTreeView>(window, "treeDatabases")
+        ->setCurrentIndex(TreeIndex({"Demo", "Procedures", "ADD_THEN_FAIL"}));
     window.Action(TActionId::aRoutineDebug)->trigger();
     EXPECT_EQ(FAnswers->Texts(),
               QStringList({"Do you want to stop debugging the current routine?"}));
@@ -251,7 +252,7 @@ TEST_F(DebugFlowTest, CommitMakesTheRowsVisibleToOthersAndAnExceptionRollsBackWi
     EXPECT_FALSE(Enabled(TActionId::aRollback));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDERS where ID = 9")), 0);
     // The Messages view says what was raised, at its line.
-    const TSessionMessages& messages = window.frmMessages->Model().Messages();
+    const TSessionMessages& messages = window.DebugViews().Messages->Model().Messages();
     const auto raised =
         std::find_if(messages.begin(), messages.end(), [](const TSessionMessage& message) {
             return message.Category == QStringLiteral("Exception");
@@ -319,7 +320,8 @@ TEST_F(DebugFlowTest, ResetKeepsBreakpointsAndTabsAndStopEndsTheDebugging)
     // start did: to the first statement, not yet executed.
     const TStopSnapshot stop = Press(Qt::Key_F8);
     EXPECT_EQ(stop.Reason, TStopReason::Step);
-    EXPECT_EQ(orderLines->ExecutionLine(), LineOf(*orderLines, QStringLiteral("RUNNING_TOTAL = 0;")));
+    EXPECT_EQ(orderLines->ExecutionLine(),
+              LineOf(*orderLines, QStringLiteral("RUNNING_TOTAL = 0;")));
     EXPECT_NE(orderLines->ExecutionLine(), start);
     EXPECT_EQ(Variable(QStringLiteral("RUNNING_TOTAL")).value(0), QStringLiteral("<null>"));
 
@@ -339,10 +341,10 @@ TEST_F(DebugFlowTest, ResetKeepsBreakpointsAndTabsAndStopEndsTheDebugging)
     EXPECT_EQ(window.Flow().TabRoutines(), QStringList());
     EXPECT_EQ(Tabs(window).count(), 1);
     EXPECT_EQ(Tabs(window).tabText(0), QStringLiteral("(routine)"));
-    EXPECT_FALSE(Child<QLabel>(window, "lblNothingToDebugYet").isHidden());
+    EXPECT_FALSE(Named<QLabel>(window, "lblNothingToDebugYet")->isHidden());
     EXPECT_FALSE(Enabled(TActionId::aDebugStepOver));
     EXPECT_TRUE(CallStack().isEmpty());
-    EXPECT_EQ(window.frmVariables->Model().rowCount(), 0);
+    EXPECT_EQ(window.DebugViews().Variables->Model().rowCount(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -362,9 +364,9 @@ TEST_F(DebugFlowTest, PauseStopsALongLoopWhileTheWindowRefusesEverythingElse)
     // to the debugger is refused.
     ProcessEvents();
     EXPECT_TRUE(Enabled(TActionId::aDebugPause));
-    for (const TActionId id : {TActionId::aDebugStepOver, TActionId::aDebugRun,
-                               TActionId::aDebugReset, TActionId::aDebugStop, TActionId::aOpen,
-                               TActionId::aRoutineDebug})
+    for (const TActionId id :
+         {TActionId::aDebugStepOver, TActionId::aDebugRun, TActionId::aDebugReset,
+          TActionId::aDebugStop, TActionId::aOpen, TActionId::aRoutineDebug})
         EXPECT_FALSE(Enabled(id)) << window.Action(id)->objectName().toStdString();
     // Breakpoints and watches change while it runs.
     EXPECT_TRUE(Enabled(TActionId::aDebugToggleBreakpoint));
@@ -494,7 +496,7 @@ TEST_F(DebugFlowTest, AdditionalRoutinesOpenFromSelectObjectsAndTheTreeOfTheSame
         RegisterDemo(QStringLiteral("Other"), CopyDemoDatabase(QStringLiteral("other.fdb")));
     TfrmMain& window = ConnectDemo();
     DoubleClick(TreeIndex({"Other"}));
-    window.treeDatabases->expand(TreeIndex({"Other", "Procedures"}));
+    Named<QTreeView>(window, "treeDatabases")->expand(TreeIndex({"Other", "Procedures"}));
     DebugProcedure(QStringLiteral("ORDER_LINES"),
                    [](TfrmEditProcedureParamValues& dialog) { Type(dialog, 0, "1"); });
 
@@ -670,7 +672,7 @@ TEST(SyntaxEditorTest, KeywordsFunctionsCommentsStringsAndNumbersHaveTheirStyles
 TEST_F(DebugFlowTest, ATriggerIsDebuggedForTheFirstOperationItFiresOnWithItsRowValuesNull)
 {
     TfrmMain& window = ConnectDemo();
-    window.treeDatabases->expand(TreeIndex({"Demo", "Triggers"}));
+    Named<QTreeView>(window, "treeDatabases")->expand(TreeIndex({"Demo", "Triggers"}));
     QString failure;
     WhenModal<TfrmMessage>(*FContext, [&failure](TfrmMessage& message) {
         failure = message.AllText();
@@ -744,11 +746,12 @@ TEST_F(DebugFlowTest, FunctionsAndPackagesHaveFoldersAndDebugAsProceduresDo)
               QStringLiteral("(N INTEGER) returns (R INTEGER)"));
     EXPECT_EQ(StaticText(TreeIndex({"Demo", "Packages", "SHOP", "TWICE"})),
               QStringLiteral("(N INTEGER) returns INTEGER"));
-    window.treeDatabases->expand(TreeIndex({"Demo", "Functions"}));
-    window.treeDatabases->expand(half);
-    window.treeDatabases->expand(TreeIndex({"Demo", "Packages"}));
-    window.treeDatabases->expand(TreeIndex({"Demo", "Packages", "SHOP"}));
-    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo", "Packages", "SHOP", "TWICE"}));
+    Named<QTreeView>(window, "treeDatabases")->expand(TreeIndex({"Demo", "Functions"}));
+    Named<QTreeView>(window, "treeDatabases")->expand(half);
+    Named<QTreeView>(window, "treeDatabases")->expand(TreeIndex({"Demo", "Packages"}));
+    Named<QTreeView>(window, "treeDatabases")->expand(TreeIndex({"Demo", "Packages", "SHOP"}));
+    Named<QTreeView>(window, "treeDatabases")
+        ->setCurrentIndex(TreeIndex({"Demo", "Packages", "SHOP", "TWICE"}));
     Shot(window, QStringLiteral("tree-functions-and-packages"));
 
     FAnswers->Answer(TModalResult::Yes);

@@ -51,17 +51,20 @@ TEST_F(DockingTest, TheViewsAreDockedAsTheFirstLayoutSaysAndCannotBeClosed)
         TImageIndex Image;
     };
     const TExpected expected[] = {
-        {window.frmVariables, "Parameters and Variables", "Dock0", Qt::LeftDockWidgetArea,
+        {window.DebugViews().Variables, "Parameters and Variables", "Dock0", Qt::LeftDockWidgetArea,
          TImageIndex::Input},
-        {window.frmWatches, "Watches", "Dock1", Qt::BottomDockWidgetArea, TImageIndex::Watches},
-        {window.frmLastStatement, "Last Statement", "Dock2", Qt::BottomDockWidgetArea,
+        {window.DebugViews().Watches, "Watches", "Dock1", Qt::BottomDockWidgetArea,
+         TImageIndex::Watches},
+        {window.DebugViews().LastStatement, "Last Statement", "Dock2", Qt::BottomDockWidgetArea,
          TImageIndex::LastStatement},
-        {window.frmResults, "Results", "Dock3", Qt::BottomDockWidgetArea, TImageIndex::Results},
-        {window.frmCallStack, "Call Stack", "Dock4", Qt::BottomDockWidgetArea,
+        {window.DebugViews().Results, "Results", "Dock3", Qt::BottomDockWidgetArea,
+         TImageIndex::Results},
+        {window.DebugViews().CallStack, "Call Stack", "Dock4", Qt::BottomDockWidgetArea,
          TImageIndex::CallStack},
-        {window.frmBreakpoints, "Breakpoints", "Dock5", Qt::BottomDockWidgetArea,
+        {window.DebugViews().Breakpoints, "Breakpoints", "Dock5", Qt::BottomDockWidgetArea,
          TImageIndex::Breakpoints},
-        {window.frmMessages, "Messages", "Dock6", Qt::BottomDockWidgetArea, TImageIndex::Messages},
+        {window.DebugViews().Messages, "Messages", "Dock6", Qt::BottomDockWidgetArea,
+         TImageIndex::Messages},
     };
     for (const TExpected& e : expected) {
         SCOPED_TRACE(e.Title);
@@ -74,46 +77,53 @@ TEST_F(DockingTest, TheViewsAreDockedAsTheFirstLayoutSaysAndCannotBeClosed)
         EXPECT_FALSE(panel->features() & QDockWidget::DockWidgetClosable);
         EXPECT_FALSE(panel->isFloating());
     }
-    EXPECT_EQ(window.dockWidgetArea(window.dockDatabases), Qt::LeftDockWidgetArea);
-    EXPECT_FALSE(window.dockDatabases->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_EQ(window.dockWidgetArea(Named<QDockWidget>(window, "dockDatabases")),
+              Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(Named<QDockWidget>(window, "dockDatabases")->features() &
+                 QDockWidget::DockWidgetClosable);
     // Variables under the databases; last statement and results are tabs
     // of the watches, which is the tab in front; breakpoints under the call
     // stack; messages to the right of everything.
-    EXPECT_LT(window.dockDatabases->y(), Panel(window.frmVariables)->y());
-    EXPECT_EQ(Titles(window.tabifiedDockWidgets(Panel(window.frmWatches))),
+    EXPECT_LT(Named<QDockWidget>(window, "dockDatabases")->y(),
+              Panel(window.DebugViews().Variables)->y());
+    EXPECT_EQ(Titles(window.tabifiedDockWidgets(Panel(window.DebugViews().Watches))),
               QStringList({"Last Statement", "Results"}));
-    EXPECT_TRUE(window.tabifiedDockWidgets(Panel(window.frmCallStack)).isEmpty());
-    EXPECT_FALSE(Panel(window.frmWatches)->visibleRegion().isEmpty());
-    EXPECT_TRUE(Panel(window.frmResults)->visibleRegion().isEmpty());
-    EXPECT_EQ(Panel(window.frmBreakpoints)->x(), Panel(window.frmCallStack)->x());
-    EXPECT_GT(Panel(window.frmBreakpoints)->y(), Panel(window.frmCallStack)->y());
-    EXPECT_GT(Panel(window.frmCallStack)->x(), Panel(window.frmWatches)->x());
-    EXPECT_GT(Panel(window.frmMessages)->x(), Panel(window.frmCallStack)->x());
+    EXPECT_TRUE(window.tabifiedDockWidgets(Panel(window.DebugViews().CallStack)).isEmpty());
+    EXPECT_FALSE(Panel(window.DebugViews().Watches)->visibleRegion().isEmpty());
+    EXPECT_TRUE(Panel(window.DebugViews().Results)->visibleRegion().isEmpty());
+    EXPECT_EQ(Panel(window.DebugViews().Breakpoints)->x(),
+              Panel(window.DebugViews().CallStack)->x());
+    EXPECT_GT(Panel(window.DebugViews().Breakpoints)->y(),
+              Panel(window.DebugViews().CallStack)->y());
+    EXPECT_GT(Panel(window.DebugViews().CallStack)->x(), Panel(window.DebugViews().Watches)->x());
+    EXPECT_GT(Panel(window.DebugViews().Messages)->x(), Panel(window.DebugViews().CallStack)->x());
     // The first sizes: 270 for the bottom site (a header, tabs and rows
     // without cuts), 200 for the variables, 130 of the bottom for the
     // breakpoints.
     const int separator = window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
-    EXPECT_EQ(Panel(window.frmVariables)->height(), 200);
-    EXPECT_NEAR(Panel(window.frmCallStack)->height() + Panel(window.frmBreakpoints)->height(), 270,
-                separator);
-    EXPECT_NEAR(Panel(window.frmBreakpoints)->height(), 130, separator);
+    EXPECT_EQ(Panel(window.DebugViews().Variables)->height(), 200);
+    EXPECT_NEAR(Panel(window.DebugViews().CallStack)->height() +
+                    Panel(window.DebugViews().Breakpoints)->height(),
+                270, separator);
+    EXPECT_NEAR(Panel(window.DebugViews().Breakpoints)->height(), 130, separator);
 
     // Closing is refused; the View menu hides and shows.
-    Panel(window.frmMessages)->close();
-    EXPECT_TRUE(Panel(window.frmMessages)->isVisible());
+    Panel(window.DebugViews().Messages)->close();
+    EXPECT_TRUE(Panel(window.DebugViews().Messages)->isVisible());
     const auto toggle = [&window] {
-        emit window.mnuView->aboutToShow();
-        auto* action = window.mnuView->findChild<QAction*>(QStringLiteral("aShowDock6"));
+        emit Named<QMenu>(window, "mnuView")->aboutToShow();
+        auto* action =
+            Named<QMenu>(window, "mnuView")->findChild<QAction*>(QStringLiteral("aShowDock6"));
         EXPECT_NE(action, nullptr);
         EXPECT_EQ(action->text(), QStringLiteral("Messages"));
         return action;
     };
     EXPECT_TRUE(toggle()->isChecked());
     toggle()->trigger();
-    EXPECT_FALSE(Panel(window.frmMessages)->isVisible());
+    EXPECT_FALSE(Panel(window.DebugViews().Messages)->isVisible());
     EXPECT_FALSE(toggle()->isChecked());
     toggle()->trigger();
-    EXPECT_TRUE(Panel(window.frmMessages)->isVisible());
+    EXPECT_TRUE(Panel(window.DebugViews().Messages)->isVisible());
 }
 
 TEST_F(DockingTest, TheLayoutAndTheWindowsPlaceSurviveANewMainWindow)
@@ -122,9 +132,9 @@ TEST_F(DockingTest, TheLayoutAndTheWindowsPlaceSurviveANewMainWindow)
     EXPECT_FALSE(QFile::exists(DataFolder() + QStringLiteral("DockingSettings.ini")));
     // Call stack onto the watches as a tab, results floating, messages
     // hidden, the window smaller.
-    first.tabifyDockWidget(Panel(first.frmWatches), Panel(first.frmCallStack));
-    Panel(first.frmResults)->setFloating(true);
-    Panel(first.frmMessages)->hide();
+    first.tabifyDockWidget(Panel(first.DebugViews().Watches), Panel(first.DebugViews().CallStack));
+    Panel(first.DebugViews().Results)->setFloating(true);
+    Panel(first.DebugViews().Messages)->hide();
     first.resize(900, 640);
     ProcessEvents();
     Shot(first, QStringLiteral("docking-rearranged"));
@@ -137,10 +147,10 @@ TEST_F(DockingTest, TheLayoutAndTheWindowsPlaceSurviveANewMainWindow)
 
     TfrmMain& second = OpenMainWindow();
     EXPECT_EQ(second.size(), QSize(900, 640));
-    EXPECT_TRUE(Titles(second.tabifiedDockWidgets(Panel(second.frmWatches)))
+    EXPECT_TRUE(Titles(second.tabifiedDockWidgets(Panel(second.DebugViews().Watches)))
                     .contains(QStringLiteral("Call Stack")));
-    EXPECT_TRUE(Panel(second.frmResults)->isFloating());
-    EXPECT_FALSE(Panel(second.frmMessages)->isVisible());
-    EXPECT_TRUE(Panel(second.frmBreakpoints)->isVisible());
+    EXPECT_TRUE(Panel(second.DebugViews().Results)->isFloating());
+    EXPECT_FALSE(Panel(second.DebugViews().Messages)->isVisible());
+    EXPECT_TRUE(Panel(second.DebugViews().Breakpoints)->isVisible());
     Shot(second, QStringLiteral("docking-restored"));
 }

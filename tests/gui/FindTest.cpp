@@ -95,7 +95,7 @@ TEST_F(FindTest, FindTextSearchesWithItsOptionsAndFindNextGoesOn)
 
     // Find and Find Next belong to a focused source editor.
     Activate();
-    window.treeDatabases->setFocus();
+    Named<QTreeView>(window, "treeDatabases")->setFocus();
     ProcessEvents();
     EXPECT_FALSE(Enabled(TActionId::aSearchFind));
     EXPECT_FALSE(Enabled(TActionId::aSearchFindNext));
@@ -258,7 +258,7 @@ TEST_F(FindTest, TheQuickFindBarSearchesAsYouTypeAndShiftFIsOnlyItsOwnInTheSourc
 {
     F& frame = StartOrderLines();
     TfrmMain& window = *FWindow;
-    TQuickFindBar& bar = *window.pnlFindText;
+    TQuickFindBar& bar = *Named<TQuickFindBar>(window, "pnlFindText");
     EXPECT_FALSE(bar.isVisible());
     EXPECT_EQ(bar.btnFindClose->toolTip(), QStringLiteral("Close Find Text Bar"));
 
@@ -420,7 +420,7 @@ TEST_F(FindTest, WhileARunGoesOnBreakpointsAndWatchesChangeAndTheRestIsRefused)
     // A disabled breakpoint in the loop, a watch, and the Evaluate window
     // on a variable.
     ClickGutter(spin, body);
-    TfrmDebugBreakpointsFrame& breakpoints = *window.frmBreakpoints;
+    TfrmDebugBreakpointsFrame& breakpoints = *window.DebugViews().Breakpoints;
     breakpoints.PreparePopup(0);
     breakpoints.miEnabled->trigger();
     const auto watched =
@@ -469,7 +469,7 @@ TEST_F(FindTest, WhileARunGoesOnBreakpointsAndWatchesChangeAndTheRestIsRefused)
             dialog.edExpression->setEditText(QStringLiteral("I * 3"));
             dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
         });
-    TfrmDebugWatchesFrame& watches = *window.frmWatches;
+    TfrmDebugWatchesFrame& watches = *window.DebugViews().Watches;
     watches.PreparePopup(0);
     watches.miEdit->trigger();
     ASSERT_TRUE(*edited);
@@ -484,8 +484,8 @@ TEST_F(FindTest, WhileARunGoesOnBreakpointsAndWatchesChangeAndTheRestIsRefused)
     const long long i = Variable(QStringLiteral("I")).value(0).toLongLong();
     ASSERT_EQ(window.Session().Watches().size(), 1U);
     EXPECT_EQ(window.Session().Watches()[0].Value, QString::number(i * 3));
-    EXPECT_EQ(window.frmWatches->Model().rowCount(), 1);
-    EXPECT_EQ(window.frmVariables->Model().rowCount(), 2); // N and I, no third
+    EXPECT_EQ(window.DebugViews().Watches->Model().rowCount(), 1);
+    EXPECT_EQ(window.DebugViews().Variables->Model().rowCount(), 2); // N and I, no third
     Shot(window, QStringLiteral("breakpoint-enabled-while-running"));
     for (QPushButton* button : {evaluate.EvalButton, evaluate.ModifyButton})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();

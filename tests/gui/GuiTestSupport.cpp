@@ -208,7 +208,7 @@ static QPoint NodePoint(QTreeView& tree, const QModelIndex& index)
 
 void GuiTest::DoubleClick(const QModelIndex& index)
 {
-    QTreeView& tree = *FWindow->treeDatabases;
+    QTreeView& tree = *Named<QTreeView>(*FWindow, "treeDatabases");
     const QPoint point = NodePoint(tree, index);
     // As the window system delivers it: a click, then the second press as a
     // double-click, then its release.
@@ -220,7 +220,7 @@ void GuiTest::DoubleClick(const QModelIndex& index)
 
 QMenu* GuiTest::RightClick(const QModelIndex& index)
 {
-    QTreeView& tree = *FWindow->treeDatabases;
+    QTreeView& tree = *Named<QTreeView>(*FWindow, "treeDatabases");
     QPoint point;
     if (index.isValid()) {
         point = NodePoint(tree, index);
@@ -231,7 +231,8 @@ QMenu* GuiTest::RightClick(const QModelIndex& index)
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree.viewport()->mapToGlobal(point));
     QApplication::sendEvent(tree.viewport(), &event);
     ProcessEvents();
-    for (QMenu* menu : {FWindow->pmDatabases, FWindow->pmRoutines})
+    for (QMenu* menu :
+         {Named<QMenu>(*FWindow, "pmDatabases"), Named<QMenu>(*FWindow, "pmRoutines")})
         if (menu->isVisible())
             return menu;
     return nullptr;

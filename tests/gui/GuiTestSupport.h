@@ -56,20 +56,20 @@ private:
     TMessageDialogResponder FPrevious;
 };
 
-// The child widget of window named name (its object name); fails the test
-// when there is none.
-template <class TWidget> TWidget& Child(QWidget& window, const char* name)
+// The child of window named name (its object name); null, and the test
+// failed, when there is none.
+template <class TWidget> TWidget* Named(QWidget& window, const char* name)
 {
     auto* child = window.findChild<TWidget*>(QLatin1String(name));
     if (!child)
         ADD_FAILURE() << "no child named " << name;
-    return *child;
+    return child;
 }
 
 // The main window's routine tabs.
 inline QTabWidget& Tabs(QWidget& window)
 {
-    return Child<QTabWidget>(window, "pcRoutines");
+    return *Named<QTabWidget>(window, "pcRoutines");
 }
 
 // Runs act on the first modal window of type TDialog to show, from the

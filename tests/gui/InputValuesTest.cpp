@@ -81,7 +81,7 @@ protected:
         }
         TfrmMain& window = OpenMainWindow();
         DoubleClick(TreeIndex({"Demo"}));
-        window.treeDatabases->expand(TreeIndex({"Demo", "Procedures"}));
+        Named<QTreeView>(window, "treeDatabases")->expand(TreeIndex({"Demo", "Procedures"}));
         return window;
     }
 
@@ -110,7 +110,7 @@ protected:
     // Trigger Details" and waits for the start.
     void DebugTrigger(const QString& node, std::function<void(TfrmDebugStartTrigger&)> act)
     {
-        FWindow->treeDatabases->expand(TreeIndex({"Demo", "Triggers"}));
+        Named<QTreeView>(*FWindow, "treeDatabases")->expand(TreeIndex({"Demo", "Triggers"}));
         if (FWindow->Session().IsDebugging())
             FWindow->StopDebugging();
         FAnswers->Answer(TModalResult::Yes);

@@ -92,7 +92,7 @@ protected:
     QStringList MessagesOf(const QString& category) const
     {
         QStringList rows;
-        for (const QString& row : Rows(FWindow->frmMessages->Model()))
+        for (const QString& row : Rows(FWindow->DebugViews().Messages->Model()))
             if (row.section(u'|', 1, 1) == category)
                 rows << row;
         return rows;
@@ -136,10 +136,10 @@ TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResul
     StartOrderLines();
     TfrmMain& window = *FWindow;
     F& orderLines = *Active();
-    TfrmDebugBreakpointsFrame& breakpoints = *window.frmBreakpoints;
-    TfrmDebugMessagesFrame& messages = *window.frmMessages;
-    TfrmDebugResultsFrame& results = *window.frmResults;
-    QPlainTextEdit& last = *window.frmLastStatement->memLastStatement;
+    TfrmDebugBreakpointsFrame& breakpoints = *window.DebugViews().Breakpoints;
+    TfrmDebugMessagesFrame& messages = *window.DebugViews().Messages;
+    TfrmDebugResultsFrame& results = *window.DebugViews().Results;
+    QPlainTextEdit& last = *window.DebugViews().LastStatement->memLastStatement;
     const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
     const int suspend = LineOf(orderLines, QStringLiteral("SUSPEND;"));
 
@@ -155,11 +155,12 @@ TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResul
     EXPECT_EQ(Headers(breakpoints.Model(), Qt::Horizontal),
               QStringList({"Line", "Routine", "Statement", "Condition", "Passes"}));
     ASSERT_EQ(breakpoints.Model().rowCount(), 2);
-    EXPECT_EQ(Rows(breakpoints.Model()),
-              QStringList({QStringLiteral("%1|ORDER_LINES|EXECUTE PROCEDURE LINE_PRICE :PRODUCT_ID, :QTY "
-                                           "RETURNING_VALUES :AMOUNT;||0")
-                                .arg(call + 1),
-                           QStringLiteral("%1|ORDER_LINES|SUSPEND;||0").arg(suspend + 1)}));
+    EXPECT_EQ(
+        Rows(breakpoints.Model()),
+        QStringList({QStringLiteral("%1|ORDER_LINES|EXECUTE PROCEDURE LINE_PRICE :PRODUCT_ID, :QTY "
+                                    "RETURNING_VALUES :AMOUNT;||0")
+                         .arg(call + 1),
+                     QStringLiteral("%1|ORDER_LINES|SUSPEND;||0").arg(suspend + 1)}));
 
     // Space on the second row clears its check box: the breakpoint is off
     // in the session and in the gutter.
@@ -189,7 +190,7 @@ TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResul
     EXPECT_TRUE(last.toPlainText().contains(QStringLiteral("PLAN")));
     EXPECT_EQ(breakpoints.Model().index(0, TBreakpointsModel::PassesColumn).data().toString(),
               QStringLiteral("0"));
-    ShotPanel(*window.frmLastStatement, QStringLiteral("inspect-last-statement"));
+    ShotPanel(*window.DebugViews().LastStatement, QStringLiteral("inspect-last-statement"));
 
     // Into LINE_PRICE and out again: its output value at its end is its
     // result, in a tab of its own, on the row headed "End".
@@ -287,7 +288,7 @@ TEST_F(InspectViewsTest, OrderLinesFillsMessagesBreakpointsLastStatementAndResul
 TEST_F(InspectViewsTest, TheBreakpointsPopupDeletesDisablesAndEnablesAll)
 {
     StartOrderLines();
-    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    TfrmDebugBreakpointsFrame& view = *FWindow->DebugViews().Breakpoints;
     F& orderLines = *Active();
     const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
     const int suspend = LineOf(orderLines, QStringLiteral("SUSPEND;"));
@@ -361,7 +362,7 @@ TEST(ResultsModelTest, RowsLackingANameShowUndefinedAndTheEndRowComesLast)
 TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay)
 {
     StartOrderLines();
-    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    TfrmDebugBreakpointsFrame& view = *FWindow->DebugViews().Breakpoints;
     F& orderLines = *Active();
     const int call = LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE"));
     ClickGutter(orderLines, call);
@@ -428,11 +429,12 @@ TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay
             // An empty condition leaves its room to the statement, which
             // then shows at least its first words.
             if (step.condition.isEmpty())
-                EXPECT_GE(view.tvBreakpoints->header()->sectionSize(
-                              TBreakpointsModel::StatementColumn),
-                          view.tvBreakpoints->fontMetrics().horizontalAdvance(
-                              QStringLiteral("EXECUTE PROCEDURE")));
-            ExpectInSight(*FWindow->frmVariables->tvParameters, TVariablesModel::TypeColumn);
+                EXPECT_GE(
+                    view.tvBreakpoints->header()->sectionSize(TBreakpointsModel::StatementColumn),
+                    view.tvBreakpoints->fontMetrics().horizontalAdvance(
+                        QStringLiteral("EXECUTE PROCEDURE")));
+            ExpectInSight(*FWindow->DebugViews().Variables->tvParameters,
+                          TVariablesModel::TypeColumn);
             if (step.fromGutter)
                 ShotPanel(view, QStringLiteral("inspect-breakpoint-passes"));
         }
@@ -464,7 +466,7 @@ TEST_F(InspectViewsTest, APassCountStopsEveryNthArrivalAndTheViewCountsStepsToo)
     F& spin = *Active();
     const int body = LineOf(spin, QStringLiteral("I = I + 1;"));
     ClickGutter(spin, body);
-    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    TfrmDebugBreakpointsFrame& view = *FWindow->DebugViews().Breakpoints;
     const auto edited = WhenModal<TfrmDebugBreakpointProperties>(
         *FContext, [](TfrmDebugBreakpointProperties& dialog) {
             dialog.edPasscount->setValue(3);
@@ -541,7 +543,7 @@ TEST_F(InspectViewsTest, EvaluateModifyShowsValuesAndChangesAnInputBeforeTheFirs
 {
     StartOrderLines();
     TfrmMain& window = *FWindow;
-    TfrmDebugVariablesFrame& variables = *window.frmVariables;
+    TfrmDebugVariablesFrame& variables = *window.DebugViews().Variables;
 
     // A double-click on ORDER_ID in the variables view evaluates it at once.
     QTreeView& tree = *variables.tvParameters;
@@ -610,8 +612,8 @@ TEST_F(InspectViewsTest, EvaluateModifyShowsValuesAndChangesAnInputBeforeTheFirs
     // Order 2 has no lines: the run returns no row, only its values at the
     // end.
     EXPECT_EQ(Press(Qt::Key_F9).Reason, TStopReason::End);
-    EXPECT_EQ(window.frmResults->TabCaptions(), QStringList({"ORDER_LINES"}));
-    EXPECT_EQ(Headers(window.frmResults->Model(), Qt::Vertical), QStringList({"End"}));
+    EXPECT_EQ(window.DebugViews().Results->TabCaptions(), QStringList({"ORDER_LINES"}));
+    EXPECT_EQ(Headers(window.DebugViews().Results->Model(), Qt::Vertical), QStringList({"End"}));
 
     // Ctrl+F7 evaluates the selection of the source.
     F& orderLines = *Active();
@@ -631,7 +633,7 @@ TEST_F(InspectViewsTest, WatchesOfEachTabShowTheirValuesThroughStepsAndAreEdited
 {
     StartOrderLines();
     TfrmMain& window = *FWindow;
-    TfrmDebugWatchesFrame& view = *window.frmWatches;
+    TfrmDebugWatchesFrame& view = *window.DebugViews().Watches;
     F& orderLines = *Active();
     const auto texts = [&view] {
         QStringList rows;
@@ -796,22 +798,24 @@ TEST_F(InspectViewsTest, PausedInsideLinePriceEveryPanelIsFilledAndTheMouseShows
     // Every panel shows this stop.
     EXPECT_EQ(Variable(QStringLiteral("QTY")).value(0), QStringLiteral("40"));
     EXPECT_EQ(CallStack().size(), 2);
-    EXPECT_EQ(window.frmWatches->Model().index(0, 0).data().toString(),
+    EXPECT_EQ(window.DebugViews().Watches->Model().index(0, 0).data().toString(),
               QStringLiteral("PRICE * QTY: 2.00"));
-    EXPECT_EQ(window.frmBreakpoints->Model().rowCount(), 1);
-    EXPECT_GT(window.frmMessages->Model().rowCount(), 0);
-    EXPECT_TRUE(window.frmLastStatement->memLastStatement->toPlainText().contains(
+    EXPECT_EQ(window.DebugViews().Breakpoints->Model().rowCount(), 1);
+    EXPECT_GT(window.DebugViews().Messages->Model().rowCount(), 0);
+    EXPECT_TRUE(window.DebugViews().LastStatement->memLastStatement->toPlainText().contains(
         QStringLiteral("PRODUCT"), Qt::CaseInsensitive));
-    EXPECT_TRUE(window.frmLastStatement->memLastStatement->toPlainText().contains(
+    EXPECT_TRUE(window.DebugViews().LastStatement->memLastStatement->toPlainText().contains(
         QStringLiteral("Statement Plan:")));
-    EXPECT_EQ(window.frmResults->TabCaptions(), QStringList({"LINE_PRICE", "ORDER_LINES"}));
+    EXPECT_EQ(window.DebugViews().Results->TabCaptions(),
+              QStringList({"LINE_PRICE", "ORDER_LINES"}));
     // The three panels that share a place, each in front once.
-    ShotPanel(*window.frmWatches, QStringLiteral("inspect-line-price-watches"));
-    ShotPanel(*window.frmLastStatement, QStringLiteral("inspect-line-price-last-statement"));
-    ShotPanel(*window.frmResults, QStringLiteral("inspect-line-price-results"));
+    ShotPanel(*window.DebugViews().Watches, QStringLiteral("inspect-line-price-watches"));
+    ShotPanel(*window.DebugViews().LastStatement,
+              QStringLiteral("inspect-line-price-last-statement"));
+    ShotPanel(*window.DebugViews().Results, QStringLiteral("inspect-line-price-results"));
 
     // The messages' popup clears them.
-    TfrmDebugMessagesFrame& messages = *window.frmMessages;
+    TfrmDebugMessagesFrame& messages = *window.DebugViews().Messages;
     ASSERT_EQ(messages.pmMessages->actions().value(0)->text(), QStringLiteral("Clear Messages"));
     messages.pmMessages->actions().value(0)->trigger();
     EXPECT_EQ(messages.Model().rowCount(), 0);
@@ -828,8 +832,8 @@ TEST_F(InspectViewsTest, AConditionThatCannotBeEvaluatedStopsAtItsBreakpointAndS
             dialog.edCondition->setEditText(QStringLiteral("NO_SUCH_NAME = 1"));
             dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
         });
-    FWindow->frmBreakpoints->PreparePopup(0);
-    FWindow->frmBreakpoints->miProperties->trigger();
+    FWindow->DebugViews().Breakpoints->PreparePopup(0);
+    FWindow->DebugViews().Breakpoints->miProperties->trigger();
     ASSERT_TRUE(*edited);
     FAnswers->Clear();
     const TStopSnapshot stop = Press(Qt::Key_F9);
@@ -925,7 +929,7 @@ TEST_F(InspectViewsTest, AddWatchFromEvaluateOpensOverItAndGivesTheFocusBack)
     EXPECT_TRUE(focused == evaluate->edExpression || focused == evaluate->edExpression->lineEdit())
         << (focused ? focused->metaObject()->className() : "nothing has the focus");
     EXPECT_EQ(evaluate->edExpression->lineEdit()->selectedText(), QStringLiteral("ORDER_ID * 100"));
-    EXPECT_EQ(window.frmWatches->Model().index(0, 0).data().toString(),
+    EXPECT_EQ(window.DebugViews().Watches->Model().index(0, 0).data().toString(),
               QStringLiteral("ORDER_ID * 100: 100"));
     evaluate->close();
 }
@@ -936,7 +940,7 @@ TEST_F(InspectViewsTest, AddWatchFromEvaluateOpensOverItAndGivesTheFocusBack)
 TEST_F(InspectViewsTest, BreakpointPropertiesIsWorkedWithKeys)
 {
     StartOrderLines();
-    TfrmDebugBreakpointsFrame& view = *FWindow->frmBreakpoints;
+    TfrmDebugBreakpointsFrame& view = *FWindow->DebugViews().Breakpoints;
     F& orderLines = *Active();
     ClickGutter(orderLines, LineOf(orderLines, QStringLiteral("EXECUTE PROCEDURE LINE_PRICE")));
 
@@ -1067,7 +1071,8 @@ TEST_F(InspectViewsTest, TheWindowGoesOnWhileAFarServerEvaluates)
     EXPECT_TRUE(!alive || !alive->isVisible());
     EXPECT_EQ(status, QStringLiteral("Waiting for the server..."));
     EXPECT_FALSE(stepEnabled);
-    EXPECT_TRUE(refusal.contains(QStringLiteral("waiting for the server"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("waiting for the server")))
+        << refusal.toStdString();
     EXPECT_TRUE(window.Action(TActionId::aDebugStepOver)->isEnabled());
     EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
     // Still where it was: the step did not happen.

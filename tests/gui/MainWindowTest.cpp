@@ -15,8 +15,8 @@
 #include <QMenu>
 #include <QTest>
 
-#include <set>
 #include <QTreeView>
+#include <set>
 
 namespace {
 
@@ -82,14 +82,14 @@ TEST_F(MainWindowTest, ConnectingShowsTheProceduresAndTriggersWithSignaturesType
               static_cast<int>(TImageIndex::Trigger));
 
     // Opening a procedure opens its parameter folders too.
-    window.treeDatabases->expand(procedures);
-    window.treeDatabases->expand(linePrice);
-    EXPECT_TRUE(
-        window.treeDatabases->isExpanded(TreeIndex({"Demo", "Procedures", "LINE_PRICE", "Input"})));
-    EXPECT_TRUE(window.treeDatabases->isExpanded(
-        TreeIndex({"Demo", "Procedures", "LINE_PRICE", "Output"})));
-    window.treeDatabases->expand(TreeIndex({"Demo", "Triggers"}));
-    window.treeDatabases->setCurrentIndex(linePrice);
+    Named<QTreeView>(window, "treeDatabases")->expand(procedures);
+    Named<QTreeView>(window, "treeDatabases")->expand(linePrice);
+    EXPECT_TRUE(Named<QTreeView>(window, "treeDatabases")
+                    ->isExpanded(TreeIndex({"Demo", "Procedures", "LINE_PRICE", "Input"})));
+    EXPECT_TRUE(Named<QTreeView>(window, "treeDatabases")
+                    ->isExpanded(TreeIndex({"Demo", "Procedures", "LINE_PRICE", "Output"})));
+    Named<QTreeView>(window, "treeDatabases")->expand(TreeIndex({"Demo", "Triggers"}));
+    Named<QTreeView>(window, "treeDatabases")->setCurrentIndex(linePrice);
     Shot(window, QStringLiteral("main-window-connected"));
     EXPECT_EQ(FAnswers->Count(), 0) << FAnswers->Texts().join(u'\n').toStdString();
 
@@ -108,7 +108,7 @@ struct TStateCase
     QStringList Path;     // empty: right-click on empty space
     bool DatabaseActions; // Unregister, Properties, Connect
     bool RoutineDebug;
-    QMenu* TfrmMain::*Popup; // null: none
+    const char* Popup; // the popup's object name; null: none
     const char* ConnectText;
 };
 
@@ -120,28 +120,13 @@ TEST_F(MainWindowTest, ActionsFollowTheSelectedNodeAndThePopupsShowTheirCaptions
     RegisterDemo(QStringLiteral("Other"), CopyDemoDatabase(QStringLiteral("other.fdb")));
     TfrmMain& window = OpenMainWindow();
     DoubleClick(TreeIndex({"Demo"}));
-    window.treeDatabases->expandAll();
+    Named<QTreeView>(window, "treeDatabases")->expandAll();
 
     const TStateCase cases[] = {
-        {"connected database",
-         {"Demo"},
-         true,
-         false,
-         &TfrmMain::pmDatabases,
-         "Disconnect from Database"},
-        {"disconnected database",
-         {"Other"},
-         true,
-         false,
-         &TfrmMain::pmDatabases,
-         "Connect to Database"},
+        {"connected database", {"Demo"}, true, false, "pmDatabases", "Disconnect from Database"},
+        {"disconnected database", {"Other"}, true, false, "pmDatabases", "Connect to Database"},
         {"object folder", {"Demo", "Procedures"}, false, false, nullptr, nullptr},
-        {"procedure",
-         {"Demo", "Procedures", "LINE_PRICE"},
-         false,
-         true,
-         &TfrmMain::pmRoutines,
-         nullptr},
+        {"procedure", {"Demo", "Procedures", "LINE_PRICE"}, false, true, "pmRoutines", nullptr},
         {"parameter folder",
          {"Demo", "Procedures", "LINE_PRICE", "Input"},
          false,
@@ -153,32 +138,32 @@ TEST_F(MainWindowTest, ActionsFollowTheSelectedNodeAndThePopupsShowTheirCaptions
          {"Demo", "Procedures", "LINE_PRICE", "Input", "QTY"},
          false,
          false,
-         &TfrmMain::pmRoutines,
+         "pmRoutines",
          nullptr},
         {"trigger",
          {"Demo", "Triggers", "ORDER_LINE.ORDER_LINE_STOCK"},
          false,
          true,
-         &TfrmMain::pmRoutines,
+         "pmRoutines",
          nullptr},
         // Below the last node, after the tree was folded.
-        {"empty space", {}, false, false, &TfrmMain::pmDatabases, "Connect to Database"},
+        {"empty space", {}, false, false, "pmDatabases", "Connect to Database"},
     };
     for (const TStateCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const QModelIndex index = c.Path.isEmpty() ? QModelIndex() : TreeIndex(c.Path);
         ASSERT_EQ(index.isValid(), !c.Path.isEmpty());
         if (!index.isValid())
-            window.treeDatabases->collapseAll();
+            Named<QTreeView>(window, "treeDatabases")->collapseAll();
         QMenu* popup = RightClick(index);
-        EXPECT_EQ(window.treeDatabases->currentIndex(), index);
+        EXPECT_EQ(Named<QTreeView>(window, "treeDatabases")->currentIndex(), index);
         EXPECT_EQ(Enabled(window, TActionId::aDBUnregister), c.DatabaseActions);
         EXPECT_EQ(Enabled(window, TActionId::aDBRegProperties), c.DatabaseActions);
         EXPECT_EQ(Enabled(window, TActionId::aDBConnect), c.DatabaseActions);
         EXPECT_EQ(Enabled(window, TActionId::aRoutineDebug), c.RoutineDebug);
         // Nothing is debugged: no routine can be opened as an additional one.
         EXPECT_FALSE(Enabled(window, TActionId::aRoutineOpen));
-        EXPECT_EQ(popup, c.Popup ? window.*c.Popup : nullptr);
+        EXPECT_EQ(popup, c.Popup ? Named<QMenu>(window, c.Popup) : nullptr);
         if (c.ConnectText) {
             EXPECT_EQ(window.Action(TActionId::aDBConnect)->text(),
                       QString::fromLatin1(c.ConnectText));
@@ -214,7 +199,7 @@ TEST_F(MainWindowTest, DebugRoutineADoubleClickAndEnterAskToDebugRoutinesOnly)
     RegisterDemo(QStringLiteral("Demo"));
     TfrmMain& window = OpenMainWindow();
     DoubleClick(TreeIndex({"Demo"}));
-    window.treeDatabases->expandAll();
+    Named<QTreeView>(window, "treeDatabases")->expandAll();
     QStringList asked;
     QObject::connect(&window, &TfrmMain::debugObjectRequested, FContext.get(),
                      [&asked](const DatabaseNodeData& node) {
@@ -224,12 +209,14 @@ TEST_F(MainWindowTest, DebugRoutineADoubleClickAndEnterAskToDebugRoutinesOnly)
     DoubleClick(TreeIndex({"Demo", "Procedures", "ORDER_LINES"}));
     DoubleClick(TreeIndex({"Demo", "Procedures", "ORDER_LINES", "Input", "ORDER_ID"}));
     DoubleClick(TreeIndex({"Demo", "Triggers", "ORDER_LINE.ORDER_LINE_STOCK"}));
-    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo", "Procedures", "LINE_PRICE"}));
+    Named<QTreeView>(window, "treeDatabases")
+        ->setCurrentIndex(TreeIndex({"Demo", "Procedures", "LINE_PRICE"}));
     window.Action(TActionId::aRoutineDebug)->trigger();
     // Enter on a routine node, from the keyboard alone.
-    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo", "Procedures", "ORDER_LINES"}));
-    window.treeDatabases->setFocus();
-    QTest::keyClick(window.treeDatabases, Qt::Key_Return);
+    Named<QTreeView>(window, "treeDatabases")
+        ->setCurrentIndex(TreeIndex({"Demo", "Procedures", "ORDER_LINES"}));
+    Named<QTreeView>(window, "treeDatabases")->setFocus();
+    QTest::keyClick(Named<QTreeView>(window, "treeDatabases"), Qt::Key_Return);
 
     EXPECT_EQ(asked, QStringList({"ORDER_LINES@Demo", "ORDER_LINE_STOCK@Demo", "LINE_PRICE@Demo",
                                   "ORDER_LINES@Demo"}));
@@ -241,7 +228,7 @@ TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheWindowAndOnlyEscapeAsksToC
     TfrmMain& window = OpenMainWindow();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    QTreeView& tree = *window.treeDatabases;
+    QTreeView& tree = *Named<QTreeView>(window, "treeDatabases");
     tree.setCurrentIndex(TreeIndex({"Demo"}));
     tree.setFocus();
     ASSERT_EQ(QApplication::focusWidget(), &tree);
@@ -264,8 +251,8 @@ TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheWindowAndOnlyEscapeAsksToC
             // The window manager gives the new window the keys; offscreen,
             // the test does.
             QApplication::setActiveWindow(&wait);
-            for (const int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Right, Qt::Key_F1,
-                                  Qt::Key_Escape})
+            for (const int key :
+                 {Qt::Key_Return, Qt::Key_Space, Qt::Key_Right, Qt::Key_F1, Qt::Key_Escape})
                 press(key);
         });
 
@@ -276,8 +263,9 @@ TEST_F(MainWindowTest, KeysTypedWhileConnectingGoToTheWindowAndOnlyEscapeAsksToC
     ASSERT_EQ(StaticText(TreeIndex({"Demo"})), QStringLiteral("(connected)"));
     // Enter and Space did not press Cancel; Escape asked, and Cancel (the
     // unscripted answer) let the connecting go on.
-    EXPECT_EQ(FAnswers->Texts(),
-              QStringList({QStringLiteral("Are you sure you want to cancel the current process?")}));
+    EXPECT_EQ(
+        FAnswers->Texts(),
+        QStringList({QStringLiteral("Are you sure you want to cancel the current process?")}));
     EXPECT_EQ(WaitDialog(), nullptr);
     EXPECT_EQ(QApplication::activeWindow(), &window);
     EXPECT_EQ(QApplication::focusWidget(), &tree);
@@ -309,7 +297,7 @@ TEST_F(MainWindowTest, AFailedConnectShowsTheServersMessageInOneBoxAndTheWindowG
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The window takes the next command.
-    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo"}));
+    Named<QTreeView>(window, "treeDatabases")->setCurrentIndex(TreeIndex({"Demo"}));
     window.Action(TActionId::aDBConnect)->trigger();
     EXPECT_TRUE(FRegistrations->Items(1)->IsConnected());
     EXPECT_EQ(FAnswers->Count(), 1);
@@ -359,7 +347,7 @@ TEST_F(MainWindowTest, UnregisterAsksAndForgetsTheRegistrationAndItsPassword)
     ASSERT_EQ(FPasswords->Entries().count(key), 1u);
     TfrmMain& window = OpenMainWindow();
     DoubleClick(TreeIndex({"Demo"}));
-    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo"}));
+    Named<QTreeView>(window, "treeDatabases")->setCurrentIndex(TreeIndex({"Demo"}));
 
     FAnswers->Answer(TModalResult::No);
     window.Action(TActionId::aDBUnregister)->trigger();
@@ -426,7 +414,7 @@ TEST_F(MainWindowTest, DisconnectAndUnregisterStopOnlyTheDebuggingOfTheirOwnData
     const QString stopUnregister = QStringLiteral("You cannot unregister a database you're "
                                                   "currently using to debug, do you want to stop "
                                                   "the debugger?");
-    window.treeDatabases->setCurrentIndex(TreeIndex({"Debugged"}));
+    Named<QTreeView>(window, "treeDatabases")->setCurrentIndex(TreeIndex({"Debugged"}));
     FAnswers->Answer(TModalResult::No);
     window.Action(TActionId::aDBUnregister)->trigger();
     EXPECT_EQ(FAnswers->Texts(), QStringList({stopUnregister}));

@@ -134,7 +134,7 @@ TEST_F(RegistrationWizardTest, ANewDatabaseIsFinishedAfterASuccessfulTestAndConn
     EXPECT_EQ(shop->Properties().Protocol(), 0);
     EXPECT_TRUE(shop->IsConnected());
     EXPECT_EQ(ChildTexts(TreeIndex({"Shop"})), QStringList({"Procedures", "Triggers"}));
-    EXPECT_TRUE(window.treeDatabases->isExpanded(TreeIndex({"Shop"})));
+    EXPECT_TRUE(Named<QTreeView>(window, "treeDatabases")->isExpanded(TreeIndex({"Shop"})));
     // The password is in the keyring under the registration's id, and in
     // no file.
     EXPECT_EQ(FPasswords->Entries().at(shop->PasswordKey()), QStringLiteral("s3cret"));
@@ -196,7 +196,7 @@ TEST_F(RegistrationWizardTest, PropertiesOpenOnTheDatabasePageAndRewriteTheRegis
 {
     TDBRegistration* demo = RegisterDemo(QStringLiteral("Demo"));
     TfrmMain& window = OpenMainWindow();
-    window.treeDatabases->setCurrentIndex(TreeIndex({"Demo"}));
+    Named<QTreeView>(window, "treeDatabases")->setCurrentIndex(TreeIndex({"Demo"}));
     const QString library = QStringLiteral("/usr/lib/x86_64-linux-gnu/libfbclient.so.2");
     FFileToChoose = library;
 
@@ -345,7 +345,7 @@ TEST_F(RegistrationWizardTest, TheHostIsForTcpIpAndBrowseFillsThePath)
     EXPECT_EQ(properties.Database(), shop);
 
     // Back to the embedded engine: the host is no longer stored.
-    window.treeDatabases->setCurrentIndex(TreeIndex({"shop"}));
+    Named<QTreeView>(window, "treeDatabases")->setCurrentIndex(TreeIndex({"shop"}));
     auto changed = WhenModal<TfrmRegisterDatabase>(*FContext, [&](TfrmRegisterDatabase& wizard) {
         EXPECT_TRUE(wizard.edHostname->isEnabled());
         EXPECT_EQ(wizard.edHostname->text(), qEnvironmentVariable("TAMRIN_TEST_HOST", "127.0.0.1"));

@@ -464,7 +464,7 @@ TEST_F(SqlEditorTest, ARowPickedInTheEditorFillsTheTriggerGrid)
             EXPECT_EQ(values, QStringList({"1", "2", "40"}));
             dialog.btnOk->click();
         });
-    FWindow->treeDatabases->expand(TreeIndex({"Demo", "Triggers"}));
+    Named<QTreeView>(*FWindow, "treeDatabases")->expand(TreeIndex({"Demo", "Triggers"}));
     DoubleClick(TreeIndex({"Demo", "Triggers", "ORDER_LINE.ORDER_LINE_STOCK"}));
     EXPECT_TRUE(*shown) << "no trigger dialog";
     EXPECT_TRUE(picked);

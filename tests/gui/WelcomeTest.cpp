@@ -90,8 +90,8 @@ TEST_F(WelcomeTest, TheLinksReachTheMainWindow)
 
     ClickLink(browser, QStringLiteral("#LOCAL_CMD_CONNECT_DB:") + demo->GetGUIDText());
     EXPECT_TRUE(demo->IsConnected());
-    EXPECT_EQ(window.treeDatabases->currentIndex(), TreeIndex({"Demo"}));
-    EXPECT_TRUE(window.treeDatabases->isExpanded(TreeIndex({"Demo"})));
+    EXPECT_EQ(Named<QTreeView>(window, "treeDatabases")->currentIndex(), TreeIndex({"Demo"}));
+    EXPECT_TRUE(Named<QTreeView>(window, "treeDatabases")->isExpanded(TreeIndex({"Demo"})));
     // The welcome page stays until a routine opens: connecting alone, or
     // failing to, leaves no empty tab behind.
     EXPECT_NE(window.WelcomeFrame(), nullptr);

@@ -21,10 +21,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -89,7 +89,7 @@ int RunProgramLoop(std::function<void()> act, int seconds = 60)
 class WindowShellTest : public DebugFlowTest
 {
 protected:
-    QString State() const { return FWindow->lblDebugState->text(); }
+    QString State() const { return Named<TElidedLabel>(*FWindow, "lblDebugState")->text(); }
 
     // The program ends and starts again: the window closes, the connection
     // goes with the program, and the new window connects "Demo" again.
@@ -104,7 +104,7 @@ protected:
     QStringList ResultRows() const
     {
         QStringList rows;
-        const TProcedureResultsModel& model = FWindow->frmResults->Model();
+        const TProcedureResultsModel& model = FWindow->DebugViews().Results->Model();
         for (int row = 0; row < model.rowCount(); ++row)
             rows << model.headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
         return rows;
@@ -117,7 +117,7 @@ TEST_F(WindowShellTest, ExitWithAFloatingPanelEndsTheProgram)
     TfrmMain& window = OpenMainWindow();
     TTerminationSignals termination;
     window.EndProgramOnClose(termination);
-    QDockWidget* messages = TfrmMain::PanelOf(window.frmMessages);
+    QDockWidget* messages = TfrmMain::PanelOf(window.DebugViews().Messages);
     messages->setFloating(true);
     messages->show();
     ProcessEvents();
@@ -247,7 +247,7 @@ TEST_F(WindowShellTest, FromConnectToCommitWithTheKeyboardAlone)
     TMouseWatch mouse;
     TfrmMain& window = OpenMainWindow();
     Activate();
-    QTreeView& tree = *window.treeDatabases;
+    QTreeView& tree = *Named<QTreeView>(window, "treeDatabases");
     tree.setFocus();
     const auto press = [this](QWidget& target, int key, Qt::KeyboardModifiers modifiers = {}) {
         // Wait windows come and go: the keys go to the main window again.
@@ -322,8 +322,8 @@ TEST_F(WindowShellTest, AfterResetTheFirstKeyRunsAndTheResultsStartAgain)
     F* orderLines = Active();
     ASSERT_NE(orderLines, nullptr);
     Press(Qt::Key_F8);
-    EXPECT_EQ(State(), QStringLiteral("Paused at ORDER_LINES line %1")
-                           .arg(orderLines->ExecutionLine() + 1));
+    EXPECT_EQ(State(),
+              QStringLiteral("Paused at ORDER_LINES line %1").arg(orderLines->ExecutionLine() + 1));
     Press(Qt::Key_F9);
     ASSERT_EQ(window.Session().State(), TSessionState::Finished);
     const QStringList firstRun = ResultRows();
@@ -402,7 +402,7 @@ TEST_F(WindowShellTest, AnExceptionThatEndsTheRoutineIsShownWhereItWasRaised)
 
     // The status bar shows the whole state; one longer than the narrowest
     // window's status bar is cut with an ellipsis, and its tip has it whole.
-    TElidedLabel& label = *window.lblDebugState;
+    TElidedLabel& label = *Named<TElidedLabel>(window, "lblDebugState");
     EXPECT_EQ(label.ShownText(), state);
     EXPECT_GE(label.width(), label.fontMetrics().horizontalAdvance(state));
     const QString longState = state + QStringLiteral(" (%1)").arg(QString(120, u'x'));
@@ -427,13 +427,12 @@ TEST_F(WindowShellTest, WithoutABrowserHelpOpensInAWindowOfItsOwn)
     Activate();
     Key(Qt::Key_F1);
     ProcessEvents();
-    auto* help = qobject_cast<QTextBrowser*>(
-        [] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == QLatin1String("frmHelp") && top->isVisible())
-                    return top;
-            return static_cast<QWidget*>(nullptr);
-        }());
+    auto* help = qobject_cast<QTextBrowser*>([] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("frmHelp") && top->isVisible())
+                return top;
+        return static_cast<QWidget*>(nullptr);
+    }());
     ASSERT_NE(help, nullptr) << "no help window";
     EXPECT_EQ(help->source().toLocalFile(), DataFolder() + QStringLiteral("Help/index.htm"));
     EXPECT_FALSE(help->toPlainText().isEmpty());
