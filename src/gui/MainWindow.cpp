@@ -426,6 +426,24 @@ void TfrmMain::showEvent(QShowEvent* event)
     }
 }
 
+bool TfrmMain::event(QEvent* event)
+{
+    // A panel restored floating was shown before this window: window
+    // managers then do not keep it above the window it belongs to, and the
+    // window's first click buries it. Shown again once the window is
+    // there, it stays above as a panel floated later does.
+    if (event->type() == QEvent::WindowActivate && !FFloatingRaised) {
+        FFloatingRaised = true;
+        for (QDockWidget* panel : findChildren<QDockWidget*>())
+            if (panel->isFloating() && !panel->isHidden()) {
+                panel->hide();
+                panel->show();
+                panel->raise();
+            }
+    }
+    return TfrmTamrinFormOf<QMainWindow>::event(event);
+}
+
 void TfrmMain::RestoreDockLayout()
 {
     if (QFileInfo::exists(DockingSettingsFileName())) {

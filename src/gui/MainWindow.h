@@ -113,6 +113,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -186,5 +187,7 @@ private:
     TRoutineTabs* FRoutineTabs = nullptr;
     bool FWaitCursorShown = false;
     bool FLayoutRestored = false;
+    // The panels restored floating were shown again over the window.
+    bool FFloatingRaised = false;
     bool FClosingUnasked = false;
 };
