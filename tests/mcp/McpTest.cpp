@@ -449,6 +449,12 @@ TEST_F(McpTest, WrongMessagesAndCallsAreAnsweredAndForgotten)
     EXPECT_EQ(client.Answer(QJsonValue::Null)[u"error"][u"code"].toInt(), -32700);
     client.SendLine(R"([{"jsonrpc":"2.0","id":50,"method":"ping"}])");
     EXPECT_EQ(client.Answer(QJsonValue::Null)[u"error"][u"code"].toInt(), -32600);
+    // A line longer than the server takes is dropped as it arrives.
+    client.SendLine(R"({"jsonrpc":"2.0","id":52,"method":"ping","params":{"x":")" +
+                    QByteArray(17 * 1024 * 1024, 'x') + R"("}})");
+    const QJsonObject tooLong = client.Answer(QJsonValue::Null);
+    EXPECT_EQ(tooLong[u"error"][u"code"].toInt(), -32700);
+    EXPECT_TRUE(tooLong[u"error"][u"message"].toString().contains(QStringLiteral("longer than")));
     client.SendLine(R"({"jsonrpc":"1.0","id":51,"method":"ping"})");
     EXPECT_EQ(client.Answer(51)[u"error"][u"code"].toInt(), -32600);
     EXPECT_EQ(client.Request(QStringLiteral("no/such"))[u"error"][u"code"].toInt(), -32601);
