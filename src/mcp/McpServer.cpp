@@ -76,11 +76,6 @@ private:
     QJsonValue FData;
 };
 
-bool IsWholeJsonNumber(const QJsonValue& value)
-{
-    return value.isDouble() && value.toDouble() == static_cast<double>(value.toInteger());
-}
-
 QJsonObject ServerInfo()
 {
     return {{QStringLiteral("name"), QStringLiteral("tamrin-mcp")},

@@ -8,14 +8,6 @@
 
 namespace {
 
-bool IsWholeNumber(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return false;
-    const double number = value.toDouble();
-    return std::isfinite(number) && std::trunc(number) == number;
-}
-
 bool HasType(const QJsonValue& value, const QString& type)
 {
     if (type == QLatin1String("object"))
@@ -31,7 +23,7 @@ bool HasType(const QJsonValue& value, const QString& type)
     if (type == QLatin1String("number"))
         return value.isDouble();
     if (type == QLatin1String("integer"))
-        return IsWholeNumber(value);
+        return IsWholeJsonNumber(value);
     return true; // a type this checker does not know refuses nothing
 }
 
@@ -97,6 +89,14 @@ QString Compact(const QJsonValue& value)
 }
 
 } // namespace
+
+bool IsWholeJsonNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    return std::isfinite(number) && std::trunc(number) == number;
+}
 
 QString CheckJsonSchema(const QJsonValue& value, const QJsonObject& schema, const QString& where)
 {

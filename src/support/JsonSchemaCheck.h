@@ -17,3 +17,6 @@
 // when it conforms. where names the value in the message ("" for the top).
 QString CheckJsonSchema(const QJsonValue& value, const QJsonObject& schema,
                         const QString& where = QString());
+
+// A JSON number without a fraction (JSON has no integers of its own).
+bool IsWholeJsonNumber(const QJsonValue& value);
