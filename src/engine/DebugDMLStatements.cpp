@@ -5,6 +5,7 @@
 #include "engine/DebugRoutines.h"
 #include "engine/Debugger.h"
 #include "schema/DBW_DBDatatypeStrings.h"
+#include "support/TextHelpers.h"
 
 #include <QRegularExpression>
 

@@ -4,6 +4,7 @@
 #include "engine/DebugProcedure.h"
 #include "engine/DebugTrigger.h"
 #include "schema/DBW_DBDatatypeStrings.h"
+#include "support/TextHelpers.h"
 #include "tokenizer/IBTokenizer.h"
 
 #include <QLocale>
@@ -1325,94 +1326,3 @@ std::vector<TInterpretedDebugStatement*> GetAllStatements(TInterpretedDebugState
         CollectStatements(statement, list);
     return list;
 }
-
-std::int64_t BytesToInt64(const QByteArray& bytes)
-{
-    Assert(bytes.size() <= 8, DebugRoutinesUnit);
-    std::uint64_t result = 0;
-    for (char byte : bytes)
-        result = (result << 8) | static_cast<std::uint8_t>(byte);
-    return static_cast<std::int64_t>(result);
-}
-
-QString StripEnclosing(const QString& text, QChar ch)
-{
-    if (text.size() > 1 && text.front() == ch && text.back() == ch)
-        return text.mid(1, text.size() - 2);
-    return text;
-}
-
-bool StartsAndEndsWith(const QString& text, QChar ch)
-{
-    return text.size() > 1 && text.front() == ch && text.back() == ch;
-}
-
-int CountChar(QChar ch, const QString& text)
-{
-    return static_cast<int>(text.count(ch));
-}
-
-// ---------------------------------------------------------------------------
-// Messages
-
-namespace DebugMessages {
-
-QString Expected(const QString& what, const QString& found)
-{
-    return QStringLiteral("%1 expected but \"%2\" found.").arg(what, found);
-}
-
-QString SavepointNotDefined(const QString& name)
-{
-    return QStringLiteral("Savepoint \"%1\" not (yet) defined with \"SAVEPOINT %2\".")
-        .arg(name, name);
-}
-
-QString UndeclaredIdentifier(const QString& name)
-{
-    return QStringLiteral("Undeclared identifier: \"%1\"").arg(name);
-}
-
-QString IdentifierRedeclared(const QString& name)
-{
-    return QStringLiteral("Identifier redeclared: \"%1\", name is already in use as a parameter "
-                          "or variable name.")
-        .arg(name);
-}
-
-QString NotRecommended(const QString& construct, const QString& reason)
-{
-    return QStringLiteral("Usage of \"%1\" not recommended%2.").arg(construct, reason);
-}
-
-QString UnexpectedEndOfFile()
-{
-    return QStringLiteral("Unexpected end of file (routine code).");
-}
-
-QString NotAllowedAfter(const QString& token, const QString& keyword)
-{
-    return QStringLiteral("\"%1\" not allowed after \"%2\".").arg(token, keyword);
-}
-
-QString NotDefinedInDatabase(const QString& objectKind, const QString& name)
-{
-    return QStringLiteral("%1 \"%2\" not defined in database.").arg(objectKind, name);
-}
-
-QString DeclaredButNeverUsed(const QString& kind, const QString& name)
-{
-    return QStringLiteral("%1 \"%2\" is declared but never used.").arg(kind, name);
-}
-
-QString AssignedButNeverUsed(const QString& name)
-{
-    return QStringLiteral("Value assigned to \"%1\" never used.").arg(name);
-}
-
-QString UsedButNeverInitialized(const QString& name)
-{
-    return QStringLiteral("Variable \"%1\" used but never initialized.").arg(name);
-}
-
-} // namespace DebugMessages

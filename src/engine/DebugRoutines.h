@@ -248,23 +248,3 @@ bool HasInputParams(TDebugProcedure* routine);
 bool HasOutputParams(TDebugProcedure* routine);
 // statement and every statement below it, parents before their children.
 std::vector<TInterpretedDebugStatement*> GetAllStatements(TInterpretedDebugStatement* statement);
-// The integer whose big-endian bytes are bytes (at most 8).
-std::int64_t BytesToInt64(const QByteArray& bytes);
-QString StripEnclosing(const QString& text, QChar ch);
-bool StartsAndEndsWith(const QString& text, QChar ch);
-int CountChar(QChar ch, const QString& text);
-
-// Message texts of the parser and the usage analysis.
-namespace DebugMessages {
-QString Expected(const QString& what, const QString& found);
-QString SavepointNotDefined(const QString& name);
-QString UndeclaredIdentifier(const QString& name);
-QString IdentifierRedeclared(const QString& name);
-QString NotRecommended(const QString& construct, const QString& reason);
-QString UnexpectedEndOfFile();
-QString NotAllowedAfter(const QString& token, const QString& keyword);
-QString NotDefinedInDatabase(const QString& objectKind, const QString& name);
-QString DeclaredButNeverUsed(const QString& kind, const QString& name);
-QString AssignedButNeverUsed(const QString& name);
-QString UsedButNeverInitialized(const QString& name);
-} // namespace DebugMessages

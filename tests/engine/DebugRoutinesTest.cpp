@@ -1,6 +1,8 @@
 // Expression rewriting and value conversion without a server.
 
 #include "engine/DebugRoutines.h"
+#include "engine/DebugMessageTexts.h"
+#include "support/TextHelpers.h"
 
 #include "EngineTestUtil.h"
 #include "RoutineTestSupport.h"

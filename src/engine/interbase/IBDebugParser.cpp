@@ -6,6 +6,7 @@
 #include "engine/DebugDMLStatements.h"
 #include "engine/DebugDynamicStatements.h"
 #include "engine/DebugLoopStatements.h"
+#include "engine/DebugMessageTexts.h"
 #include "engine/DebugMiscStatements.h"
 #include "engine/DebugProceduralStatements.h"
 #include "engine/DebugProcedure.h"

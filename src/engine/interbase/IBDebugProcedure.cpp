@@ -1,12 +1,14 @@
 #include "engine/interbase/IBDebugProcedure.h"
 
 #include "db/DB.h"
+#include "engine/DebugMessageTexts.h"
 #include "engine/DebugRoutines.h"
 #include "engine/EvaluationCache.h"
 #include "engine/SubRoutines.h"
 #include "engine/interbase/IBDebugGDSCode.h"
 #include "engine/interbase/IBDebugParser.h"
 #include "schema/DBW_DBObjects.h"
+#include "support/TextHelpers.h"
 #include "tokenizer/SQLTokenizer.h"
 
 #include <algorithm>
