@@ -103,25 +103,21 @@ TfrmDebugBreakpointsFrame::TfrmDebugBreakpointsFrame(QWidget* parent)
     connect(FModel, &TBreakpointsModel::enableRequested, this,
             &TfrmDebugBreakpointsFrame::enableRequested);
 
-    const auto id = [this](int row) {
-        return FModel->Breakpoints()[static_cast<std::size_t>(row)].Id;
-    };
-    const auto enabled = [this](int row) {
-        return FModel->Breakpoints()[static_cast<std::size_t>(row)].Enabled;
-    };
-    FPopup = new TItemListPopup(
-        *tvBreakpoints, QStringLiteral("pmBreakpoint"), QStringLiteral("Properties"),
-        {[this, id](int row) { emit deleteRequested(id(row)); },
-         [this, id, enabled](int row) { emit enableRequested(id(row), !enabled(row)); },
-         [this, id](int row) { emit propertiesRequested(id(row)); }, enabled,
-         [this] { emit deleteAllRequested(); }, [this](bool on) { emit enableAllRequested(on); }});
-    pmBreakpoint = FPopup->Menu;
-    miDelete = FPopup->Delete;
-    miEnabled = FPopup->Enabled;
-    miProperties = FPopup->Open;
-    miDeleteAll = FPopup->DeleteAll;
-    miDisableAll = FPopup->DisableAll;
-    miEnableAll = FPopup->EnableAll;
+    FPopup = new TItemListPopup(*tvBreakpoints, QStringLiteral("pmBreakpoint"),
+                                QStringLiteral("Properties"), [this](int row) {
+                                    const auto& item = FModel->Item(row);
+                                    return TItemListPopup::TItem{item.Id, item.Enabled};
+                                });
+    connect(FPopup, &TItemListPopup::deleteRequested, this,
+            &TfrmDebugBreakpointsFrame::deleteRequested);
+    connect(FPopup, &TItemListPopup::enableRequested, this,
+            &TfrmDebugBreakpointsFrame::enableRequested);
+    connect(FPopup, &TItemListPopup::openRequested, this,
+            &TfrmDebugBreakpointsFrame::propertiesRequested);
+    connect(FPopup, &TItemListPopup::deleteAllRequested, this,
+            &TfrmDebugBreakpointsFrame::deleteAllRequested);
+    connect(FPopup, &TItemListPopup::enableAllRequested, this,
+            &TfrmDebugBreakpointsFrame::enableAllRequested);
     connect(tvBreakpoints, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;

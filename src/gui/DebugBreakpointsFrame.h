@@ -5,10 +5,10 @@
 // it shows the session's last breakpoint snapshot and asks the window for
 // every change.
 
+#include "gui/ItemListPopup.h"
+#include "gui/SnapshotTableModel.h"
 #include "gui/TamrinDockableFrame.h"
 #include "session/SessionTypes.h"
-
-#include "gui/SnapshotTableModel.h"
 
 class QAction;
 class QMenu;
@@ -46,8 +46,6 @@ signals:
 // "n of m" with a pass count, else the passes so far.
 QString BreakpointPassesText(const TBreakpointSnapshot& breakpoint);
 
-class TItemListPopup;
-
 class TfrmDebugBreakpointsFrame : public TfrmTamrinDockableFrame
 {
     Q_OBJECT
@@ -63,15 +61,11 @@ public:
     TBreakpointsModel& Model() { return *FModel; }
     // The popup as it is shown for row (-1: no row under the mouse).
     void PreparePopup(int row);
+    // Its items (Delete, Enabled, Open for the item's dialog, Delete All,
+    // Disable All, Enable All) and its menu.
+    TItemListPopup& Popup() const { return *FPopup; }
 
     QTreeView* tvBreakpoints;
-    QMenu* pmBreakpoint = nullptr;
-    QAction* miDelete;
-    QAction* miEnabled;
-    QAction* miProperties;
-    QAction* miDeleteAll;
-    QAction* miDisableAll;
-    QAction* miEnableAll;
 
 signals:
     void enableRequested(int id, bool enabled);

@@ -33,23 +33,20 @@ TfrmDebugWatchesFrame::TfrmDebugWatchesFrame(QWidget* parent)
     tvWatches->setUniformRowHeights(true);
     tvWatches->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    const auto id = [this](int row) { return FModel->Watches()[static_cast<std::size_t>(row)].Id; };
-    const auto enabled = [this](int row) {
-        return FModel->Watches()[static_cast<std::size_t>(row)].Enabled;
-    };
-    FPopup = new TItemListPopup(
-        *tvWatches, QStringLiteral("pmWatches"), QStringLiteral("Edit..."),
-        {[this, id](int row) { emit deleteRequested(id(row)); },
-         [this, id, enabled](int row) { emit enableRequested(id(row), !enabled(row)); },
-         [this, id](int row) { emit editRequested(id(row)); }, enabled,
-         [this] { emit deleteAllRequested(); }, [this](bool on) { emit enableAllRequested(on); }});
-    pmWatches = FPopup->Menu;
-    miDelete = FPopup->Delete;
-    miEnabled = FPopup->Enabled;
-    miEdit = FPopup->Open;
-    miDeleteAll = FPopup->DeleteAll;
-    miDisableAll = FPopup->DisableAll;
-    miEnableAll = FPopup->EnableAll;
+    FPopup = new TItemListPopup(*tvWatches, QStringLiteral("pmWatches"), QStringLiteral("Edit..."),
+                                [this](int row) {
+                                    const auto& item = FModel->Item(row);
+                                    return TItemListPopup::TItem{item.Id, item.Enabled};
+                                });
+    connect(FPopup, &TItemListPopup::deleteRequested, this,
+            &TfrmDebugWatchesFrame::deleteRequested);
+    connect(FPopup, &TItemListPopup::enableRequested, this,
+            &TfrmDebugWatchesFrame::enableRequested);
+    connect(FPopup, &TItemListPopup::openRequested, this, &TfrmDebugWatchesFrame::editRequested);
+    connect(FPopup, &TItemListPopup::deleteAllRequested, this,
+            &TfrmDebugWatchesFrame::deleteAllRequested);
+    connect(FPopup, &TItemListPopup::enableAllRequested, this,
+            &TfrmDebugWatchesFrame::enableAllRequested);
     connect(tvWatches, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit editRequested(FModel->Watches()[static_cast<std::size_t>(index.row())].Id);
@@ -58,7 +55,7 @@ TfrmDebugWatchesFrame::TfrmDebugWatchesFrame(QWidget* parent)
 
 void TfrmDebugWatchesFrame::SetAddWatchAction(QAction* action)
 {
-    pmWatches->insertAction(miDeleteAll, action);
+    FPopup->Menu->insertAction(FPopup->DeleteAll, action);
 }
 
 void TfrmDebugWatchesFrame::PreparePopup(int row)

@@ -5,10 +5,10 @@
 // window; it shows the session's watch snapshots and asks the window for
 // every change.
 
+#include "gui/ItemListPopup.h"
+#include "gui/SnapshotTableModel.h"
 #include "gui/TamrinDockableFrame.h"
 #include "session/SessionTypes.h"
-
-#include "gui/SnapshotTableModel.h"
 
 class QAction;
 class QMenu;
@@ -26,8 +26,6 @@ public:
 // "expression: value", or "expression: <disabled>".
 QString WatchText(const TWatchSnapshot& watch);
 
-class TItemListPopup;
-
 class TfrmDebugWatchesFrame : public TfrmTamrinDockableFrame
 {
     Q_OBJECT
@@ -44,16 +42,12 @@ public:
     // The popup as it is shown for row (-1: no row under the mouse), with
     // the window's "Add Watch" action among its items.
     void PreparePopup(int row);
+    // Its items (Delete, Enabled, Open for the item's dialog, Delete All,
+    // Disable All, Enable All) and its menu.
+    TItemListPopup& Popup() const { return *FPopup; }
     void SetAddWatchAction(QAction* action);
 
     QTreeView* tvWatches;
-    QMenu* pmWatches = nullptr;
-    QAction* miDelete;
-    QAction* miEnabled;
-    QAction* miEdit;
-    QAction* miDeleteAll;
-    QAction* miDisableAll;
-    QAction* miEnableAll;
 
 signals:
     void deleteRequested(int id);

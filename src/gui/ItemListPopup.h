@@ -20,22 +20,18 @@ class TItemListPopup : public QObject
     Q_OBJECT
 
 public:
-    struct THandlers
+    // The id of a row's item and whether it is enabled.
+    struct TItem
     {
-        // For the row under the mouse.
-        std::function<void(int row)> Delete;
-        std::function<void(int row)> ToggleEnabled;
-        std::function<void(int row)> Open;
-        std::function<bool(int row)> IsEnabled;
-        // For the whole list.
-        std::function<void()> DeleteAll;
-        std::function<void(bool enabled)> EnableAll;
+        int Id = 0;
+        bool Enabled = true;
     };
+    using TItemOfRow = std::function<TItem(int row)>;
 
     // The popup of view, named objectName; openCaption names the item's own
-    // dialog ("Properties", "Edit...").
+    // dialog ("Properties", "Edit..."); itemOf tells the item of a row.
     TItemListPopup(QTreeView& view, const QString& objectName, const QString& openCaption,
-                   THandlers handlers);
+                   TItemOfRow itemOf);
 
     // The popup as it is shown for row (-1: no row under the mouse).
     void Prepare(int row);
@@ -48,8 +44,17 @@ public:
     QAction* const DisableAll;
     QAction* const EnableAll;
 
+signals:
+    // For the item under the mouse.
+    void deleteRequested(int id);
+    void enableRequested(int id, bool enabled);
+    void openRequested(int id);
+    // For the whole list.
+    void deleteAllRequested();
+    void enableAllRequested(bool enabled);
+
 private:
     QTreeView& FView;
-    THandlers FHandlers;
+    TItemOfRow FItemOf;
     int FRow = -1;
 };

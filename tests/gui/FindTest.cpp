@@ -422,7 +422,7 @@ TEST_F(FindTest, WhileARunGoesOnBreakpointsAndWatchesChangeAndTheRestIsRefused)
     ClickGutter(spin, body);
     TfrmDebugBreakpointsFrame& breakpoints = *window.DebugViews().Breakpoints;
     breakpoints.PreparePopup(0);
-    breakpoints.miEnabled->trigger();
+    breakpoints.Popup().Enabled->trigger();
     const auto watched =
         WhenModal<TfrmDebugWatchProperties>(*FContext, [](TfrmDebugWatchProperties& dialog) {
             dialog.edExpression->setEditText(QStringLiteral("I * 2"));
@@ -471,10 +471,10 @@ TEST_F(FindTest, WhileARunGoesOnBreakpointsAndWatchesChangeAndTheRestIsRefused)
         });
     TfrmDebugWatchesFrame& watches = *window.DebugViews().Watches;
     watches.PreparePopup(0);
-    watches.miEdit->trigger();
+    watches.Popup().Open->trigger();
     ASSERT_TRUE(*edited);
     breakpoints.PreparePopup(0);
-    breakpoints.miEnabled->trigger();
+    breakpoints.Popup().Enabled->trigger();
     EXPECT_TRUE(window.Session().Breakpoints()[0].Enabled);
     const TStopSnapshot stop = Wait();
     EXPECT_EQ(FAnswers->Texts(), QStringList()) << FAnswers->Texts().join(u'\n').toStdString();

@@ -299,9 +299,9 @@ TEST_F(InspectViewsTest, TheBreakpointsPopupDeletesDisablesAndEnablesAll)
 
     // Without a row under the mouse only the commands for all are offered.
     view.PreparePopup(-1);
-    EXPECT_FALSE(view.miDelete->isVisible());
-    EXPECT_FALSE(view.miProperties->isVisible());
-    EXPECT_TRUE(view.miDisableAll->isEnabled());
+    EXPECT_FALSE(view.Popup().Delete->isVisible());
+    EXPECT_FALSE(view.Popup().Open->isVisible());
+    EXPECT_TRUE(view.Popup().DisableAll->isEnabled());
 
     struct Case
     {
@@ -311,16 +311,16 @@ TEST_F(InspectViewsTest, TheBreakpointsPopupDeletesDisablesAndEnablesAll)
         QList<int> disabled;
     };
     const std::vector<Case> cases = {
-        {view.miDisableAll, -1, {}, {call, total, suspend}},
-        {view.miEnableAll, -1, {call, total, suspend}, {}},
-        {view.miEnabled, 1, {call, suspend}, {total}},
-        {view.miDelete, 0, {suspend}, {total}},
-        {view.miDeleteAll, -1, {}, {}},
+        {view.Popup().DisableAll, -1, {}, {call, total, suspend}},
+        {view.Popup().EnableAll, -1, {call, total, suspend}, {}},
+        {view.Popup().Enabled, 1, {call, suspend}, {total}},
+        {view.Popup().Delete, 0, {suspend}, {total}},
+        {view.Popup().DeleteAll, -1, {}, {}},
     };
     for (const Case& step : cases) {
         view.PreparePopup(step.row);
-        if (step.action == view.miEnabled)
-            EXPECT_TRUE(view.miEnabled->isChecked());
+        if (step.action == view.Popup().Enabled)
+            EXPECT_TRUE(view.Popup().Enabled->isChecked());
         step.action->trigger();
         ProcessEvents();
         EXPECT_EQ(orderLines.MarkedLines(F::BreakpointMark), step.enabled)
@@ -330,7 +330,7 @@ TEST_F(InspectViewsTest, TheBreakpointsPopupDeletesDisablesAndEnablesAll)
         EXPECT_EQ(view.Model().rowCount(), step.enabled.size() + step.disabled.size());
     }
     view.PreparePopup(-1);
-    EXPECT_FALSE(view.miDeleteAll->isEnabled());
+    EXPECT_FALSE(view.Popup().DeleteAll->isEnabled());
 }
 
 TEST(ResultsModelTest, RowsLackingANameShowUndefinedAndTheEndRowComesLast)
@@ -408,7 +408,7 @@ TEST_F(InspectViewsTest, PassCountsAndConditionsSetInTheirDialogStopWhereTheySay
             orderLines.pmGutter->hide();
         } else {
             view.PreparePopup(0);
-            view.miProperties->trigger();
+            view.Popup().Open->trigger();
         }
         ASSERT_TRUE(*edited);
         // The line as the editor numbers it.
@@ -473,7 +473,7 @@ TEST_F(InspectViewsTest, APassCountStopsEveryNthArrivalAndTheViewCountsStepsToo)
             dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
         });
     view.PreparePopup(0);
-    view.miProperties->trigger();
+    view.Popup().Open->trigger();
     ASSERT_TRUE(*edited);
     const QModelIndex passes = view.Model().index(0, TBreakpointsModel::PassesColumn);
 
@@ -677,24 +677,24 @@ TEST_F(InspectViewsTest, WatchesOfEachTabShowTheirValuesThroughStepsAndAreEdited
     // Disable All keeps the values but shows them disabled; Enable All
     // shows them again.
     view.PreparePopup(-1);
-    view.miDisableAll->trigger();
+    view.Popup().DisableAll->trigger();
     ProcessEvents();
     EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: <disabled>"));
     EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID * 100: <disabled>"));
     view.PreparePopup(-1);
-    view.miEnableAll->trigger();
+    view.Popup().EnableAll->trigger();
     ProcessEvents();
     EXPECT_EQ(texts()[0], QStringLiteral("RUNNING_TOTAL: 0.00"));
 
     // The popup on a row: Enabled flips it, Delete removes it; a
     // double-click edits it.
     view.PreparePopup(1);
-    EXPECT_TRUE(view.miEnabled->isChecked());
-    view.miEnabled->trigger();
+    EXPECT_TRUE(view.Popup().Enabled->isChecked());
+    view.Popup().Enabled->trigger();
     ProcessEvents();
     EXPECT_EQ(texts()[1], QStringLiteral("ORDER_ID * 100: <disabled>"));
     view.PreparePopup(2);
-    view.miDelete->trigger();
+    view.Popup().Delete->trigger();
     ProcessEvents();
     EXPECT_EQ(texts().size(), 2);
     const auto edited =
@@ -726,7 +726,7 @@ TEST_F(InspectViewsTest, WatchesOfEachTabShowTheirValuesThroughStepsAndAreEdited
 
     // Delete All empties this tab's list only.
     view.PreparePopup(-1);
-    view.miDeleteAll->trigger();
+    view.Popup().DeleteAll->trigger();
     ProcessEvents();
     EXPECT_TRUE(texts().isEmpty());
     Tabs(window).setCurrentIndex(1);
@@ -833,7 +833,7 @@ TEST_F(InspectViewsTest, AConditionThatCannotBeEvaluatedStopsAtItsBreakpointAndS
             dialog.btnsOkCancel->button(QDialogButtonBox::Ok)->click();
         });
     FWindow->DebugViews().Breakpoints->PreparePopup(0);
-    FWindow->DebugViews().Breakpoints->miProperties->trigger();
+    FWindow->DebugViews().Breakpoints->Popup().Open->trigger();
     ASSERT_TRUE(*edited);
     FAnswers->Clear();
     const TStopSnapshot stop = Press(Qt::Key_F9);
@@ -974,7 +974,7 @@ TEST_F(InspectViewsTest, BreakpointPropertiesIsWorkedWithKeys)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
     view.PreparePopup(0);
-    view.miProperties->trigger();
+    view.Popup().Open->trigger();
     ASSERT_TRUE(*edited);
     EXPECT_EQ(focusPath,
               QStringList({"edPasscount", "edCondition", "cbEnabled", "OK", "edCondition"}));
