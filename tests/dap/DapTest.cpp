@@ -3,6 +3,7 @@
 
 #include "../db/firebird/FbTestSupport.h"
 #include "../db/firebird/TcpRelay.h"
+#include "../support/ProtocolClient.h"
 #include "../support/TestApplication.h"
 
 #include "dap/DapConnection.h"
@@ -71,28 +72,10 @@ void CheckShape(const QJsonObject& message)
 
 // An editor's side of the protocol: requests go out framed, and every
 // message that comes back is kept in order; the test takes them one by one.
-class TDapClient
+class TDapClient : public TProtocolClient
 {
 public:
-    explicit TDapClient(const QString& home)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.remove(QStringLiteral("TAMRIN_USER"));
-        environment.remove(QStringLiteral("TAMRIN_PASSWORD"));
-        FProcess.setProcessEnvironment(environment);
-        FProcess.setProgram(QStringLiteral(TAMRIN_DAP));
-        FProcess.start();
-        EXPECT_TRUE(FProcess.waitForStarted());
-    }
-    ~TDapClient()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.kill();
-            FProcess.waitForFinished();
-        }
-    }
+    explicit TDapClient(const QString& home) : TProtocolClient(QStringLiteral(TAMRIN_DAP), home) {}
 
     void SendRaw(const QByteArray& bytes) { FProcess.write(bytes); }
     // What was sent is on its way before the test goes on.
@@ -181,20 +164,7 @@ public:
         return text;
     }
 
-    // Asks the program to end as an editor stopping it does (SIGTERM).
-    void Terminate() { FProcess.terminate(); }
-
-    // Waits until the program ends after the editor's input ends.
-    int Finish()
-    {
-        FProcess.closeWriteChannel();
-        if (!FProcess.waitForFinished(60000))
-            return -1;
-        Read();
-        return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -2;
-    }
-
-    std::string Transcript() const
+    std::string Transcript() const override
     {
         std::string text;
         for (const QJsonObject& message : FMessages)
@@ -203,32 +173,7 @@ public:
     }
 
 private:
-    QJsonObject Take(const std::function<bool(const QJsonObject&)>& wanted)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            for (std::size_t i = 0; i < FMessages.size(); ++i)
-                if (!FTaken[i] && wanted(FMessages[i])) {
-                    FTaken[i] = true;
-                    return FMessages[i];
-                }
-            if (timer.elapsed() > 60000 || FProcess.state() == QProcess::NotRunning) {
-                Read();
-                for (std::size_t i = 0; i < FMessages.size(); ++i)
-                    if (!FTaken[i] && wanted(FMessages[i])) {
-                        FTaken[i] = true;
-                        return FMessages[i];
-                    }
-                ADD_FAILURE() << "no such message came; so far:\n" << Transcript();
-                return {};
-            }
-            FProcess.waitForReadyRead(100);
-            Read();
-        }
-    }
-
-    void Read()
+    void Read() override
     {
         FFramer.Feed(FProcess.readAllStandardOutput());
         while (std::optional<TDapFramer::TItem> item = FFramer.Next()) {
@@ -239,15 +184,11 @@ private:
             const int seq = item->Message->value(QLatin1String("seq")).toInt();
             EXPECT_GT(seq, FLastSeq) << "messages are numbered in the order sent";
             FLastSeq = seq;
-            FMessages.push_back(*item->Message);
-            FTaken.push_back(false);
+            Keep(*item->Message);
         }
     }
 
-    QProcess FProcess;
     TDapFramer FFramer;
-    std::vector<QJsonObject> FMessages;
-    std::vector<bool> FTaken;
     int FSeq = 1;
     int FLastSeq = 0;
 };
@@ -786,8 +727,8 @@ TEST_F(DapTest, BadLaunchesAreAnsweredWithErrors)
          "NOPE"},
         {"no routine", QJsonObject{{QStringLiteral("database"), DemoPath}}, "procedure"},
         {"a text for a flag",
-         with(Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("ORDER_ID"), 1}}),
-              "stopOnEntry", QStringLiteral("yes")),
+         with(Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("ORDER_ID"), 1}}), "stopOnEntry",
+              QStringLiteral("yes")),
          "\"stopOnEntry\" must be true or false, not a text"},
         {"an array for an input",
          Demo(QStringLiteral("ORDER_LINES"), {{QStringLiteral("ORDER_ID"), QJsonArray{1}}}),
@@ -922,12 +863,12 @@ TEST_F(DapTest, EvaluationsWaitingForAFarServerAreServedInTurn)
     relay.SetDelay(40);
     std::vector<int> sent;
     for (int factor = 1; factor <= 3; ++factor) {
-        sent.push_back(client.Send(
-            QStringLiteral("evaluate"),
-            {{QStringLiteral("expression"),
-              QStringLiteral("(select N * %1 from RDB$DATABASE)").arg(factor)},
-             {QStringLiteral("frameId"), 1},
-             {QStringLiteral("context"), QStringLiteral("watch")}}));
+        sent.push_back(
+            client.Send(QStringLiteral("evaluate"),
+                        {{QStringLiteral("expression"),
+                          QStringLiteral("(select N * %1 from RDB$DATABASE)").arg(factor)},
+                         {QStringLiteral("frameId"), 1},
+                         {QStringLiteral("context"), QStringLiteral("watch")}}));
         // Each on its own, while the one before waits.
         client.Flush();
         QThread::msleep(60);

@@ -2,6 +2,7 @@
 // over pipes, one JSON-RPC message a line.
 
 #include "../db/firebird/FbTestSupport.h"
+#include "../support/ProtocolClient.h"
 #include "../support/TestApplication.h"
 
 #include "schema/interbase/IBVersion.h"
@@ -36,32 +37,12 @@ QString Dump(const QJsonValue& value)
 
 // The client: requests go out as lines; every line that comes back must be
 // one JSON-RPC message, and is kept.
-class TMcpClient
+class TMcpClient : public TProtocolClient
 {
 public:
     TMcpClient(const QString& home, const QString& password = QString())
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.remove(QStringLiteral("TAMRIN_USER"));
-        environment.remove(QStringLiteral("TAMRIN_PASSWORD"));
-        if (!password.isEmpty())
-            environment.insert(QStringLiteral("TAMRIN_PASSWORD"), password);
-        FProcess.setProcessEnvironment(environment);
-        FProcess.setProgram(QStringLiteral(TAMRIN_MCP));
-        // What the program logs shows with a failure.
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.start();
-        EXPECT_TRUE(FProcess.waitForStarted());
-    }
-    ~TMcpClient()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.kill();
-            FProcess.waitForFinished();
-        }
-    }
+        : TProtocolClient(QStringLiteral(TAMRIN_MCP), home, password, true)
+    {}
 
     void SendLine(const QByteArray& line) { FProcess.write(line + '\n'); }
 
@@ -122,26 +103,6 @@ public:
         return result[u"content"][0][u"text"].toString();
     }
 
-    // Ends the input; the exit code once the program has ended, -1 when it
-    // does not end.
-    int Finish()
-    {
-        FProcess.closeWriteChannel();
-        if (!FProcess.waitForFinished(60000))
-            return -1;
-        Read();
-        return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -2;
-    }
-
-    void Terminate() { FProcess.terminate(); }
-    // The exit code once the program has ended by itself, -1 when it does
-    // not end, -2 when it crashed.
-    int WaitForEnd(int ms)
-    {
-        if (!FProcess.waitForFinished(ms))
-            return -1;
-        return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -2;
-    }
     // Whether any answer to request id came so far.
     bool Answered(int id)
     {
@@ -153,27 +114,10 @@ public:
     // Everything the program wrote to its output.
     const QByteArray& Output() const { return FOutput; }
 
-private:
-    QJsonObject Take(const std::function<bool(const QJsonObject&)>& wanted)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            for (std::size_t i = 0; i < FMessages.size(); ++i)
-                if (!FTaken[i] && wanted(FMessages[i])) {
-                    FTaken[i] = true;
-                    return FMessages[i];
-                }
-            if (timer.elapsed() > 60000 || FProcess.state() == QProcess::NotRunning) {
-                ADD_FAILURE() << "no such message came; output so far:\n" << FOutput.toStdString();
-                return {};
-            }
-            FProcess.waitForReadyRead(100);
-            Read();
-        }
-    }
+    std::string Transcript() const override { return FOutput.toStdString(); }
 
-    void Read()
+private:
+    void Read() override
     {
         const QByteArray bytes = FProcess.readAllStandardOutput();
         FOutput += bytes;
@@ -189,16 +133,12 @@ private:
             EXPECT_NE(message.contains(QLatin1String("result")),
                       message.contains(QLatin1String("error")))
                 << line.toStdString();
-            FMessages.push_back(message);
-            FTaken.push_back(false);
+            Keep(message);
         }
     }
 
-    QProcess FProcess;
     QByteArray FOutput;
     QByteArray FPending;
-    std::vector<QJsonObject> FMessages;
-    std::vector<bool> FTaken;
     int FNextId = 1;
 };
 
