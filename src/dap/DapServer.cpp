@@ -473,21 +473,8 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
     if (!alias.isEmpty())
         settings = RegisteredConnection(alias, settings);
 
-    const QString procedure = Text(arguments, "procedure");
-    const QString function = Text(arguments, "function");
-    const QString trigger = Text(arguments, "trigger");
-    if ((procedure.isEmpty() ? 0 : 1) + (function.isEmpty() ? 0 : 1) +
-            (trigger.isEmpty() ? 0 : 1) !=
-        1)
-        Refuse(QStringLiteral("Give one \"procedure\", \"function\" or \"trigger\" to debug."));
-    TTriggerOperation operation = TTriggerOperation::Insert;
-    if (!trigger.isEmpty())
-        operation = ParseTriggerOperation(Text(arguments, "operation"));
-    const QJsonObject none;
-    const TInputTexts inputs = JsonInputTexts(
-        arguments.value(QLatin1String("inputs")).toObject(),
-        trigger.isEmpty() ? none : arguments.value(QLatin1String("old")).toObject(),
-        trigger.isEmpty() ? none : arguments.value(QLatin1String("new")).toObject());
+    const TRoutineRef routine = JsonRoutineRef(arguments);
+    const TInputTexts inputs = JsonStartValues(arguments, routine);
     FStopOnEntry = arguments.value(QLatin1String("stopOnEntry")).toBool(false);
     FNoDebug = arguments.value(QLatin1String("noDebug")).toBool(false);
     FTraceInto = arguments.value(QLatin1String("traceInto")).toBool(false);
@@ -502,12 +489,7 @@ QJsonObject TDapServer::Launch(const QJsonObject& arguments)
     // attachment; they end the debugging here, rolled back.
     TTerminationSignals::Reclaim();
     try {
-        if (!trigger.isEmpty())
-            FSession.Prepare({TRoutineKind::Trigger, trigger, operation});
-        else if (!function.isEmpty())
-            FSession.Prepare({TRoutineKind::Function, function});
-        else
-            FSession.Prepare({TRoutineKind::Procedure, procedure});
+        FSession.Prepare(routine);
         FSession.SetInputs(inputs, false);
     } catch (...) {
         // A launch that failed leaves nothing behind; the editor may try

@@ -1038,25 +1038,12 @@ QJsonObject TMcpServer::ReadRoutine(const QJsonObject& arguments)
 std::unique_ptr<TDebugSession> TMcpServer::Prepared(const QJsonObject& arguments)
 {
     const QString alias = arguments.value(QLatin1String("database")).toString();
-    TRoutineRef routine;
-    if (arguments.contains(QLatin1String("function"))) {
-        routine.Kind = TRoutineKind::Function;
-        routine.Name = arguments.value(QLatin1String("function")).toString();
-    } else if (arguments.contains(QLatin1String("trigger"))) {
-        routine.Kind = TRoutineKind::Trigger;
-        routine.Name = arguments.value(QLatin1String("trigger")).toString();
-        routine.Operation = ParseTriggerOperation(
-            arguments.value(QLatin1String("operation")).toString(QStringLiteral("insert")));
-    } else {
-        routine.Name = arguments.value(QLatin1String("procedure")).toString();
-    }
+    const TRoutineRef routine = JsonRoutineRef(arguments, QStringLiteral("insert"));
     if (routine.Kind != TRoutineKind::Trigger &&
         (arguments.contains(QLatin1String("old")) || arguments.contains(QLatin1String("new")) ||
          arguments.contains(QLatin1String("operation"))))
         Refuse(QStringLiteral("operation, old and new are for a trigger."));
-    const TInputTexts inputs = JsonInputTexts(arguments.value(QLatin1String("inputs")).toObject(),
-                                              arguments.value(QLatin1String("old")).toObject(),
-                                              arguments.value(QLatin1String("new")).toObject());
+    const TInputTexts inputs = JsonStartValues(arguments, routine);
     auto session = std::make_unique<TDebugSession>();
     session->Connect(ConnectionOf(alias));
     // The client library takes the termination signals at its first

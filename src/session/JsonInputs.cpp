@@ -59,3 +59,36 @@ TInputTexts JsonInputTexts(const QJsonObject& inputs, const QJsonObject& oldRow,
             texts.emplace_back(context + item.key(), JsonInputLiteral(item.key(), item.value()));
     return texts;
 }
+
+TRoutineRef JsonRoutineRef(const QJsonObject& arguments, const QString& operationOtherwise)
+{
+    TRoutineRef routine;
+    int given = 0;
+    for (const auto& [key, kind] : {std::pair{"procedure", TRoutineKind::Procedure},
+                                    std::pair{"function", TRoutineKind::Function},
+                                    std::pair{"trigger", TRoutineKind::Trigger}}) {
+        const QString name = arguments.value(QLatin1String(key)).toString();
+        if (name.isEmpty())
+            continue;
+        ++given;
+        routine.Kind = kind;
+        routine.Name = name;
+    }
+    if (given != 1)
+        throw ESessionError(TSessionFailure::BadInput,
+                            QStringLiteral("Give one \"procedure\", \"function\" or \"trigger\" to "
+                                           "debug."));
+    if (routine.Kind == TRoutineKind::Trigger)
+        routine.Operation = ParseTriggerOperation(
+            arguments.value(QLatin1String("operation")).toString(operationOtherwise));
+    return routine;
+}
+
+TInputTexts JsonStartValues(const QJsonObject& arguments, const TRoutineRef& routine)
+{
+    const QJsonObject none;
+    const bool trigger = routine.Kind == TRoutineKind::Trigger;
+    return JsonInputTexts(arguments.value(QLatin1String("inputs")).toObject(),
+                          trigger ? arguments.value(QLatin1String("old")).toObject() : none,
+                          trigger ? arguments.value(QLatin1String("new")).toObject() : none);
+}

@@ -6,6 +6,7 @@
 // (DEFAULT, DATE '2024-01-31', ...).
 
 #include "app/InputValues.h"
+#include "session/SessionTypes.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -23,3 +24,15 @@ QString JsonInputLiteral(const QString& name, const QJsonValue& value);
 // NEW.COLUMN, as the session takes them.
 TInputTexts JsonInputTexts(const QJsonObject& inputs, const QJsonObject& oldRow = {},
                            const QJsonObject& newRow = {});
+
+// The routine arguments name: exactly one of "procedure", "function" and
+// "trigger" (a package's as PACKAGE.NAME), and for a trigger its
+// "operation", or operationOtherwise where it gives none (empty: it must).
+// Raises ESessionError (BadInput), EInputValueError for an operation that is
+// none.
+TRoutineRef JsonRoutineRef(const QJsonObject& arguments,
+                           const QString& operationOtherwise = QString());
+
+// The start values arguments give for routine: "inputs", and for a trigger
+// its "old" and "new" rows.
+TInputTexts JsonStartValues(const QJsonObject& arguments, const TRoutineRef& routine);
