@@ -386,7 +386,7 @@ struct TMcpServer::TDebugging
 };
 
 TMcpServer::TMcpServer(const TAssistantPermissions& permissions, QObject* parent)
-    : QObject(parent), FPermissions(permissions)
+    : QObject(parent), FPermissions(permissions), FTools(MakeToolList())
 {}
 
 TMcpServer::~TMcpServer() = default;
@@ -551,7 +551,7 @@ QJsonObject TMcpServer::Dispatch(const QString& method, const QJsonObject& param
     if (method == QLatin1String("ping"))
         return {};
     if (method == QLatin1String("tools/list"))
-        return cacheable({{QStringLiteral("tools"), ToolList()}});
+        return cacheable({{QStringLiteral("tools"), FTools}});
     if (method == QLatin1String("tools/call"))
         return CallTool(params);
     if (method == QLatin1String("resources/list"))
@@ -624,7 +624,7 @@ QJsonObject TMcpServer::Capabilities() const
             {QStringLiteral("resources"), QJsonObject{{QStringLiteral("listChanged"), false}}}};
 }
 
-QJsonArray TMcpServer::ToolList() const
+QJsonArray TMcpServer::MakeToolList() const
 {
     const bool commit = FPermissions.Commit;
     QJsonArray tools{
@@ -823,7 +823,7 @@ QJsonObject TMcpServer::CallTool(const QJsonObject& params)
     };
     const QString name = params.value(QLatin1String("name")).toString();
     QJsonObject schema;
-    for (const QJsonValue& tool : ToolList())
+    for (const QJsonValue& tool : FTools)
         if (tool[u"name"].toString() == name)
             schema = tool[u"inputSchema"].toObject();
     const TToolCall* call = nullptr;

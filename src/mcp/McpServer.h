@@ -103,7 +103,8 @@ private:
     QJsonObject Initialize(const QJsonObject& params);
     QJsonObject Discover();
     QJsonObject Capabilities() const;
-    QJsonArray ToolList() const;
+    // The tools as the permissions make them, with their schemas.
+    QJsonArray MakeToolList() const;
     QJsonObject CallTool(const QJsonObject& params);
     QJsonObject ResourceList();
     QJsonObject ReadResource(const QJsonObject& params, bool modern);
@@ -141,6 +142,8 @@ private:
     QJsonObject EndReport(TDebugSession& session) const;
 
     TAssistantPermissions FPermissions;
+    // Made once: the permissions are read at the start.
+    QJsonArray FTools;
     std::map<QString, std::unique_ptr<TDebugSession>> FBrowsers;
     std::map<QString, std::unique_ptr<TDebugging>> FDebuggings;
     int FNextDebugging = 1;
