@@ -21,6 +21,7 @@ inline constexpr const char* DebugBaseInterpretedUnit = "Classes/uDebugBaseInter
 class TDebugMultiStatement;
 class TDebugBeginEndBlock;
 class TDebugExceptionHandler;
+class TDebugCallSite;
 
 class TInterpretedDebugStatement : public TDebugStatement
 {
@@ -43,6 +44,16 @@ public:
     virtual void LeftByError() {}
     // LEAVE, CONTINUE or EXIT is leaving the node from below it.
     virtual void LeftByJump() {}
+
+    // The call the statement makes of a routine the debugger can run;
+    // null for a statement that calls none.
+    virtual TDebugCallSite* CallSite() { return nullptr; }
+    // SUSPEND: the routine returns a row.
+    virtual bool Suspends() const { return false; }
+    // The expression the statement evaluates as a whole (an assignment's
+    // value, a condition), whose function calls Trace Into can enter; empty
+    // when there is none.
+    virtual QString EvaluatedExpression() const { return QString(); }
 
     TDebugStatement* ParentStatement() const override;
     TDebugMultiStatement* Parent() const { return FParent; }

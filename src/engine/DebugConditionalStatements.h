@@ -19,8 +19,10 @@ public:
 
     void Reset() override;
     TInterpretedDebugStatement* Step() override;
+    QString EvaluatedExpression() const override { return Evaluated ? QString() : Text(); }
     // The first child is the THEN branch, the second the ELSE branch.
-    TInterpretedDebugStatement* AddStatement(std::unique_ptr<TInterpretedDebugStatement> child) override;
+    TInterpretedDebugStatement*
+    AddStatement(std::unique_ptr<TInterpretedDebugStatement> child) override;
 
     TInterpretedDebugStatement* ThenStatement = nullptr;
     TInterpretedDebugStatement* ElseStatement = nullptr;

@@ -3,6 +3,7 @@
 #include "db/DB.h"
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
+#include "engine/DebugSuspendExitStatements.h"
 #include "engine/Debugger.h"
 #include "schema/DBW_DBDatatypeStrings.h"
 #include "support/TextHelpers.h"
@@ -455,55 +456,63 @@ void TDebugSelectIntoDMLStatement::Run(TDBW_Dataset& cursor, const std::function
     cursor.Close();
 }
 
-bool TDebugSelectIntoDMLStatement::RowRead(const TProcedureRow& row)
+TRowHandOver TDebugSelectIntoDMLStatement::RowReturned(const TProcedureRow& row,
+                                                       TDebugSuspendStatement& suspend)
 {
-    if (FirstRow)
-        return false;
-    FirstRow = row;
-    return true;
+    // The server reads on after the first row to make sure there is no
+    // other.
+    if (!FFirstRow) {
+        FFirstRow = row;
+        suspend.Routine()->ReportMessage(
+            &suspend, QStringLiteral("Suspend"),
+            QStringLiteral("First row for the SELECT of the caller; the "
+                           "procedure goes on to show there is no other."));
+        return TRowHandOver::CalleeGoesOn;
+    }
+    suspend.Routine()->ReportMessage(
+        &suspend, QStringLiteral("Suspend"),
+        QStringLiteral("A second row: the SELECT of the caller fails."));
+    WaitAt(suspend);
+    return TRowHandOver::CallerTakes;
 }
 
-void TDebugSelectIntoDMLStatement::ReadingEnded()
+TInterpretedDebugStatement* TDebugSelectIntoDMLStatement::TakeRow(const TProcedureRow&)
 {
-    const std::optional<TProcedureRow> row = std::move(FirstRow);
-    Reading = nullptr;
-    FirstRow.reset();
+    // The select is one statement: when it fails, all the procedure did
+    // for it is undone. Its handler reads a ROW_COUNT of 0, as on the
+    // server.
+    Running()->Abandoned();
+    LetGo();
+    RowCount = 0;
+    Routine()->NotifyExecuteDML(this);
+    throw MultipleRowsError();
+}
+
+TInterpretedDebugStatement* TDebugSelectIntoDMLStatement::CallEnded(TDebugProcedure&)
+{
+    const std::optional<TProcedureRow> row = std::move(FFirstRow);
+    LetGo();
     TDebugProcedure* routine = Routine();
     RowCount = row ? 1 : 0;
     routine->NotifyExecuteDML(this);
-    if (!row) {
+    if (!row)
         routine->ReportMessage(this, WarningCategory, QStringLiteral("No rows returned."));
-        return;
-    }
-    StoreValuesInVariables(SelectedColumns(*Selected, *row, OutputVariables.size()),
-                           OutputVariables);
+    else
+        StoreValuesInVariables(SelectedColumns(*Selected, *row, OutputVariables.size()),
+                               OutputVariables);
+    return AfterCall();
 }
 
-void TDebugSelectIntoDMLStatement::StopReading()
+void TDebugSelectIntoDMLStatement::LetGo()
 {
-    Reading = nullptr;
-    FirstRow.reset();
-}
-
-EDebuggerServerRuntimeError TDebugSelectIntoDMLStatement::SecondRow()
-{
-    StopReading();
-    // The handler of the error reads a ROW_COUNT of 0, as on the server.
-    RowCount = 0;
-    Routine()->NotifyExecuteDML(this);
-    return MultipleRowsError();
+    TDebugCallSite::LetGo();
+    FFirstRow.reset();
 }
 
 void TDebugSelectIntoDMLStatement::Reset()
 {
-    StopReading();
+    LetGo();
     TDebugDMLStatement::Reset();
-}
-
-TDebugSelectIntoDMLStatement* SelectReading(const TDebugProcedure& routine)
-{
-    auto* select = dynamic_cast<TDebugSelectIntoDMLStatement*>(routine.CallingStatement);
-    return select && select->Reading == &routine ? select : nullptr;
 }
 
 void TDebugSelectIntoDMLStatement::GetPlan(QString& text)

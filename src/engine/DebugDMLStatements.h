@@ -6,7 +6,7 @@
 // WHERE (and every BLOB) as parameters, which these statements bind.
 
 #include "engine/DebugBaseInterpreted.h"
-#include "engine/DebugProceduralStatements.h"
+#include "engine/DebugCallStatements.h"
 #include "engine/DebugStatementInterfaces.h"
 #include "engine/EvaluationCache.h"
 
@@ -168,14 +168,9 @@ public:
 };
 
 // SELECT ... INTO ...; Text() is the select without its INTO part.
-class TDebugSelectIntoDMLStatement;
-
-// The select reading routine, a procedure's runtime copy the debugger runs
-// for a singleton SELECT; null when none does.
-TDebugSelectIntoDMLStatement* SelectReading(const TDebugProcedure& routine);
-
 class TDebugSelectIntoDMLStatement : public TDebugDMLStatement,
-                                     public IDebugStatementOutputVariables
+                                     public IDebugStatementOutputVariables,
+                                     public TDebugCallSite
 {
 public:
     using TDebugDMLStatement::TDebugDMLStatement;
@@ -201,25 +196,25 @@ public:
     // The select reads only a procedure's rows: Trace Into runs the
     // procedure in the debugger. Null for any other query.
     std::unique_ptr<TSelectedProcedure> Selected;
-    // The runtime copy of Selected the debugger runs for this select, until
-    // it ends; not owned.
-    TDebugProcedure* Reading = nullptr;
-    // The first row the procedure returned; the select takes it when the
-    // procedure ends without returning another.
-    std::optional<TProcedureRow> FirstRow;
 
-    // The procedure returned row with SUSPEND: true for the first one, false
-    // for a second, which fails the select (see SecondRowError).
-    bool RowRead(const TProcedureRow& row);
+    // The call site of the procedure the select reads: the first row it
+    // returns is kept while the procedure goes on to show there is no
+    // other; a second fails the select, with a ROW_COUNT of 0.
+    TDebugCallSite* CallSite() override { return Selected ? this : nullptr; }
+    TInterpretedDebugStatement& CallStatement() override { return *this; }
+    TCallWants Wants() const override { return TCallWants::Row; }
+    QString CalleeName() const override { return Selected->Name; }
+    QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const override
+    {
+        return Selected->ArgumentsFor(inputs);
+    }
+    TRowHandOver RowReturned(const TProcedureRow& row, TDebugSuspendStatement& suspend) override;
+    TInterpretedDebugStatement* TakeRow(const TProcedureRow& row) override;
     // The procedure ended: its row goes into the INTO variables (a ROW_COUNT
     // of 1), or none changes when it returned none (0). Raises when a value
     // does not fit its variable.
-    void ReadingEnded();
-    // The select lets go of the procedure, which failed.
-    void StopReading();
-    // The procedure returned a second row: the select lets go of it and
-    // gives the error that fails it, with a ROW_COUNT of 0.
-    EDebuggerServerRuntimeError SecondRow();
+    TInterpretedDebugStatement* CallEnded(TDebugProcedure& callee) override;
+    void LetGo() override;
     void Reset() override;
 
     ~TDebugSelectIntoDMLStatement() override;
@@ -231,5 +226,8 @@ protected:
     TTypedStatement FTyped;
 
 private:
+    // The first row the procedure returned; the select takes it when the
+    // procedure ends without returning another.
+    std::optional<TProcedureRow> FFirstRow;
     void Run(TDBW_Dataset& cursor, const std::function<QString()>& plan);
 };

@@ -4,7 +4,7 @@
 // evaluated on the server to give the SQL text, which then runs like a
 // singleton select or a DML statement, or is looped over like FOR SELECT.
 
-#include "engine/DebugLoopStatements.h"
+#include "engine/DebugForSelectStatement.h"
 #include "engine/DebugStatementInterfaces.h"
 
 #include "support/StringList.h"

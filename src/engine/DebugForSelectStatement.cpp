@@ -1,10 +1,10 @@
-#include "engine/DebugLoopStatements.h"
+#include "engine/DebugForSelectStatement.h"
 
 #include "db/DB.h"
 #include "engine/DebugDMLStatements.h"
-#include "engine/DebugMiscStatements.h"
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
+#include "engine/DebugSuspendExitStatements.h"
 
 using namespace DebugDML;
 
@@ -131,23 +131,47 @@ bool TDebugForSelectDoStatement::IsLoopFinished()
 
 TInterpretedDebugStatement* TDebugForSelectDoStatement::Step()
 {
-    if (Reading)
+    if (Running())
         return this;
     return TDebugLoopingStatement::Step();
 }
 
-void TDebugForSelectDoStatement::StartReading(const QString& procedure)
+QString TDebugForSelectDoStatement::CalleeName() const
 {
-    Assert(Selected != nullptr && Reading == nullptr && State == 0, DebugLoopStatementsUnit);
+    // A loop whose cursor the server has opened reads on from the server.
+    return Selected && State == 0 ? Selected->Name : QString();
+}
+
+QStringList
+TDebugForSelectDoStatement::ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const
+{
+    return Selected->ArgumentsFor(inputs);
+}
+
+void TDebugForSelectDoStatement::CallStarting(const QString& routine)
+{
+    Assert(Selected != nullptr && Running() == nullptr && State == 0, DebugLoopStatementsUnit);
     Routine()->ScopeEntered(this);
     Routine()->ReportMessage(
         this, QStringLiteral("Loop"),
-        QStringLiteral("The rows of %1 come from the debugger running it.").arg(procedure));
+        QStringLiteral("The rows of %1 come from the debugger running it.").arg(routine));
 }
 
-TInterpretedDebugStatement* TDebugForSelectDoStatement::RowRead(const TProcedureRow& row)
+TRowHandOver TDebugForSelectDoStatement::RowReturned(const TProcedureRow&,
+                                                     TDebugSuspendStatement& suspend)
 {
-    Assert(Reading != nullptr && StatementCount() == 1, DebugLoopStatementsUnit);
+    TDebugProcedure* callee = suspend.Routine();
+    callee->ReportMessage(&suspend, QStringLiteral("Suspend"),
+                          QStringLiteral("Returning output parameters to the FOR SELECT "
+                                         "of the caller."));
+    callee->Suspended();
+    WaitAt(suspend);
+    return TRowHandOver::CallerTakes;
+}
+
+TInterpretedDebugStatement* TDebugForSelectDoStatement::TakeRow(const TProcedureRow& row)
+{
+    Assert(Running() != nullptr && StatementCount() == 1, DebugLoopStatementsUnit);
     StoreValuesInVariables(SelectedColumns(*Selected, row, OutputVariables.size()),
                            OutputVariables);
     ++State;
@@ -156,32 +180,19 @@ TInterpretedDebugStatement* TDebugForSelectDoStatement::RowRead(const TProcedure
     return CurrentChild;
 }
 
-TInterpretedDebugStatement* TDebugForSelectDoStatement::ReadingEnded()
+TInterpretedDebugStatement* TDebugForSelectDoStatement::CallEnded(TDebugProcedure&)
 {
     TDebugProcedure* routine = Routine();
-    Reading = nullptr;
-    SuspendedAt = nullptr;
+    LetGo();
     routine->ReportMessage(this, QStringLiteral("Loop"),
                            QStringLiteral("Loop executed %1 times.").arg(State));
     routine->ScopeLeft(this);
-    return Parent() ? Parent()->Step() : nullptr;
-}
-
-void TDebugForSelectDoStatement::StopReading()
-{
-    Reading = nullptr;
-    SuspendedAt = nullptr;
-}
-
-TDebugForSelectDoStatement* LoopReading(const TDebugProcedure& routine)
-{
-    auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(routine.CallingStatement);
-    return loop && loop->Reading == &routine ? loop : nullptr;
+    return AfterCall();
 }
 
 void TDebugForSelectDoStatement::Reset()
 {
-    StopReading();
+    LetGo();
     TDebugLoopingStatement::Reset();
     // Giving a statement back closes its cursor.
     ReleaseLease();

@@ -2,6 +2,7 @@
 
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
+#include "engine/Debugger.h"
 
 #include <algorithm>
 
@@ -119,6 +120,23 @@ TInterpretedDebugStatement* TDebugLeaveStatement::Step()
 
 // ---------------------------------------------------------------------------
 // TDebugWhileDoStatement
+
+TInterpretedDebugStatement* TDebugWhileDoStatement::Step()
+{
+    TDebugger* debugger = Routine()->Debugger;
+    if (State > 0 && !FTestDue && debugger && debugger->EntersFunctionIn(*this)) {
+        FTestDue = true;
+        return this;
+    }
+    FTestDue = false;
+    return TDebugLoopingStatement::Step();
+}
+
+void TDebugWhileDoStatement::Reset()
+{
+    FTestDue = false;
+    TDebugLoopingStatement::Reset();
+}
 
 bool TDebugWhileDoStatement::IsLoopFinished()
 {

@@ -11,6 +11,7 @@
 // supplied by the concrete routine classes.
 
 #include "engine/DebugBaseInterpreted.h"
+#include "engine/DebugCallSite.h"
 
 #include "support/StringList.h"
 
@@ -26,6 +27,7 @@
 
 class TDebugger;
 class TEvaluationCache;
+class TDebugCallSite;
 class TTemplateCache;
 class TDBW_Connection;
 class TDBW_Dataset;
@@ -163,9 +165,14 @@ public:
     // The sub-routines the routine declares, in declaration order; set by
     // the parser.
     std::vector<TSubRoutineDeclaration> SubRoutines;
-    // Set on a runtime copy made by trace into.
+    // Set on a runtime copy made for a call: the calling routine, and the
+    // call site it runs for (null for a function run unseen).
     TDebugProcedure* Caller = nullptr;
-    TDebugStatement* CallingStatement = nullptr;
+    TDebugCallSite* CallSite = nullptr;
+    // The results of the functions Trace Into entered from the current
+    // statement's expression, in the order they were called; they go into
+    // the expression when the statement runs, and go with its step.
+    std::vector<TFunctionResult> FunctionResults;
     // A runtime copy the debugger runs for a call it steps over: its events
     // are not reported, as those of a call the server runs are not.
     bool RunsUnseen = false;

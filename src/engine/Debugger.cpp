@@ -1,13 +1,12 @@
 #include "engine/Debugger.h"
 
 #include "db/DB.h"
-#include "engine/DebugDMLStatements.h"
-#include "engine/DebugLoopStatements.h"
-#include "engine/DebugMiscStatements.h"
-#include "engine/DebugProceduralStatements.h"
+#include "engine/DebugCallStatements.h"
 #include "engine/DebugRoutines.h"
+#include "engine/DebugSuspendExitStatements.h"
 #include "engine/DebugTrigger.h"
 #include "engine/EvaluationCache.h"
+#include "engine/FunctionCalls.h"
 #include "engine/SubRoutines.h"
 #include "tokenizer/SQLTokenizer.h"
 
@@ -504,17 +503,19 @@ bool TInterpretedDebugger::IsFinished() const
     return CurrentStatement == nullptr && CurrentRuntime == OutermostRuntime;
 }
 
-bool TInterpretedDebugger::CanTraceInto() const
+TDebugCallSite* TInterpretedDebugger::CallSiteAt(TInterpretedDebugStatement* statement)
 {
-    if (dynamic_cast<TDebugExecuteProcedureStatement*>(CurrentStatement))
-        return true;
+    TDebugCallSite* site = statement ? statement->CallSite() : nullptr;
     // A loop reading a procedure's rows, before the server has opened its
     // cursor or while the debugger runs the procedure.
-    const auto* loop = dynamic_cast<const TDebugForSelectDoStatement*>(CurrentStatement);
-    if (loop)
-        return loop->Reading || (loop->Selected && loop->State == 0);
-    const auto* select = dynamic_cast<const TDebugSelectIntoDMLStatement*>(CurrentStatement);
-    return select && select->Selected;
+    if (site && (site->Running() || !site->CalleeName().isEmpty()))
+        return site;
+    return nullptr;
+}
+
+bool TInterpretedDebugger::CanTraceInto() const
+{
+    return CallSiteAt(CurrentStatement) != nullptr;
 }
 
 TDebugProcedure* TInterpretedDebugger::AddRuntimeCopy(TDebugProcedure* design)
@@ -563,7 +564,7 @@ void TInterpretedDebugger::DoStepOver()
     if (EndKeptRaise())
         return;
     if (TraceCalls && CanTraceInto()) {
-        DoTraceInto();
+        TraceCall(false);
         return;
     }
     if (IsFinished())
@@ -580,18 +581,19 @@ void TInterpretedDebugger::StepStatement()
         ReturnToCaller();
         return;
     }
-    const bool suspends = dynamic_cast<TDebugSuspendStatement*>(CurrentStatement) != nullptr;
-    if (suspends && OnSuspend && !CurrentRuntime->RunsUnseen)
+    if (CurrentStatement->Suspends() && OnSuspend && !CurrentRuntime->RunsUnseen)
         OnSuspend(CurrentProcedure, CurrentRuntime);
     TInterpretedDebugStatement* const stepped = CurrentStatement;
     TInterpretedDebugStatement* const next = stepped->Step();
-    // A procedure a loop reads stays at its SUSPEND: the row goes to the
-    // loop. One a singleton select reads stops at its second row, which
-    // fails the select.
-    if (suspends && next == stepped && LoopReading(*CurrentRuntime))
-        ReturnRow();
-    else if (suspends && next == stepped && SelectReading(*CurrentRuntime))
-        FailSelect();
+    // The results of the functions entered from the statement went into
+    // its expression, or the statement failed: they are spent either way.
+    stepped->Routine()->FunctionResults.clear();
+    // A procedure stays at the SUSPEND its call site waits for: the caller
+    // takes the row.
+    TDebugCallSite* site = CallSiteOf(*CurrentRuntime);
+    if (next == stepped && site && site->WaitingAt() &&
+        static_cast<TInterpretedDebugStatement*>(site->WaitingAt()) == stepped)
+        HandOverRow(*site);
     else
         ContinueAt(next);
     CountArrival();
@@ -617,26 +619,15 @@ TInterpretedDebugger::Reachable(const IDebugRoutineSource* source)
     return FReachable[source] = std::move(reached);
 }
 
-QString TInterpretedDebugger::CalledName(TInterpretedDebugStatement* statement)
-{
-    if (auto* call = dynamic_cast<TDebugExecuteProcedureStatement*>(statement))
-        return call->Name();
-    // A loop whose cursor the server has opened reads on from the server.
-    if (auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(statement))
-        return loop->Selected && loop->State == 0 ? loop->Selected->Name : QString();
-    auto* select = dynamic_cast<TDebugSelectIntoDMLStatement*>(statement);
-    return select && select->Selected ? select->Selected->Name : QString();
-}
-
 bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
 {
-    // The procedure a loop reads goes on where the debugger left it.
-    auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(statement);
-    if (loop && loop->Reading)
-        return true;
-    const QString name = CalledName(statement);
-    if (name.isEmpty())
+    TDebugCallSite* site = CallSiteAt(statement);
+    if (!site)
         return false;
+    // The procedure a loop reads goes on where the debugger left it.
+    if (site->Running())
+        return true;
+    const QString name = site->CalleeName();
     IDebugRoutineSource* callee =
         FindCallee(*statement->Routine(), name, DebugObjectKind::StoredProcedure);
     if (!callee)
@@ -648,7 +639,8 @@ bool TInterpretedDebugger::MustInterpret(TInterpretedDebugStatement* statement)
     // server has done the procedure's work, which would stay. A private
     // routine too: the server calls it only from inside its package or
     // routine, which the debug transaction is not.
-    if (loop || dynamic_cast<TDebugSelectIntoDMLStatement*>(statement) || callee->IsPrivate()) {
+    if (site->Wants() == TCallWants::Rows || site->Wants() == TCallWants::Row ||
+        callee->IsPrivate()) {
         const auto* routine = dynamic_cast<const IInterpretedDebugRoutine*>(OpenRoutine(callee));
         return routine && !routine->HasMessages({TMessageLevel::Error});
     }
@@ -674,15 +666,23 @@ void TInterpretedDebugger::InterpretCall()
     struct TSeenAgain
     {
         bool& Flag;
-        ~TSeenAgain() { Flag = false; }
-    } seenAgain{FInterpretingUnseen};
-    DoTraceInto();
+        bool& Entering;
+        bool WasEntering;
+        ~TSeenAgain()
+        {
+            Flag = false;
+            Entering = WasEntering;
+        }
+    } seenAgain{FInterpretingUnseen, FEnteringFunctions, FEnteringFunctions};
+    // A call stepped over runs to its end: nothing in it is entered.
+    FEnteringFunctions = false;
+    TraceCall(false);
     // A call that failed before it started has come back already.
     if (CallStack().Count() <= depth)
         return;
     while (CallStack().Count() > depth) {
         if (CurrentStatement && MustInterpret(CurrentStatement))
-            DoTraceInto();
+            TraceCall(false);
         else
             StepStatement();
     }
@@ -716,9 +716,11 @@ TDebugVariable TInterpretedDebugger::CallSubFunction(TDebugProcedure& caller,
         TDebugProcedure* Runtime;
         TDebugProcedure* Procedure;
         bool Unseen;
+        bool Entering;
         TRaisedException Raised;
         ~TRestore()
         {
+            Debugger.FEnteringFunctions = Entering;
             while (Debugger.CallStack().Count() > Depth)
                 Debugger.CallStack().Pop();
             Debugger.CurrentStatement = Statement;
@@ -735,7 +737,9 @@ TDebugVariable TInterpretedDebugger::CallSubFunction(TDebugProcedure& caller,
               CurrentRuntime,
               CurrentProcedure,
               FInterpretingUnseen,
+              FEnteringFunctions,
               FLastRaised};
+    FEnteringFunctions = false;
 
     // The arguments as a call passes them, the missing ones by their
     // defaults, each converted to its parameter's type.
@@ -853,36 +857,23 @@ void TInterpretedDebugger::SwitchToCaller(TDebugProcedure* callee)
     CurrentRuntime = caller;
 }
 
-void TInterpretedDebugger::ReturnRow()
+void TInterpretedDebugger::HandOverRow(TDebugCallSite& site)
 {
     TDebugProcedure* callee = CurrentRuntime;
-    TDebugForSelectDoStatement* loop = LoopReading(*callee);
-    Assert(loop != nullptr && callee->Caller != nullptr, DebuggerUnit);
-    loop->SuspendedAt = dynamic_cast<TDebugSuspendStatement*>(CurrentStatement);
+    Assert(callee->Caller != nullptr, DebuggerUnit);
     const TProcedureRow row = OutputRow(*callee);
     SwitchToCaller(callee);
+    TInterpretedDebugStatement& call = site.CallStatement();
     TInterpretedDebugStatement* next = nullptr;
     try {
-        next = loop->RowRead(row);
+        next = site.TakeRow(row);
     } catch (const std::exception& error) {
-        // A row that does not fit the INTO variables fails the loop.
-        loop->StopReading();
-        loop->Routine()->HandleException(error, loop);
-        next = loop->FindHandlerForError();
+        // A row the caller cannot take (one that does not fit the INTO
+        // variables, a singleton select's second row) fails the call.
+        site.LetGo();
+        call.Routine()->HandleException(error, &call);
+        next = call.FindHandlerForError();
     }
-    CallStack().Pop();
-    ContinueAt(next);
-}
-
-void TInterpretedDebugger::FailSelect()
-{
-    TDebugProcedure* callee = CurrentRuntime;
-    TDebugSelectIntoDMLStatement* select = SelectReading(*callee);
-    Assert(select != nullptr && callee->Caller != nullptr, DebuggerUnit);
-    callee->Abandoned();
-    SwitchToCaller(callee);
-    select->Routine()->HandleException(select->SecondRow(), select);
-    TInterpretedDebugStatement* next = select->FindHandlerForError();
     CallStack().Pop();
     ContinueAt(next);
 }
@@ -891,105 +882,129 @@ void TInterpretedDebugger::ReturnToCaller()
 {
     TDebugProcedure* callee = CurrentRuntime;
     TDebugProcedure* caller = callee->Caller;
-    auto* call = dynamic_cast<TInterpretedDebugStatement*>(callee->CallingStatement);
-    auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
-    // A loop reading the procedure ends with it; a singleton select takes
-    // its row.
-    TDebugForSelectDoStatement* loop = LoopReading(*callee);
-    TDebugSelectIntoDMLStatement* select = SelectReading(*callee);
-    Assert(caller != nullptr && call != nullptr && (results || loop || select), DebuggerUnit);
+    TDebugCallSite* site = CallSiteOf(*callee);
+    Assert(caller != nullptr && site != nullptr, DebuggerUnit);
+    TInterpretedDebugStatement& call = site->CallStatement();
+    TInterpretedDebugStatement* next = nullptr;
     bool failed = callee->HasPendingException();
     if (failed) {
         // The call failed as a statement of the caller: the codes the
         // caller's handlers read are those of the callee's error.
         caller->PendingException() = callee->PendingException();
-        caller->PendingException().Statement = call;
+        caller->PendingException().Statement = &call;
         for (const QString& code : {QStringLiteral("SQLCODE"), QStringLiteral("GDSCODE")})
             caller->SetSpecialVariable(code, callee->GetSpecialVariable(code));
-    } else if (select) {
-        try {
-            select->ReadingEnded();
-        } catch (const std::exception& error) {
-            caller->HandleException(error, call);
-            failed = true;
-        }
-    } else if (!loop) {
-        // The outputs go into the RETURNING_VALUES targets converted and
-        // checked as a call stepped over stores them; one that does not
-        // fit fails the call.
-        std::vector<Variant> outputs;
-        for (const auto& variable : callee->Variables())
-            if (IsOutput(*variable))
-                outputs.push_back(variable->Value);
-        try {
-            results->StoreResults(outputs);
-        } catch (const std::exception& error) {
-            caller->HandleException(error, call);
-            failed = true;
-        }
     }
     RaiseRoutineFinished(callee);
     SwitchToCaller(callee);
-    // A failed call is a failed statement of the caller: its handlers decide.
-    TInterpretedDebugStatement* next = nullptr;
-    if (failed) {
-        if (loop)
-            loop->StopReading();
-        if (select)
-            select->StopReading();
-        next = call->FindHandlerForError();
-    } else if (loop) {
-        next = loop->ReadingEnded();
-    } else {
-        next = call->Parent() ? call->Parent()->Step() : nullptr;
+    if (failed)
+        call.Routine()->FunctionResults.clear();
+    if (!failed) {
+        // What the callee gives goes where the call site puts it; what does
+        // not fit there fails the call.
+        try {
+            next = site->CallEnded(*callee);
+        } catch (const std::exception& error) {
+            caller->HandleException(error, &call);
+            failed = true;
+        }
     }
+    // A failed call is a failed statement of the caller: its handlers decide.
+    if (failed)
+        next = call.FindHandlerForError();
+    site->LetGo();
     CallStack().Pop();
     ContinueAt(next);
 }
 
 void TInterpretedDebugger::DoTraceInto()
 {
+    TraceCall(true);
+}
+
+bool TInterpretedDebugger::EntersFunctionIn(TInterpretedDebugStatement& statement)
+{
+    return FunctionCallAt(&statement) != nullptr;
+}
+
+TFunctionCallSite* TInterpretedDebugger::FunctionCallAt(TInterpretedDebugStatement* statement)
+{
+    if (!FEnteringFunctions || !statement)
+        return nullptr;
+    const QString text = statement->EvaluatedExpression();
+    if (text.isEmpty() || !text.contains(QLatin1Char('(')))
+        return nullptr;
+    TDebugProcedure& caller = *statement->Routine();
+    const auto entered = static_cast<std::size_t>(std::count_if(
+        caller.FunctionResults.begin(), caller.FunctionResults.end(),
+        [statement](const TFunctionResult& result) { return result.Statement == statement; }));
+    std::size_t enterable = 0;
+    for (TCallInText& call : CallsToEnter(text)) {
+        IDebugRoutineSource* source =
+            FindCallee(caller, call.Name, DebugObjectKind::StoredFunction);
+        if (!source)
+            continue;
+        // A function the debugger cannot interpret stays the server's.
+        const TDebugProcedure* routine = nullptr;
+        try {
+            routine = OpenRoutine(source);
+        } catch (const std::exception&) {
+            continue;
+        }
+        const auto* interpreted = dynamic_cast<const IInterpretedDebugRoutine*>(routine);
+        if (!interpreted || interpreted->HasMessages({TMessageLevel::Error}))
+            continue;
+        if (enterable++ < entered)
+            continue;
+        const QString callText = text.mid(call.Start, call.End - call.Start);
+        FFunctionCalls.push_back(
+            std::make_unique<TFunctionCallSite>(*statement, std::move(call), callText));
+        return FFunctionCalls.back().get();
+    }
+    return nullptr;
+}
+
+void TInterpretedDebugger::TraceCall(bool enterFunctions)
+{
     FLastRaised = TRaisedException();
     if (EndKeptRaise())
         return;
-    if (!CanTraceInto()) {
+    struct TRestore
+    {
+        bool& Flag;
+        bool Was;
+        ~TRestore() { Flag = Was; }
+    } restore{FEnteringFunctions, FEnteringFunctions};
+    FEnteringFunctions = enterFunctions;
+    TDebugCallSite* site = CallSiteAt(CurrentStatement);
+    if (!site)
+        site = FunctionCallAt(CurrentStatement);
+    if (!site) {
         DoStepOver();
         return;
     }
-    TInterpretedDebugStatement* call = CurrentStatement;
-    auto* loop = dynamic_cast<TDebugForSelectDoStatement*>(call);
-    if (loop && loop->Reading) {
-        ReadNextRow(loop);
+    if (site->Running()) {
+        ReadNextRow(*site);
         CountArrival();
         return;
     }
-    auto* select = dynamic_cast<TDebugSelectIntoDMLStatement*>(call);
-    IDebugProcedureCall* arguments = dynamic_cast<IDebugProcedureCall*>(call);
-    if (loop)
-        arguments = loop->Selected.get();
-    else if (select)
-        arguments = select->Selected.get();
-    auto* results = dynamic_cast<IDebugProcedureCallResults*>(call);
-    if (!arguments || (!results && !loop && !select))
-        throw EDebuggerInternalError(
-            QStringLiteral("Trace Into not supported for statement of class \"%1\".")
-                .arg(PlainClassName(typeid(*call))));
-    const QString name = CalledName(call);
-    IDebugRoutineSource* callee =
-        FindCallee(*call->Routine(), name, DebugObjectKind::StoredProcedure);
+    TInterpretedDebugStatement& call = site->CallStatement();
+    const QString name = site->CalleeName();
+    const int kind = site->Wants() == TCallWants::Result ? DebugObjectKind::StoredFunction
+                                                         : DebugObjectKind::StoredProcedure;
+    IDebugRoutineSource* callee = FindCallee(*call.Routine(), name, kind);
     TDebugProcedure* routine = callee ? OpenRoutine(callee) : FindOrOpenRoutine(name, QString(), 0);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
     CheckParsed(routine);
-    // The loop starts as a loop whose cursor the server opens would.
-    if (loop)
-        loop->StartReading(routine->RoutineName);
+    // A loop starts as a loop whose cursor the server opens would.
+    site->CallStarting(routine->RoutineName);
     if (ExecutionsOf(routine) >= MaxExecutionsOfARoutine) {
-        FailCall(call, TooManyExecutions());
+        FailCall(&call, TooManyExecutions());
         CountArrival();
         return;
     }
     TCallStackItem* callerItem = CallStack().CurrentStackItem();
-    TDebugProcedure* copy = AddCallCopy(routine, *call->Routine(), call);
+    TDebugProcedure* copy = AddCallCopy(routine, *call.Routine(), site);
 
     // The arguments are passed as the server passes them on the call: an
     // error on the way fails the call in the caller.
@@ -1007,39 +1022,37 @@ void TInterpretedDebugger::DoTraceInto()
             declared.emplace_back();
             declared.back().DefaultValue = variable->DefaultValue;
         }
-        const QStringList expressions = arguments->ArgumentsFor(declared);
-        if (results)
-            results->CheckOutputCount(outputs);
+        const QStringList expressions = site->ArgumentsFor(declared);
+        site->CheckOutputCount(outputs);
         for (std::size_t i = 0; i < inputs.size(); ++i)
-            PassArgument(*call->Routine(), *copy, *inputs[i],
+            PassArgument(*call.Routine(), *copy, *inputs[i],
                          expressions[static_cast<qsizetype>(i)]);
     } catch (const std::exception& error) {
-        FailCall(call, error);
+        FailCall(&call, error);
         CountArrival();
         return;
     }
 
-    if (loop)
-        loop->Reading = copy;
-    if (select)
-        select->Reading = copy;
-    callerItem->PausedLine = call->Line();
-    EnterCall(routine, copy, call->Line());
+    site->CallStarted(*copy);
+    callerItem->PausedLine = call.Line();
+    EnterCall(routine, copy, call.Line());
     CountArrival();
 }
 
-void TInterpretedDebugger::ReadNextRow(TDebugForSelectDoStatement* loop)
+void TInterpretedDebugger::ReadNextRow(TDebugCallSite& site)
 {
-    TDebugProcedure* copy = loop->Reading;
-    Assert(loop->SuspendedAt != nullptr, DebuggerUnit);
+    TDebugProcedure* copy = site.Running();
+    TDebugSuspendStatement* suspended = site.WaitingAt();
+    Assert(suspended != nullptr, DebuggerUnit);
     TDebugProcedure* routine =
         FindOpenRoutine(copy->RoutineName, copy->SchemaName, copy->ModuleName);
     Assert(routine != nullptr, DebuggerUnit, QStringLiteral("Cannot find/open routine."));
-    CallStack().CurrentStackItem()->PausedLine = loop->Line();
+    const int line = site.CallStatement().Line();
+    CallStack().CurrentStackItem()->PausedLine = line;
     // Seen or not as this fetch is, whatever the earlier ones were.
     copy->RunsUnseen = FInterpretingUnseen;
     copy->Resumed();
-    EnterCall(routine, copy, loop->Line(), loop->SuspendedAt);
+    EnterCall(routine, copy, line, suspended);
 }
 
 EDebuggerServerRuntimeError TInterpretedDebugger::TooManyExecutions()
@@ -1050,13 +1063,13 @@ EDebuggerServerRuntimeError TInterpretedDebugger::TooManyExecutions()
 }
 
 TDebugProcedure* TInterpretedDebugger::AddCallCopy(TDebugProcedure* routine,
-                                                   TDebugProcedure& caller, TDebugStatement* call)
+                                                   TDebugProcedure& caller, TDebugCallSite* site)
 {
     TDebugProcedure* copy = AddRuntimeCopy(routine);
     copy->Caller = &caller;
     // A call made inside IN AUTONOMOUS TRANSACTION runs in that transaction.
     copy->AutonomousTransaction = caller.AutonomousTransaction;
-    copy->CallingStatement = call;
+    copy->CallSite = site;
     copy->RunsUnseen = FInterpretingUnseen;
     return copy;
 }
@@ -1196,6 +1209,7 @@ void TInterpretedDebugger::ResetExecute()
     CurrentRuntime = nullptr;
     OutermostRuntime = nullptr;
     FRuntimeRoutines.clear();
+    FFunctionCalls.clear();
     FKeptOnRaise = false;
     // The breakpoints belong to the open routines, not to the runtime copy
     // reset above: their passes count from 0 again as well, so that the

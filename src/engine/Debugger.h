@@ -7,6 +7,7 @@
 
 #include "engine/DebugBase.h"
 #include "engine/DebugProcedure.h"
+#include "engine/FunctionCalls.h"
 
 #include "support/StringList.h"
 
@@ -24,7 +25,8 @@
 class TDBW_Transaction;
 class TEvaluationCache;
 class TSubRoutineSource;
-class TDebugForSelectDoStatement;
+class TDebugCallSite;
+class TInterpretedDebugStatement;
 class TDebugSuspendStatement;
 
 inline constexpr const char* DebuggerUnit = "Classes/uDebugger";
@@ -157,6 +159,13 @@ public:
     // and gives its result. An error it ends with is raised.
     virtual TDebugVariable CallSubFunction(TDebugProcedure& caller, IDebugRoutineSource& source,
                                            const std::vector<QString>& arguments);
+    // Whether the move under way enters a function statement's expression
+    // calls (Trace Into does, Step Over never).
+    virtual bool EntersFunctionIn(TInterpretedDebugStatement& statement)
+    {
+        (void)statement;
+        return false;
+    }
     void CheckObjectOpen(const TDebugProcedure* routine) const;
 
     // Breakpoints.
@@ -238,6 +247,7 @@ public:
     bool Run(const TRunTarget& target) override;
     TDebugVariable CallSubFunction(TDebugProcedure& caller, IDebugRoutineSource& source,
                                    const std::vector<QString>& arguments) override;
+    bool EntersFunctionIn(TInterpretedDebugStatement& statement) override;
     // Runs until a statement on line (0-based) of routine, a design routine,
     // is reached; routines called on the way are entered to find it. A line
     // where no statement begins is never reached: the run goes to a
@@ -293,24 +303,30 @@ private:
     bool MustInterpret(TInterpretedDebugStatement* statement);
     // The procedures source can reach through its calls, itself included.
     const std::set<const IDebugRoutineSource*>& Reachable(const IDebugRoutineSource* source);
-    // The procedure statement calls or may read the rows of (EXECUTE
-    // PROCEDURE, or FOR SELECT before its cursor is open); empty for
-    // any other statement.
-    static QString CalledName(TInterpretedDebugStatement* statement);
+    // The call statement makes that the debugger can run now, or go on
+    // running (a loop reading a procedure's rows); null when there is none.
+    static TDebugCallSite* CallSiteAt(TInterpretedDebugStatement* statement);
+    // The next function statement's expression calls that Trace Into
+    // enters: one that always runs, that the debugger can interpret, and
+    // whose result is not in yet. Null when there is none, or the move
+    // under way enters none.
+    TFunctionCallSite* FunctionCallAt(TInterpretedDebugStatement* statement);
+    // Trace Into the current statement; enterFunctions for the user's own
+    // Trace Into and runs that trace, not for the calls a Step Over
+    // interprets.
+    void TraceCall(bool enterFunctions);
     // Steps over the current statement, a call, by interpreting it unseen
     // to its end.
     void InterpretCall();
     // The executions of routine interpreted now.
     int ExecutionsOf(const TDebugProcedure* routine) const;
     void ReturnToCaller();
-    // The current routine, read by a loop of its caller, has returned a row
-    // with SUSPEND: back to the loop, which takes the row.
-    void ReturnRow();
-    // The current routine, read by a singleton select of its caller, has
-    // returned a second row: the select fails.
-    void FailSelect();
-    // Enters the procedure loop reads, where it returned its last row.
-    void ReadNextRow(TDebugForSelectDoStatement* loop);
+    // The current routine waits at a SUSPEND with a row for the caller:
+    // back to the caller, which takes the row (a loop runs its body with
+    // it, a singleton select fails on a second row).
+    void HandOverRow(TDebugCallSite& site);
+    // Enters the procedure site reads, where it returned its last row.
+    void ReadNextRow(TDebugCallSite& site);
     // The caller of callee is the current routine again.
     void SwitchToCaller(TDebugProcedure* callee);
     // Goes on at next, or ends the current routine when it is null (unless
@@ -328,10 +344,10 @@ private:
     void FailCall(TInterpretedDebugStatement* call, const std::exception& error);
     TDebugProcedure* AddRuntimeCopy(TDebugProcedure* design);
     static EDebuggerServerRuntimeError TooManyExecutions();
-    // A runtime copy of routine for a call that caller makes (with call, a
-    // statement, or in an expression).
+    // A runtime copy of routine for a call that caller makes at site (null
+    // for a function run unseen in an expression).
     TDebugProcedure* AddCallCopy(TDebugProcedure* routine, TDebugProcedure& caller,
-                                 TDebugStatement* call);
+                                 TDebugCallSite* site);
     // Passes the argument caller gives (a variable's value, or what the
     // expression evaluates to) to parameter of the call's copy.
     static void PassArgument(TDebugProcedure& caller, TDebugProcedure& copy,
@@ -342,6 +358,10 @@ private:
                    TDebugSuspendStatement* resumeAt = nullptr);
 
     std::vector<std::unique_ptr<TDebugProcedure>> FRuntimeRoutines;
+    // The sites of the functions entered from expressions, for as long as
+    // their runtime copies last.
+    std::vector<std::unique_ptr<TFunctionCallSite>> FFunctionCalls;
+    bool FEnteringFunctions = false;
     std::atomic<bool> FPauseRequested{false};
     // A call stepped over is being interpreted unseen.
     bool FInterpretingUnseen = false;

@@ -2,8 +2,10 @@
 
 #include "engine/DebugRoutines.h"
 #include "engine/Debugger.h"
-#include "tokenizer/IBTokenizer.h"
+#include "engine/FunctionCalls.h"
 #include "tokenizer/SQLTokenizer.h"
+
+#include <algorithm>
 
 TSubRoutineSource::TSubRoutineSource(const IDebugRoutineSource& parent,
                                      std::vector<TSubRoutineDeclaration> declared,
@@ -62,10 +64,12 @@ bool SubstituteSubFunctionCalls(TDebugProcedure& routine, const QString& text, Q
     const QString module =
         routine.HasSourceObject() ? routine.GetSourceObject()->ModuleName() : QString();
     const bool inModule = !module.isEmpty();
-    if ((declared.empty() && !inModule) || !routine.Debugger)
+    const bool entered = std::any_of(routine.FunctionResults.begin(), routine.FunctionResults.end(),
+                                     [](const TFunctionResult& kept) { return !kept.Used; });
+    if ((declared.empty() && !inModule && !entered) || !routine.Debugger)
         return false;
-    bool mentioned =
-        inModule && text.contains(QLatin1Char('.')) && text.contains(module, Qt::CaseInsensitive);
+    bool mentioned = entered || (inModule && text.contains(QLatin1Char('.')) &&
+                                 text.contains(module, Qt::CaseInsensitive));
     for (const auto& declaration : declared)
         if (declaration.Function &&
             text.contains(DequoteText(declaration.Name), Qt::CaseInsensitive))
@@ -73,58 +77,37 @@ bool SubstituteSubFunctionCalls(TDebugProcedure& routine, const QString& text, Q
     if (!mentioned)
         return false;
 
-    TIBSQLTokenizer tokenizer;
-    tokenizer.GetWordFactory()->SetStopAtDot(false);
-    tokenizer.SetText(text);
-    TTokenString tokens(&tokenizer, toIgnoreWhiteSpace | toIgnoreComments);
-    const auto value = [&tokens](int index) -> QString {
-        return index >= 0 && index < tokens.Count() ? tokens.Items(index)->Value : QString();
-    };
     QString substituted;
     qsizetype copied = 0;
     bool found = false;
-    for (int i = 0; i + 1 < tokens.Count(); ++i) {
-        const TToken& token = *tokens.Items(i);
-        if ((token.Kind != TokenKind::Word && token.Kind != TokenKind::Ident) ||
-            value(i + 1) != QLatin1String("(") || value(i - 1) == QLatin1String(":") ||
-            value(i - 1) == QLatin1String("."))
+    for (const TCallInText& call : CallsInText(text)) {
+        // Inside a call already replaced.
+        if (call.Start < copied)
             continue;
-        if (!FindSubRoutine(declared, token.Value, true) &&
-            !(inModule && token.Value.contains(QLatin1Char('.'))))
-            continue;
-        // The arguments, split at the commas outside inner parentheses.
-        std::vector<QString> arguments;
-        qsizetype argumentStart = tokens.Items(i + 1)->Offset + 1;
-        int depth = 0;
-        int closing = -1;
-        for (int k = i + 1; k < tokens.Count() && closing < 0; ++k) {
-            const TToken& next = *tokens.Items(k);
-            if (next.Value == QLatin1String("(")) {
-                ++depth;
-            } else if (next.Value == QLatin1String(")")) {
-                if (--depth == 0) {
-                    closing = k;
-                    arguments.push_back(text.mid(argumentStart, next.Offset - argumentStart));
-                }
-            } else if (next.Value == QLatin1String(",") && depth == 1) {
-                arguments.push_back(text.mid(argumentStart, next.Offset - argumentStart));
-                argumentStart = next.Offset + 1;
-            }
+        const QString callText = text.mid(call.Start, call.End - call.Start);
+        // A result Trace Into brought back for this call.
+        const auto kept =
+            std::find_if(routine.FunctionResults.begin(), routine.FunctionResults.end(),
+                         [&callText](const TFunctionResult& result) {
+                             return !result.Used && result.CallText == callText;
+                         });
+        TDebugVariable returned;
+        if (kept != routine.FunctionResults.end()) {
+            kept->Used = true;
+            returned = kept->Result;
+        } else {
+            if (!FindSubRoutine(declared, call.Name, true) &&
+                !(inModule && call.Name.contains(QLatin1Char('.'))))
+                continue;
+            IDebugRoutineSource* source =
+                routine.Debugger->FindCallee(routine, call.Name, DebugObjectKind::StoredFunction);
+            if (!source || !source->IsPrivate())
+                continue;
+            returned = routine.Debugger->CallSubFunction(routine, *source, call.Arguments);
         }
-        if (closing < 0)
-            break;
-        if (arguments.size() == 1 && arguments.front().trimmed().isEmpty())
-            arguments.clear();
-        IDebugRoutineSource* source =
-            routine.Debugger->FindCallee(routine, token.Value, DebugObjectKind::StoredFunction);
-        if (!source || !source->IsPrivate())
-            continue;
-        const TDebugVariable returned =
-            routine.Debugger->CallSubFunction(routine, *source, arguments);
-        substituted += text.mid(copied, token.Offset - copied);
+        substituted += text.mid(copied, call.Start - copied);
         substituted += ValueToTypedSQLLiteral(returned);
-        copied = tokens.Items(closing)->Offset + 1;
-        i = closing;
+        copied = call.End;
         found = true;
     }
     if (!found)

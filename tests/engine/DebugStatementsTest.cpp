@@ -2,8 +2,9 @@
 // hand-built trees; expressions are answered by the test routine's table.
 
 #include "engine/DebugConditionalStatements.h"
+#include "engine/DebugExpressionStatements.h"
 #include "engine/DebugLoopStatements.h"
-#include "engine/DebugMiscStatements.h"
+#include "engine/DebugSuspendExitStatements.h"
 #include "engine/DebugTransactionalStatements.h"
 
 #include "EngineTestUtil.h"

@@ -5,8 +5,8 @@
 #include "EngineTestUtil.h"
 
 #include "db/DB.h"
-#include "engine/DebugMiscStatements.h"
-#include "engine/DebugProceduralStatements.h"
+#include "engine/DebugCallStatements.h"
+#include "engine/DebugSuspendExitStatements.h"
 #include "engine/Debugger.h"
 
 using namespace enginetest;

@@ -4,14 +4,15 @@
 
 #include "../../schema/EmployeeDatabase.h"
 
+#include "engine/DebugCallStatements.h"
 #include "engine/DebugConditionalStatements.h"
 #include "engine/DebugCursorStatements.h"
 #include "engine/DebugDMLStatements.h"
 #include "engine/DebugDynamicStatements.h"
-#include "engine/DebugLoopStatements.h"
-#include "engine/DebugMiscStatements.h"
-#include "engine/DebugProceduralStatements.h"
+#include "engine/DebugExpressionStatements.h"
+#include "engine/DebugForSelectStatement.h"
 #include "engine/DebugProcedure.h"
+#include "engine/DebugSuspendExitStatements.h"
 #include "engine/DebugTransactionalStatements.h"
 #include "engine/DebugTrigger.h"
 #include "engine/SubRoutines.h"

@@ -8,10 +8,10 @@
 
 #include "db/ConnectivityFactory.h"
 #include "db/firebird/DBW_InterBase.h"
+#include "engine/DebugCallStatements.h"
 #include "engine/DebugDMLStatements.h"
 #include "engine/DebugDynamicStatements.h"
-#include "engine/DebugLoopStatements.h"
-#include "engine/DebugProceduralStatements.h"
+#include "engine/DebugForSelectStatement.h"
 #include "engine/interbase/IBDebugProcedure.h"
 #include "engine/interbase/IBDebugger.h"
 #include "schema/DBW_DBDatatypeStrings.h"

@@ -278,7 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"READS_ROWS", {{"MODE", "7"}}}, TCase{"READS_ROWS", {{"MODE", "8"}}},
         TCase{"READS_ROWS", {{"MODE", "9"}}}, TCase{"READS_ROWS", {{"MODE", "10"}}},
         TCase{"READS_ROWS", {{"MODE", "11"}}}, TCase{"READS_ROWS", {{"MODE", "12"}}},
-        TCase{"ROW_SOURCE.EVENS", {{"N", "5"}}}),
+        TCase{"ROW_SOURCE.EVENS", {{"N", "5"}}}, TCase{"ENTERED_FUNCTIONS", {{"N", "5"}}},
+        TCase{"ENTERED_FUNCTIONS", {{"N", "2"}}}, TCase{"CALL_SITES", {{"MODE", "0"}}},
+        TCase{"CALL_SITES", {{"MODE", "1"}}}, TCase{"CALL_SITES", {{"MODE", "2"}}},
+        TCase{"CALL_SITES", {{"MODE", "3"}}}, TCase{"CALL_SITES", {{"MODE", "4"}}},
+        TCase{"CALL_SITES", {{"MODE", "5"}}}, TCase{"CALL_SITES", {{"MODE", "6"}}},
+        TCase{"CALL_SITES", {{"MODE", "7"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         std::string name = info.param.Procedure;
         std::replace(name.begin(), name.end(), '.', '_');
@@ -337,9 +342,10 @@ TEST(PositionedFidelityTcp, DebuggerGivesWhatTheServerGives)
 }
 
 // A package's routines call each other by their bare names: Trace Into
-// enters each of them, the private one too; Run leaves the public ones to
-// the server and interprets the private one unseen, which the server runs
-// only from inside its package.
+// enters each of them, the private one too, and the function ADD_ONE calls
+// in an assignment at every level of the recursion; Run leaves the public
+// ones to the server and interprets the private one unseen, which the
+// server runs only from inside its package.
 TEST(PackageFidelity, TraceIntoEntersThePackagesRoutines)
 {
     // Each run on a copy of its own: the private procedure takes numbers
@@ -353,18 +359,90 @@ TEST(PackageFidelity, TraceIntoEntersThePackagesRoutines)
     const TOutcome traced = debug(true);
     ASSERT_TRUE(traced.ParserErrors.isEmpty()) << traced.ParserErrors.join(u'\n').toStdString();
     EXPECT_EQ(traced.Outputs, QStringList{QStringLiteral("RETURN=Integer:1441")}) << traced;
-    EXPECT_EQ(traced.Finished,
-              (QStringList{QStringLiteral("COUNTER.ADD_ONE"), QStringLiteral("COUNTER.HIDDEN_STEP"),
-                           QStringLiteral("COUNTER.TWICE_PLUS")}));
+    const QStringList level{QStringLiteral("COUNTER.ADD_ONE"),
+                            QStringLiteral("COUNTER.HIDDEN_STEP"),
+                            QStringLiteral("COUNTER.TWICE_PLUS")};
+    EXPECT_EQ(traced.Finished, level + level + level);
     const TOutcome run = debug(false);
     EXPECT_EQ(run.Outputs, traced.Outputs);
     EXPECT_EQ(run.Finished, QStringList{QStringLiteral("COUNTER.TWICE_PLUS")});
     EXPECT_EQ(run.Tables, traced.Tables);
 }
 
+// Trace Into enters the functions an expression calls when the server
+// always runs them: each stops at its first statement as a routine of its
+// own on the call stack, with its arguments in its variables, and its
+// result goes into the expression. The WHILE's condition is entered at
+// every pass, the inner call of a nested one first; one that raises hands
+// the error to its caller's handler; the one inside CASE stays the
+// server's. A run without Trace Into enters none.
+TEST(EnteredFunctionsFidelity, TraceIntoStopsInEachFunctionTheExpressionRuns)
+{
+    // Each run on a copy of its own: F_DOUBLE takes numbers from a sequence.
+    struct TEntry
+    {
+        QString Routine;
+        int Depth;
+        QString Argument;
+        QString Statement;
+    };
+    std::vector<TEntry> entries;
+    const auto debug = [&entries](bool traceInto) {
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), Fixtures().Dialect());
+        int depth = 1;
+        // Each stop that went one call deeper: where the routine entered
+        // stands, with its argument.
+        db.AfterStep = [&entries, &depth](const TIBDebugger& debugger) {
+            const int now = debugger.CallStack().Count();
+            const TDebugProcedure* runtime = debugger.CurrentRuntime;
+            if (now > depth && runtime && debugger.CurrentStatement) {
+                const TDebugVariable* x = FindVariableIn(runtime->Variables(), QStringLiteral("X"));
+                entries.push_back({runtime->RoutineName, now,
+                                   x ? ValueText(x->Value) : QStringLiteral("?"),
+                                   debugger.CurrentStatement->Text().simplified().left(11)});
+            }
+            depth = now;
+        };
+        return db.Debug(QStringLiteral("ENTERED_FUNCTIONS"), {{"N", "5"}}, traceInto,
+                        TEvaluationMode::Prepared);
+    };
+    const TOutcome traced = debug(true);
+    ASSERT_TRUE(traced.ParserErrors.isEmpty()) << traced.ParserErrors.join(u'\n').toStdString();
+    const QString dbl = QStringLiteral("F_DOUBLE");
+    // The assignment, the IF, the WHILE's four tests (I = 0 to 3), the
+    // nested calls F_QUAD makes, F_CHECKED; not the CASE's.
+    EXPECT_EQ(traced.Finished,
+              (QStringList{dbl, dbl, dbl, dbl, dbl, dbl, dbl, dbl, QStringLiteral("F_QUAD"),
+                           QStringLiteral("F_CHECKED"), QStringLiteral("ENTERED_FUNCTIONS")}))
+        << traced;
+    QStringList stops;
+    for (const TEntry& entry : entries)
+        stops << entry.Routine + u'(' + entry.Argument + QStringLiteral(")@") +
+                     QString::number(entry.Depth) + u' ' + entry.Statement;
+    const QString insert = QStringLiteral(" INSERT INTO");
+    EXPECT_EQ(
+        stops,
+        (QStringList{"F_DOUBLE(Integer:5)@2" + insert, "F_DOUBLE(Integer:5)@2" + insert,
+                     "F_DOUBLE(Integer:0)@2" + insert, "F_DOUBLE(Integer:1)@2" + insert,
+                     "F_DOUBLE(Integer:2)@2" + insert, "F_DOUBLE(Integer:3)@2" + insert,
+                     "F_QUAD(Integer:5)@2 F_DOUBLE ( ", "F_DOUBLE(Integer:5)@3" + insert,
+                     "F_DOUBLE(Integer:11)@3" + insert, "F_CHECKED(Integer:51)@2 ?(:X > 50 )"}));
+    entries.clear();
+    const TOutcome run = debug(false);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(run.Finished, QStringList{QStringLiteral("ENTERED_FUNCTIONS")});
+    EXPECT_EQ(run.Rows, traced.Rows);
+    EXPECT_EQ(run.Tables, traced.Tables);
+    EXPECT_TRUE(traced.Rows.contains(QStringLiteral("STEP=String:handled -836; V=Integer:22")))
+        << traced;
+}
+
 // A sub-procedure is entered by Trace Into as a routine of its own, named
 // after the routine declaring it; Run interprets it unseen, as the server
-// runs it only from inside that routine. Sub-functions run unseen either way.
+// runs it only from inside that routine. Trace Into enters the sub-functions
+// called in assignments and in the WHILE's condition at every pass, and
+// leaves those in the arguments of a call to run unseen.
 TEST(SubRoutineFidelity, TraceIntoEntersTheSubProcedure)
 {
     const auto debug = [](bool traceInto) {
@@ -375,9 +453,15 @@ TEST(SubRoutineFidelity, TraceIntoEntersTheSubProcedure)
     };
     const TOutcome traced = debug(true);
     ASSERT_TRUE(traced.ParserErrors.isEmpty()) << traced.ParserErrors.join(u'\n').toStdString();
-    EXPECT_EQ(traced.Finished, (QStringList{QStringLiteral("SUB_ROUTINES.LOG_STEP"),
-                                            QStringLiteral("SUB_ROUTINES.LOG_STEP"),
-                                            QStringLiteral("SUB_ROUTINES")}));
+    EXPECT_EQ(traced.Finished,
+              (QStringList{QStringLiteral("SUB_ROUTINES.SQUARE"),
+                           QStringLiteral("SUB_ROUTINES.LOG_STEP"),
+                           QStringLiteral("SUB_ROUTINES.SQUARE"),
+                           QStringLiteral("SUB_ROUTINES.SQUARE"),
+                           QStringLiteral("SUB_ROUTINES.FACT"),
+                           QStringLiteral("SUB_ROUTINES.CHECKED"),
+                           QStringLiteral("SUB_ROUTINES.LOG_STEP"),
+                           QStringLiteral("SUB_ROUTINES")}));
     const TOutcome run = debug(false);
     EXPECT_EQ(run.Finished, QStringList{QStringLiteral("SUB_ROUTINES")});
     EXPECT_EQ(run.Rows, traced.Rows);

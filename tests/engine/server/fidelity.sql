@@ -1392,5 +1392,112 @@ BEGIN
   SUSPEND;
 END
 ^
+/* The functions Trace Into enters from expressions: in an assignment, in
+   an IF's condition, in a WHILE's condition at every pass, a function
+   calling a function in its RETURN (the inner call first), one raising an
+   exception its caller handles, and one inside a CASE, which the server may
+   skip and the debugger leaves to it. Every call of F_DOUBLE leaves a line
+   in LOG, so the order the calls ran in shows in the table. */
+CREATE FUNCTION F_DOUBLE (X INTEGER) RETURNS INTEGER
+AS
+BEGIN
+  INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'double ' || :X);
+  RETURN X * 2;
+END
+^
+CREATE FUNCTION F_QUAD (X INTEGER) RETURNS INTEGER
+AS
+BEGIN
+  RETURN F_DOUBLE(F_DOUBLE(X) + 1);
+END
+^
+CREATE FUNCTION F_CHECKED (X INTEGER) RETURNS INTEGER
+AS
+BEGIN
+  IF (X > 50) THEN
+    EXCEPTION E_OTHER 'too big: ' || X;
+  RETURN X;
+END
+^
+CREATE PROCEDURE ENTERED_FUNCTIONS (N INTEGER)
+RETURNS (STEP VARCHAR(60), V INTEGER)
+AS
+DECLARE I INTEGER = 0;
+BEGIN
+  V = F_DOUBLE(N) + 1;
+  STEP = 'assigned';
+  SUSPEND;
+  IF (F_DOUBLE(N) > 10) THEN
+    STEP = 'big';
+  ELSE
+    STEP = 'small';
+  SUSPEND;
+  WHILE (F_DOUBLE(I) < N) DO
+    I = I + 1;
+  V = I;
+  STEP = 'loop';
+  SUSPEND;
+  V = F_QUAD(N);
+  STEP = 'quad';
+  SUSPEND;
+  BEGIN
+    V = F_CHECKED(N * 10 + 1);
+    STEP = 'checked';
+  WHEN EXCEPTION E_OTHER DO
+    STEP = 'handled ' || SQLCODE;
+  END
+  SUSPEND;
+  V = CASE WHEN N > 3 THEN F_DOUBLE(N) ELSE 0 END;
+  STEP = 'case';
+  SUSPEND;
+END
+^
+/* The call sites of a sub-procedure whose rows are read: a singleton
+   SELECT and a FOR SELECT getting 0, 1 and 2 rows, and an error in the
+   callee for either. */
+CREATE PROCEDURE CALL_SITES (MODE INTEGER)
+RETURNS (STEP VARCHAR(60), V INTEGER)
+AS
+DECLARE PROCEDURE GIVE (N INTEGER, FAIL_AT INTEGER = -1) RETURNS (X INTEGER)
+AS
+DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= N) DO
+  BEGIN
+    IF (I = FAIL_AT) THEN
+      EXCEPTION E_OTHER;
+    X = I * 10;
+    INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'give ' || :X);
+    SUSPEND;
+    I = I + 1;
+  END
+END
+BEGIN
+  V = -1;
+  IF (MODE < 3) THEN
+    SELECT X FROM GIVE(:MODE) INTO :V;
+  ELSE IF (MODE < 6) THEN
+    FOR SELECT X FROM GIVE(:MODE - 3) INTO :V DO
+    BEGIN
+      STEP = 'row';
+      SUSPEND;
+    END
+  ELSE IF (MODE = 6) THEN
+    FOR SELECT X FROM GIVE(3, 2) INTO :V DO
+    BEGIN
+      STEP = 'row';
+      SUSPEND;
+    END
+  ELSE
+    SELECT X FROM GIVE(1, 1) INTO :V;
+  STEP = 'end';
+  SUSPEND;
+  WHEN ANY DO
+  BEGIN
+    STEP = 'caught ' || SQLCODE;
+    SUSPEND;
+  END
+END
+^
 COMMIT
 ^

@@ -1,11 +1,14 @@
 #pragma once
 
-// EXECUTE PROCEDURE. Stepping over it runs the called procedure on the server
-// with the current argument values and copies its outputs into the
-// RETURNING_VALUES variables; tracing into it is done by the debugger, which
-// reads the argument lists the parser stored here.
+// The calls of procedures: EXECUTE PROCEDURE, and the procedure a FOR SELECT
+// or singleton SELECT reads. Stepping over EXECUTE PROCEDURE runs the called
+// procedure on the server with the current argument values and copies its
+// outputs into the RETURNING_VALUES variables; tracing into a call is done by
+// the debugger through the call site, which reads the argument lists the
+// parser stored here.
 
 #include "engine/DebugBaseInterpreted.h"
+#include "engine/DebugCallSite.h"
 #include "engine/DebugStatementInterfaces.h"
 
 #include <QStringList>
@@ -19,22 +22,7 @@ class IDebugRoutineSource;
 class TDBW_StoredProcedure;
 struct TDebugParameterInfo;
 
-inline constexpr const char* DebugProceduralStatementsUnit = "Classes/uDebugProceduralStatements";
-
-// A call whose arguments the debugger can pass itself on trace into. A call
-// follows the same rules whether it is stepped over or traced into.
-class IDebugProcedureCall
-{
-public:
-    virtual ~IDebugProcedureCall() = default;
-    // The argument expressions, in parameter order, as the parser stored them.
-    virtual QStringList GetInputExpressions() const = 0;
-    // The argument expressions for the callee's inputs, in order: the
-    // call's own, then the defaults of the trailing inputs it leaves out.
-    // Raises an error of the call when it gives more arguments than there
-    // are inputs or leaves out one without a default.
-    virtual QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const = 0;
-};
+inline constexpr const char* DebugCallStatementsUnit = "Classes/uDebugCallStatements";
 
 // The argument expressions for inputs: those given, then the defaults of
 // the trailing inputs they leave out. Raises when more are given than there
@@ -43,17 +31,14 @@ QStringList CallArguments(QStringList given, const std::vector<TDebugParameterIn
 
 // FOR SELECT columns FROM procedure(arguments), with nothing more: the
 // procedure a loop reads, which the debugger can run itself row by row.
-class TSelectedProcedure : public IDebugStatementInputParams,
-                           public IDebugStatementInputVariables,
-                           public IDebugProcedureCall
+class TSelectedProcedure : public IDebugStatementInputParams, public IDebugStatementInputVariables
 {
 public:
     QStringList& GetInputParams() override { return InputParams; }
     void AddInputParam(const QString& text) override { InputParams << text; }
     // The arguments name the caller's variables by themselves.
     void AddInputVariable(TDebugVariable*) override {}
-    QStringList GetInputExpressions() const override { return InputParams; }
-    QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const override
+    QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const
     {
         return CallArguments(InputParams, inputs);
     }
@@ -64,38 +49,17 @@ public:
     QStringList InputParams;
 };
 
-// A row a procedure returned, its outputs in declaration order by name.
-using TProcedureRow = std::vector<std::pair<QString, Variant>>;
-
-// The outputs of routine, a procedure's runtime copy, as it returns them.
-TProcedureRow OutputRow(const TDebugProcedure& routine);
-
 // The values of row the select's columns read, in order, checked against
 // the count of targets.
 std::vector<Variant> SelectedColumns(const TSelectedProcedure& selected, const TProcedureRow& row,
                                      std::size_t targets);
-
-// A call whose results go into variables of the caller.
-class IDebugProcedureCallResults
-{
-public:
-    virtual ~IDebugProcedureCallResults() = default;
-    // Raises an error of the call unless there is a RETURNING_VALUES target
-    // for each of the callee's outputs.
-    virtual void CheckOutputCount(int outputs) const = 0;
-    // The callee's output values into the RETURNING_VALUES targets, first
-    // to first, each converted and checked for its target: when one fails,
-    // the call fails and no target has changed.
-    virtual void StoreResults(const std::vector<Variant>& outputs) = 0;
-};
 
 // A call of a routine. Name() is the called procedure's name as written.
 class TDebugProceduralStatement : public TDebugSingleStatement,
                                   public IDebugStatementOutputVariables,
                                   public IDebugStatementInputParams,
                                   public IDebugStatementInputVariables,
-                                  public IDebugProcedureCall,
-                                  public IDebugProcedureCallResults
+                                  public TDebugCallSite
 {
 public:
     using TDebugSingleStatement::TDebugSingleStatement;
@@ -108,10 +72,19 @@ public:
     QStringList& GetInputParams() override { return InputParams; }
     void AddInputParam(const QString& text) override { InputParams << text; }
     void AddInputVariable(TDebugVariable* variable) override { InputVariables.push_back(variable); }
-    QStringList GetInputExpressions() const override { return InputParams; }
+    // The call site: the callee's outputs go into the RETURNING_VALUES
+    // targets at its end.
+    TDebugCallSite* CallSite() override { return this; }
+    TInterpretedDebugStatement& CallStatement() override { return *this; }
+    TCallWants Wants() const override { return TCallWants::Outputs; }
+    QString CalleeName() const override { return Name(); }
     QStringList ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const override;
     void CheckOutputCount(int outputs) const override;
-    void StoreResults(const std::vector<Variant>& outputs) override;
+    TInterpretedDebugStatement* CallEnded(TDebugProcedure& callee) override;
+    // The callee's output values into the RETURNING_VALUES targets, first
+    // to first, each converted and checked for its target: when one fails,
+    // the call fails and no target has changed.
+    void StoreResults(const std::vector<Variant>& outputs);
 
     // Among InputVariables, the first named text, or text without a leading
     // ":" (names compared ignoring case); null when none.
@@ -125,7 +98,7 @@ public:
     TDebugVariableRefs OutputVariables;
 };
 
-// The class the debugger recognises for trace into.
+// EXECUTE PROCEDURE, as the parser builds it.
 class TDebugExecuteProcedureStatement : public TDebugProceduralStatement
 {
 public:

@@ -1,11 +1,11 @@
 #pragma once
 
 // Statements that need nothing of the server beyond evaluating an expression:
-// assignment, POST_EVENT, EXCEPTION (also re-raised), SUSPEND and EXIT.
+// assignment, RETURN, POST_EVENT and EXCEPTION (also re-raised).
 
 #include "engine/DebugBaseInterpreted.h"
 
-inline constexpr const char* DebugMiscStatementsUnit = "Classes/uDebugMiscStatements";
+inline constexpr const char* DebugExpressionStatementsUnit = "Classes/uDebugExpressionStatements";
 
 // variable = expression; Text() is the expression.
 class TDebugAssignmentStatement : public TDebugSingleStatement
@@ -17,6 +17,7 @@ public:
           Variable(variable)
     {}
     void Execute() override;
+    QString EvaluatedExpression() const override { return Text(); }
 
     TDebugVariable* Variable; // the target, not owned; null when undeclared
 };
@@ -67,27 +68,5 @@ class TDebugReraiseExceptionStatement : public TDebugBaseExceptionStatement
 {
 public:
     using TDebugBaseExceptionStatement::TDebugBaseExceptionStatement;
-    TInterpretedDebugStatement* Step() override;
-};
-
-// SUSPEND: the debugger raises OnSuspend before the statement runs.
-// SUSPEND: a row for the routine's caller. A routine called with EXECUTE
-// PROCEDURE ends at its first SUSPEND, with its outputs as they stand.
-class TDebugSuspendStatement : public TDebugSingleStatement
-{
-public:
-    using TDebugSingleStatement::TDebugSingleStatement;
-    void Execute() override;
-    TInterpretedDebugStatement* Step() override;
-    // Where the routine goes on after this SUSPEND, when the loop reading it
-    // fetches its next row.
-    TInterpretedDebugStatement* Resume();
-};
-
-// EXIT: the routine ends at once.
-class TDebugExitStatement : public TDebugSingleStatement
-{
-public:
-    using TDebugSingleStatement::TDebugSingleStatement;
     TInterpretedDebugStatement* Step() override;
 };

@@ -1,7 +1,4 @@
-#include "engine/DebugMiscStatements.h"
-
-#include "engine/DebugDMLStatements.h"
-#include "engine/DebugLoopStatements.h"
+#include "engine/DebugExpressionStatements.h"
 
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
@@ -12,7 +9,7 @@
 void TDebugAssignmentStatement::Execute()
 {
     TDebugSingleStatement::Execute();
-    Assert(Variable != nullptr, DebugMiscStatementsUnit);
+    Assert(Variable != nullptr, DebugExpressionStatementsUnit);
     Variant value;
     int status = 0;
     Routine()->EvaluateExpression(Text(), value, Variable->DataType, status);
@@ -112,91 +109,4 @@ TInterpretedDebugStatement* TDebugReraiseExceptionStatement::Step()
     // As a raise inside a handler: the handlers of the handler's own block
     // are not tried.
     return FindHandlerForError();
-}
-
-// ---------------------------------------------------------------------------
-// TDebugSuspendStatement
-
-namespace {
-
-// Leaves the routine from statement, as EXIT does. After an error only
-// handlers run, so an exception still pending here is the one a handler's
-// body is handling: leaving ends the routine normally, as on the server.
-TInterpretedDebugStatement* LeaveRoutine(TInterpretedDebugStatement& statement)
-{
-    if (statement.Routine()->HasPendingException())
-        statement.Routine()->ClearException();
-    for (TDebugMultiStatement* node = statement.Parent(); node; node = node->Parent())
-        node->LeftByJump();
-    return nullptr;
-}
-
-} // namespace
-
-void TDebugSuspendStatement::Execute()
-{
-    TDebugProcedure* routine = Routine();
-    if (LoopReading(*routine)) {
-        routine->ReportMessage(this, QStringLiteral("Suspend"),
-                               QStringLiteral("Returning output parameters to the FOR SELECT "
-                                              "of the caller."));
-        routine->Suspended();
-        return;
-    }
-    if (TDebugSelectIntoDMLStatement* select = SelectReading(*routine)) {
-        // The server reads on after the first row to make sure there is no
-        // other.
-        if (select->RowRead(OutputRow(*routine)))
-            routine->ReportMessage(this, QStringLiteral("Suspend"),
-                                   QStringLiteral("First row for the SELECT of the caller; the "
-                                                  "procedure goes on to show there is no other."));
-        else
-            routine->ReportMessage(this, QStringLiteral("Suspend"),
-                                   QStringLiteral("A second row: the SELECT of the caller fails."));
-        // The select is one statement: when it fails, all the procedure did
-        // for it is undone.
-        return;
-    }
-    if (routine->Caller) {
-        routine->ReportMessage(this, QStringLiteral("Suspend"),
-                               QStringLiteral("Called with EXECUTE PROCEDURE: the procedure "
-                                              "ends here, returning its output parameters."));
-        return;
-    }
-    routine->ReportMessage(this, QStringLiteral("Suspend"),
-                           QStringLiteral("Returning output parameters to the client."));
-    routine->Suspended();
-    routine->Resumed();
-}
-
-TInterpretedDebugStatement* TDebugSuspendStatement::Step()
-{
-    // A routine a caller's loop reads waits here for the loop's next fetch.
-    if (LoopReading(*Routine()))
-        return ExecuteHandlingErrors() ? this : FindHandlerForError();
-    // A routine a caller's singleton SELECT reads goes on after its first row
-    // and stops at a second one, which fails the select.
-    if (TDebugSelectIntoDMLStatement* select = SelectReading(*Routine())) {
-        const bool first = !select->FirstRow;
-        if (!ExecuteHandlingErrors())
-            return FindHandlerForError();
-        return first ? Resume() : this;
-    }
-    TInterpretedDebugStatement* next = TDebugSingleStatement::Step();
-    if (!Routine()->Caller || Routine()->HasPendingException())
-        return next;
-    return LeaveRoutine(*this);
-}
-
-// ---------------------------------------------------------------------------
-// TDebugExitStatement
-
-TInterpretedDebugStatement* TDebugSuspendStatement::Resume()
-{
-    return Parent() ? Parent()->Step() : nullptr;
-}
-
-TInterpretedDebugStatement* TDebugExitStatement::Step()
-{
-    return LeaveRoutine(*this);
 }

@@ -1,4 +1,4 @@
-#include "engine/DebugProceduralStatements.h"
+#include "engine/DebugCallStatements.h"
 
 #include "db/ConnectivityFactory.h"
 #include "db/DB.h"
@@ -23,16 +23,6 @@ QStringList CallArguments(QStringList given, const std::vector<TDebugParameterIn
         throw EDebuggerInternalError(
             QStringLiteral("Count of parameter list and input expression list do not match."));
     return given;
-}
-
-TProcedureRow OutputRow(const TDebugProcedure& routine)
-{
-    TProcedureRow row;
-    for (const auto& variable : routine.Variables())
-        if (variable->Kind == DebugVariableKind::Output ||
-            variable->Kind == DebugVariableKind::InputOutput)
-            row.emplace_back(variable->Name, variable->Value);
-    return row;
 }
 
 std::vector<Variant> SelectedColumns(const TSelectedProcedure& selected, const TProcedureRow& row,
@@ -63,7 +53,7 @@ std::vector<Variant> SelectedColumns(const TSelectedProcedure& selected, const T
 QStringList
 TDebugProceduralStatement::ArgumentsFor(const std::vector<TDebugParameterInfo>& inputs) const
 {
-    return CallArguments(GetInputExpressions(), inputs);
+    return CallArguments(InputParams, inputs);
 }
 
 void TDebugProceduralStatement::CheckOutputCount(int outputs) const
@@ -71,6 +61,17 @@ void TDebugProceduralStatement::CheckOutputCount(int outputs) const
     if (static_cast<int>(OutputVariables.size()) != outputs)
         throw EDebuggerInternalError(
             QStringLiteral("Count of parameter list and variable list do not match."));
+}
+
+TInterpretedDebugStatement* TDebugProceduralStatement::CallEnded(TDebugProcedure& callee)
+{
+    // Converted and checked as a call stepped over stores them; one that
+    // does not fit fails the call.
+    std::vector<Variant> outputs;
+    for (const auto& output : OutputRow(callee))
+        outputs.push_back(output.second);
+    StoreResults(outputs);
+    return AfterCall();
 }
 
 void TDebugProceduralStatement::StoreResults(const std::vector<Variant>& outputs)
@@ -111,7 +112,7 @@ void TDebugExecuteProcedureStatementWithSpecifiedOutputParams::Reset()
 TDBW_StoredProcedure& TDebugExecuteProcedureStatementWithSpecifiedOutputParams::PreparedCall()
 {
     TDebugProcedure* routine = Routine();
-    Assert(routine->Transaction != nullptr, DebugProceduralStatementsUnit,
+    Assert(routine->Transaction != nullptr, DebugCallStatementsUnit,
            QStringLiteral("No transaction assigned to the routine, cannot call a procedure"));
     const bool keep = routine->EvaluationCache().Mode != TEvaluationMode::Literal;
     if (FCall && keep && FCallTransactionEnds == routine->Transaction->Ends &&
