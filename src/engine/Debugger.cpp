@@ -798,6 +798,7 @@ int TInterpretedDebugger::ExecutionsOf(const TDebugProcedure* routine) const
 
 void TInterpretedDebugger::ContinueAt(TInterpretedDebugStatement* next)
 {
+    FBackAtCall = false;
     CurrentStatement = next;
     if (!next && !KeepOnRaise())
         EndRoutine();
@@ -839,7 +840,7 @@ bool TInterpretedDebugger::EndKeptRaise()
 
 TBreakPointInfo* TInterpretedDebugger::BreakpointAtCurrentStatement() const
 {
-    return FKeptOnRaise ? nullptr : TDebugger::BreakpointAtCurrentStatement();
+    return FKeptOnRaise || FBackAtCall ? nullptr : TDebugger::BreakpointAtCurrentStatement();
 }
 
 void TInterpretedDebugger::FailCall(TInterpretedDebugStatement* call, const std::exception& error)
@@ -915,6 +916,9 @@ void TInterpretedDebugger::ReturnToCaller()
     site->LetGo();
     CallStack().Pop();
     ContinueAt(next);
+    // Back on the line that called a function: no new arrival there, and
+    // no breakpoint of its hit again.
+    FBackAtCall = !failed && site->Wants() == TCallWants::Result;
 }
 
 void TInterpretedDebugger::DoTraceInto()
@@ -1211,6 +1215,7 @@ void TInterpretedDebugger::ResetExecute()
     FRuntimeRoutines.clear();
     FFunctionCalls.clear();
     FKeptOnRaise = false;
+    FBackAtCall = false;
     // The breakpoints belong to the open routines, not to the runtime copy
     // reset above: their passes count from 0 again as well, so that the
     // next start stops where the first did.

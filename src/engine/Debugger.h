@@ -362,6 +362,9 @@ private:
     // their runtime copies last.
     std::vector<std::unique_ptr<TFunctionCallSite>> FFunctionCalls;
     bool FEnteringFunctions = false;
+    // The current statement called a function that has returned: the
+    // statement is where it was, not arrived at again.
+    bool FBackAtCall = false;
     std::atomic<bool> FPauseRequested{false};
     // A call stepped over is being interpreted unseen.
     bool FInterpretingUnseen = false;

@@ -438,6 +438,36 @@ TEST(EnteredFunctionsFidelity, TraceIntoStopsInEachFunctionTheExpressionRuns)
         << traced;
 }
 
+// Run reaches a breakpoint in a function an expression calls, and stops
+// there once: coming back to the calling line from the functions the
+// function itself calls is no new arrival at its breakpoint.
+TEST(EnteredFunctionsFidelity, RunStopsOnceAtABreakpointInAFunction)
+{
+    FbTest::TTempFolder folder;
+    TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), Fixtures().Dialect());
+    QStringList stops;
+    db.AtStart = [&db](TIBDebugger& debugger) {
+        TDebugProcedure* quad = debugger.OpenObject(
+            db.Catalog.FindRoutine(QStringLiteral("F_QUAD"), DebugObjectKind::StoredFunction));
+        ASSERT_NE(quad, nullptr);
+        // RETURN F_DOUBLE(F_DOUBLE(X) + 1), the function's only statement.
+        int line = -1;
+        for (TInterpretedDebugStatement* statement : GetAllStatements(quad))
+            if (statement != quad && line < 0)
+                line = statement->Line();
+        ASSERT_GE(line, 0);
+        ASSERT_NE(debugger.ToggleBreakpoint(quad, line), nullptr);
+    };
+    db.AtStop = [&stops](const TIBDebugger& debugger) {
+        stops << debugger.CurrentRuntime->RoutineName + u'/' +
+                     QString::number(debugger.CallStack().Count());
+    };
+    const TOutcome run = db.Debug(QStringLiteral("ENTERED_FUNCTIONS"), {{"N", "5"}}, false,
+                                  TEvaluationMode::Prepared);
+    EXPECT_EQ(stops, QStringList{QStringLiteral("F_QUAD/2")});
+    EXPECT_TRUE(run.Rows.contains(QStringLiteral("STEP=String:quad; V=Integer:22"))) << run;
+}
+
 // A sub-procedure is entered by Trace Into as a routine of its own, named
 // after the routine declaring it; Run interprets it unseen, as the server
 // runs it only from inside that routine. Trace Into enters the sub-functions

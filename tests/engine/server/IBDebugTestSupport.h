@@ -241,6 +241,10 @@ public:
     bool ReadAfterRollback = false;
     // Called after every step of a Trace Into run.
     std::function<void(const TIBDebugger&)> AfterStep;
+    // Called once the routine has started, to set breakpoints for instance.
+    std::function<void(TIBDebugger&)> AtStart;
+    // Called where a run without Trace Into stops before the end.
+    std::function<void(const TIBDebugger&)> AtStop;
 
     void ReadCommitted(TOutcome& outcome)
     {
@@ -318,6 +322,8 @@ public:
             AssignVariable(debugger.OuterProcedure, variable->Name, value, variable, true);
         }
         debugger.StartExecute();
+        if (AtStart)
+            AtStart(debugger);
         if (traceInto) {
             for (int steps = 0; !debugger.IsFinished(); ++steps) {
                 if (steps > 1000000)
@@ -327,7 +333,12 @@ public:
                     AfterStep(debugger);
             }
         } else {
-            debugger.Run(RunTarget::Run);
+            for (int runs = 0; debugger.Run(RunTarget::Run) && !debugger.IsFinished(); ++runs) {
+                if (runs > 100000)
+                    throw std::runtime_error("the debugging does not end");
+                if (AtStop)
+                    AtStop(debugger);
+            }
         }
         // The server returns no output values from a call that fails.
         if (!selectable && !debugger.EndedWithException())
