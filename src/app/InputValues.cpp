@@ -6,6 +6,7 @@
 #include "schema/DBW_DBDatatypeStrings.h"
 #include "schema/DBW_DBObjects.h"
 #include "tokenizer/SQLTokenizer.h"
+#include "engine/DebugValues.h"
 
 #include <QRegularExpression>
 

@@ -4,6 +4,7 @@
 #include "engine/DebugRoutines.h"
 #include "schema/DBW_DBDatatypeStrings.h"
 #include "tokenizer/SQLTokenizer.h"
+#include "support/TextHelpers.h"
 
 #include <QStringList>
 

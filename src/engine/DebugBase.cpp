@@ -3,6 +3,7 @@
 #include "db/DB.h"
 #include "engine/DebugProcedure.h"
 #include "engine/EvaluationCache.h"
+#include "engine/DebugValues.h"
 
 #include <QStringList>
 
@@ -45,16 +46,6 @@ bool IsQuoted(const QString& name)
 QString WithoutQuotes(const QString& name)
 {
     return IsQuoted(name) ? name.mid(1, name.size() - 2) : name;
-}
-
-// How a value stands in the call stack view.
-QString ValueToDisplayText(const Variant& value)
-{
-    if (value.IsEmpty())
-        return QStringLiteral("<null>");
-    if (const QString* text = value.IfString())
-        return QLatin1Char('\'') + *text + QLatin1Char('\'');
-    return value.AsString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "engine/Debugger.h"
 #include "schema/DBW_DBDatatypeStrings.h"
 #include "support/TextHelpers.h"
+#include "engine/DebugValues.h"
 
 #include <QRegularExpression>
 

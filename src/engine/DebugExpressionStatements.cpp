@@ -2,6 +2,7 @@
 
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
+#include "engine/DebugValues.h"
 
 // ---------------------------------------------------------------------------
 // TDebugAssignmentStatement

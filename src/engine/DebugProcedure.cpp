@@ -4,6 +4,7 @@
 #include "engine/DebugRoutines.h"
 #include "engine/Debugger.h"
 #include "engine/EvaluationCache.h"
+#include "engine/DebugValues.h"
 
 #include <QRegularExpression>
 

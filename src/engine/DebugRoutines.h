@@ -1,14 +1,10 @@
 #pragma once
 
-// Expression rewriting and value conversion. The server knows nothing of the
-// variables of a routine interpreted on the client, so every expression,
-// condition and SQL statement is rewritten to carry their current values;
-// values move between variables, SQL literals and display texts here. Also
-// the texts of the parser's messages and a few small text helpers.
-//
-// Every text meant for a server uses '.' as the decimal separator whatever
-// the user's locale; numbers are formatted without touching process-wide
-// settings, so these routines may run on any thread.
+// Expression rewriting. The server knows nothing of the variables of a
+// routine interpreted on the client, so every expression, condition and SQL
+// statement is rewritten to carry their current values (the values' texts
+// come from DebugValues). Also the evaluation of a condition and the
+// message of an error the engine catches.
 
 #include "engine/DebugBase.h"
 
@@ -27,13 +23,6 @@ class TInterpretedDebugStatement;
 class TIBSQLTokenizer;
 
 inline constexpr const char* DebugRoutinesUnit = "Classes/uDebugRoutines";
-
-// A value that cannot be converted to a variable's type.
-class EConvertError : public Exception
-{
-public:
-    using Exception::Exception;
-};
 
 // An expression or a statement of a routine read once: the text between its
 // references to variables (and to special names such as ROW_COUNT) and the
@@ -125,12 +114,6 @@ private:
     int FSpecialState = 0;
 };
 
-// The variable's declared type as a CAST names it: with its length, scale,
-// character set ("VARCHAR(10) CHARACTER SET WIN1252") or BLOB sub type;
-// the collation is no part of it (COLLATE follows the CAST). Empty when the
-// type cannot be named.
-QString ServerTypeText(const TDebugVariable& variable);
-
 // The rewriting of one server family. The active one is reached through
 // DebugRoutinesClass() so that another family could plug in its own.
 class TDebugRoutines
@@ -182,43 +165,6 @@ void ReplaceVariables(TDebugProcedure* routine, const QString& expression, bool 
 void PrepareStatementText(TDebugProcedure* routine, const QString& statement, QString& result);
 void FormatValueForType(const QString& text, const TDebugVariable& variable, QString& result);
 
-// Reads (assign false) or assigns (assign true) a variable with conversion to
-// its type. variable may be null: the routine's variable called name is
-// used. Returns the variable, or null when there is none. Reading gives the
-// value, or the text NULL for a NULL or unassigned one. Assigning converts
-// value to the variable's type (may raise EConvertError or
-// EDebuggerServerRuntimeError; truncation warnings go to the routine's
-// messages with the category "Warning"); dates are normalised by the server
-// through the routine's evaluation query.
-TDebugVariable* AssignVariable(TDebugProcedure* routine, const QString& name, Variant& value,
-                               TDebugVariable* variable, bool assign);
-
-// The server's errors for a value that does not fit its variable, with the
-// codes the server gives them (SQLCODE -802, GDSCODE arith_except), so that
-// the routine's handlers see what they would see on the server.
-[[noreturn]] void RaiseNumericOverflow(const QString& value, const TDebugVariable& variable);
-[[noreturn]] void RaiseStringTruncation(const TDebugVariable& variable, qsizetype length);
-// The server's validation error (SQLCODE -625, GDSCODE not_valid_for_var)
-// when value is NULL and variable is declared NOT NULL.
-void CheckNotNull(const TDebugVariable& variable, const Variant& value);
-// Raises the overflow error when stored (the value as the type stores it,
-// scaled for NUMERIC) does not fit the variable's integer storage.
-void CheckIntegerRange(std::int64_t stored, const QString& text, const TDebugVariable& variable);
-// text as the value of a character variable with a positive Size: trailing
-// blanks beyond it go, other characters beyond it raise the truncation
-// error, and CHAR is padded to it.
-QString FitText(const QString& text, const TDebugVariable& variable);
-
-// The variable's value as an SQL literal: NULL, 'quoted text', '2004/01/31',
-// '13:05:00', '2004/01/31 13:05:00' or the plain number/Boolean text.
-QString ValueToSQLLiteral(const TDebugVariable& variable);
-// The same literal cast to the variable's type (with its character set), so
-// that the server types it as it types the variable.
-QString ValueToTypedSQLLiteral(const TDebugVariable& variable);
-// "<null>" for NULL or unassigned, strings in single quotes (inner quotes not
-// doubled), anything else its plain text.
-QString ValueToDisplayText(const Variant& value);
-
 // Evaluates a condition (the text "?" and the condition) through the
 // routine; true exactly when the result is 1, so NULL counts as false.
 bool EvaluateCondition(TDebugProcedure* routine, const QString& condition, Variant& value);
@@ -227,24 +173,6 @@ QString ConditionValueText(const Variant& value);
 // The message of any error the engine catches.
 QString ErrorMessageText(const std::exception& error);
 
-// The text of a double with '.' as decimal separator: the shortest text that
-// reads back as the same double, with an exponent where that is shorter
-// (1e-15). A fixed number of decimals would turn small values into 0.
-QString FormatFloatForSQL(double value);
-
-// A date-time from one of yyyy.mm.dd, yyyy-mm-dd, yyyy/mm/dd, mm/dd/yyyy,
-// mm-dd-yyyy, dd.mm.yyyy, each optionally followed by a time; enclosing
-// quotes are removed first. ok tells whether one matched.
-QDateTime StrToDateTimeMultiFormat(const QString& text, bool& ok);
-bool IsDateTimeText(const QString& text);
-// One complete quoted literal, '...' or "...", inner quotes doubled.
-bool IsStringLiteral(const QString& text);
 // False for the built-in words (AVG, CAST, COUNT, ...) unless the routine
 // knows the word as one of its names. routine must be interpreted.
 bool IsPlainWord(TDebugProcedure* routine, const QString& name);
-// Whether a stored procedure or function has input (output) parameters;
-// any other routine kind raises "Unknown routine type in HasInputParams.".
-bool HasInputParams(TDebugProcedure* routine);
-bool HasOutputParams(TDebugProcedure* routine);
-// statement and every statement below it, parents before their children.
-std::vector<TInterpretedDebugStatement*> GetAllStatements(TInterpretedDebugStatement* statement);

@@ -9,6 +9,7 @@
 #include "engine/FunctionCalls.h"
 #include "engine/SubRoutines.h"
 #include "tokenizer/SQLTokenizer.h"
+#include "engine/DebugValues.h"
 
 #include <algorithm>
 #include <typeinfo>

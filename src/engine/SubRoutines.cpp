@@ -4,6 +4,7 @@
 #include "engine/Debugger.h"
 #include "engine/FunctionCalls.h"
 #include "tokenizer/SQLTokenizer.h"
+#include "engine/DebugValues.h"
 
 #include <algorithm>
 

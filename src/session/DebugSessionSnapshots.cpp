@@ -12,6 +12,8 @@
 #include "session/SessionFailure.h"
 #include "session/SessionValues.h"
 #include "tokenizer/SQLTokenizer.h"
+#include "engine/DebugValues.h"
+#include "engine/DebugDates.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "engine/DebugRoutines.h"
 #include "schema/DBW_DBObjects.h"
 #include "session/DebugSession.h"
+#include "engine/DebugValues.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,5 +1,7 @@
 #include "support/TextHelpers.h"
 
+#include <charconv>
+
 #include "support/Exceptions.h"
 
 std::int64_t BytesToInt64(const QByteArray& bytes)
@@ -24,4 +26,30 @@ bool StartsAndEndsWith(const QString& text, QChar ch)
 int CountChar(QChar ch, const QString& text)
 {
     return static_cast<int>(text.count(ch));
+}
+
+QString FormatFloatForSQL(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc())
+        return QString::number(value, 'g', 17);
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+bool IsStringLiteral(const QString& text)
+{
+    if (text.size() < 2)
+        return false;
+    const QChar quote = text.front();
+    if ((quote != u'\'' && quote != u'"') || text.back() != quote)
+        return false;
+    for (qsizetype i = 1; i < text.size() - 1; ++i) {
+        if (text[i] != quote)
+            continue;
+        if (i + 1 >= text.size() - 1 || text[i + 1] != quote)
+            return false;
+        ++i;
+    }
+    return true;
 }

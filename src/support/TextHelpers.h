@@ -16,3 +16,11 @@ QString StripEnclosing(const QString& text, QChar ch);
 // Whether text, two characters long at least, starts and ends with ch.
 bool StartsAndEndsWith(const QString& text, QChar ch);
 int CountChar(QChar ch, const QString& text);
+
+// The text of a double with '.' as decimal separator: the shortest text that
+// reads back as the same double, with an exponent where that is shorter
+// (1e-15). A fixed number of decimals would turn small values into 0.
+QString FormatFloatForSQL(double value);
+
+// One complete quoted literal, '...' or "...", inner quotes doubled.
+bool IsStringLiteral(const QString& text);

@@ -8,6 +8,9 @@
 #include "RoutineTestSupport.h"
 #include "engine/DebugTrigger.h"
 #include "schema/DBW_DBDatatypeStrings.h"
+#include "engine/DebugValues.h"
+#include "engine/DebugDates.h"
+#include "engine/DebugStatementTree.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "schema/DBW_DBObjects.h"
 #include "support/TextHelpers.h"
 #include "tokenizer/SQLTokenizer.h"
+#include "engine/DebugDates.h"
 
 #include <algorithm>
 #include <atomic>

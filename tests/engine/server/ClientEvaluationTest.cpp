@@ -12,6 +12,7 @@
 #include "engine/ClientEvaluation.h"
 #include "engine/EvaluationCache.h"
 #include "engine/interbase/IBDebugProcedure.h"
+#include "engine/DebugValues.h"
 
 #include <gtest/gtest.h>
 

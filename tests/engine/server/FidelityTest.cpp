@@ -451,11 +451,8 @@ TEST(EnteredFunctionsFidelity, RunStopsOnceAtABreakpointInAFunction)
             db.Catalog.FindRoutine(QStringLiteral("F_QUAD"), DebugObjectKind::StoredFunction));
         ASSERT_NE(quad, nullptr);
         // RETURN F_DOUBLE(F_DOUBLE(X) + 1), the function's only statement.
-        int line = -1;
-        for (TInterpretedDebugStatement* statement : GetAllStatements(quad))
-            if (statement != quad && line < 0)
-                line = statement->Line();
-        ASSERT_GE(line, 0);
+        ASSERT_FALSE(quad->GetAllStatements().empty());
+        const int line = quad->GetAllStatements().front()->Line();
         ASSERT_NE(debugger.ToggleBreakpoint(quad, line), nullptr);
     };
     db.AtStop = [&stops](const TIBDebugger& debugger) {

@@ -7,6 +7,7 @@
 #include "../../db/firebird/TcpRelay.h"
 #include "engine/EvaluationCache.h"
 #include "engine/interbase/IBDebugProcedure.h"
+#include "engine/DebugValues.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,8 @@
 #include "db/firebird/DBW_InterBase.h"
 #include "db/firebird/FbStatement.h"
 #include "schema/DBW_DBObjects.h"
+#include "engine/DebugValues.h"
+#include "support/TextHelpers.h"
 
 #include <QRegularExpression>
 #include <QStringList>

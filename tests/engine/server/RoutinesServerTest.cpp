@@ -12,6 +12,7 @@
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
 #include "schema/DBW_DBDatatypeStrings.h"
+#include "engine/DebugValues.h"
 
 #include <gtest/gtest.h>
 
