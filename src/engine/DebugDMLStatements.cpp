@@ -4,10 +4,11 @@
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
 #include "engine/DebugSuspendExitStatements.h"
+#include "engine/DebugValues.h"
 #include "engine/Debugger.h"
+#include "engine/SubRoutines.h"
 #include "schema/DBW_DBDatatypeStrings.h"
 #include "support/TextHelpers.h"
-#include "engine/DebugValues.h"
 
 #include <QRegularExpression>
 
@@ -245,6 +246,11 @@ void TDebugDMLCommandStatement::PrepareStatement()
     if (!FStatement->GetPrepared()) {
         QString sql;
         PrepareStatementText(routine, SentText(), sql);
+        if (RunsInBlock) {
+            sql = SubRoutineCommandBlock(*routine, WithValuesWrittenIn(*routine, sql));
+            // The block's own variables are no parameters.
+            FStatement->SetParamCheck(false);
+        }
         FPreparedSQL = sql.trimmed();
         FStatement->SetSQLText(sql);
         FStatement->Prepare();
@@ -267,7 +273,10 @@ void TDebugDMLCommandStatement::Execute()
     TDebugDMLStatement::Execute();
     TDebugProcedure* routine = Routine();
     try {
-        if (TStatementLease lease = FTyped.Acquire(routine, SentText(), true)) {
+        if (RunsInBlock) {
+            PrepareStatement();
+            Run(*FStatement, [this] { return FStatement->GetPlan(); });
+        } else if (TStatementLease lease = FTyped.Acquire(routine, SentText(), true)) {
             FPreparedSQL = FTyped.Shown();
             struct TForget
             {
@@ -306,8 +315,16 @@ QString TDebugDMLCommandStatement::SentText()
 void TDebugDMLCommandStatement::Run(TDBW_Dataset& statement, const std::function<QString()>& plan)
 {
     TDebugProcedure* routine = Routine();
-    statement.Execute();
-    const int affected = static_cast<int>(statement.GetRowsAffected());
+    int affected = 0;
+    if (RunsInBlock) {
+        // The block's one row gives the statement's ROW_COUNT.
+        statement.Open();
+        affected = statement.GetEof() ? 0 : static_cast<int>(statement.FieldValue(0).AsInt64());
+        statement.Close();
+    } else {
+        statement.Execute();
+        affected = static_cast<int>(statement.GetRowsAffected());
+    }
     // WHERE CURRENT OF: the server's ROW_COUNT counts on from the rows
     // written before (1, 2, 3 along a loop's cursor).
     RowCount = CurrentOf ? routine->WrittenRows() + affected : affected;
@@ -371,6 +388,12 @@ void TDebugSelectIntoDMLStatement::PrepareStatement()
     if (!FCursor->GetPrepared()) {
         QString sql;
         PrepareStatementText(routine, Text(), sql);
+        if (RunsInBlock) {
+            sql = SubRoutineSelectBlock(*routine, WithValuesWrittenIn(*routine, sql),
+                                        OutputVariables);
+            // The block's own variables are no parameters.
+            FCursor->SetParamCheck(false);
+        }
         PreparedSQL = sql.trimmed();
         FCursor->SetSQLText(sql);
         FCursor->Prepare();
@@ -399,6 +422,11 @@ void TDebugSelectIntoDMLStatement::Execute()
         ~TFreeCursor() { Cursor.reset(); }
     } freeCursor{FCursor};
 
+    if (RunsInBlock) {
+        PrepareStatement();
+        Run(*FCursor, [this] { return FCursor->GetPlan(); });
+        return;
+    }
     if (TStatementLease lease = FTyped.Acquire(routine, Text(), true)) {
         PreparedSQL = FTyped.Shown();
         Run(*lease, [&lease] { return lease.Plan(); });
@@ -518,6 +546,16 @@ void TDebugSelectIntoDMLStatement::Reset()
 
 void TDebugSelectIntoDMLStatement::GetPlan(QString& text)
 {
+    if (RunsInBlock) {
+        // The block with the values the variables hold now.
+        FCursor.reset();
+        PrepareStatement();
+        text = FCursor->GetPlan();
+        FCursor.reset();
+        if (!Routine()->Debugger || AutoShowPlan(Routine()))
+            Plan = text;
+        return;
+    }
     // The plan of the statement as written, whatever the variables hold.
     std::unique_ptr<TDBW_Dataset> statement = CreateRoutineDataset(Routine(), true);
     statement->SetSQLText(Text());

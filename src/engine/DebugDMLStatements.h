@@ -97,6 +97,11 @@ public:
 
     void GetStatementSQL(QString& text) override { GetPreparedSQL(text); }
     void GetStatementPlan(QString& text) override { GetAutoPlan(text); }
+
+    // The statement calls sub-routines of the routine, which the server
+    // knows only inside it: it is sent inside an EXECUTE BLOCK declaring
+    // them, with the variables' values written in.
+    bool RunsInBlock = false;
 };
 
 class TDebugDMLCommandStatement : public TDebugDMLStatement, public IDebugStatementOutputVariables

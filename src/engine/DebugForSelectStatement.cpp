@@ -5,6 +5,7 @@
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
 #include "engine/DebugSuspendExitStatements.h"
+#include "engine/SubRoutines.h"
 
 using namespace DebugDML;
 
@@ -68,6 +69,12 @@ void TDebugForSelectDoStatement::OpenLiteral(const QString& text)
     FCursor = CreateQuery();
     FCursor->SetOption(QStringLiteral("TRIMCHAR"), QStringLiteral("FALSE"));
     PrepareCursorText(text, FCursorSQL);
+    if (RunsInBlock) {
+        FCursorSQL = SubRoutineSelectBlock(*Routine(), WithValuesWrittenIn(*Routine(), FCursorSQL),
+                                           OutputVariables);
+        // The block's own variables are no parameters.
+        FCursor->SetParamCheck(false);
+    }
     FCursorSQL = FCursorSQL.trimmed();
     FCursor->SetSQLText(FCursorSQL);
     FCursor->Prepare();
@@ -85,7 +92,9 @@ TDBW_Dataset& TDebugForSelectDoStatement::GetCursor()
     try {
         QString text;
         GetSQLText(text);
-        if (!OpenPrepared(text))
+        if (RunsInBlock)
+            OpenLiteral(text);
+        else if (!OpenPrepared(text))
             RunLiteralInstead(routine, this, FTyped.State, [&] { OpenLiteral(text); });
         TDBW_Dataset& cursor = *Cursor();
         if (cursor.GetFieldCount() != static_cast<int>(OutputVariables.size()))
@@ -213,6 +222,14 @@ void TDebugForSelectDoStatement::GetPlan(QString& text)
     std::unique_ptr<TDBW_Dataset> statement = CreateQuery();
     QString sql;
     GetSQLText(sql);
+    if (RunsInBlock) {
+        // The block with the values the variables hold now.
+        QString prepared;
+        PrepareCursorText(sql, prepared);
+        sql = SubRoutineSelectBlock(*Routine(), WithValuesWrittenIn(*Routine(), prepared),
+                                    OutputVariables);
+        statement->SetParamCheck(false);
+    }
     statement->SetSQLText(sql);
     statement->Prepare();
     text = statement->GetPlan();

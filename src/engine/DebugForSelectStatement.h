@@ -46,6 +46,9 @@ public:
 
     TDebugVariableRefs OutputVariables;
     QString Plan;
+    // The query calls sub-routines of the routine: the cursor reads the
+    // rows of an EXECUTE BLOCK declaring them.
+    bool RunsInBlock = false;
     // FOR SELECT ... AS CURSOR name: the routine's cursor of that name, not
     // owned; null without AS CURSOR.
     TCursorInfo* AsCursor = nullptr;

@@ -77,6 +77,14 @@ struct TSubRoutineDeclaration
     std::vector<TDebugParameterInfo> Parameters = {};
     // From after AS up to the final END; empty while only declared ahead.
     QString Source = {};
+    // The declaration as written, from DECLARE to the final END; and the
+    // one that declared it ahead, to its semicolon, when there was one.
+    // An EXECUTE BLOCK that declares them as the routine does can run a
+    // statement calling them.
+    QString Text = {};
+    QString AheadText = {};
+    // Where Text begins in the routine's source.
+    int TextOffset = -1;
 };
 
 // What the engine needs of a schema object to debug it. Not owned by the

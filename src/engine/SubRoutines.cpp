@@ -1,10 +1,11 @@
 #include "engine/SubRoutines.h"
 
 #include "engine/DebugRoutines.h"
+#include "engine/DebugValues.h"
 #include "engine/Debugger.h"
 #include "engine/FunctionCalls.h"
+#include "tokenizer/IBTokenizer.h"
 #include "tokenizer/SQLTokenizer.h"
-#include "engine/DebugValues.h"
 
 #include <algorithm>
 
@@ -115,4 +116,84 @@ bool SubstituteSubFunctionCalls(TDebugProcedure& routine, const QString& text, Q
         return false;
     result = substituted + text.mid(copied);
     return true;
+}
+
+namespace {
+
+// EXECUTE BLOCK [RETURNS (returns)] AS, the sub-routines, BEGIN body END.
+QString SubRoutineBlock(const TDebugProcedure& routine, const QString& returns, const QString& body)
+{
+    QString block = QStringLiteral("EXECUTE BLOCK");
+    if (!returns.isEmpty())
+        block += QStringLiteral(" RETURNS (") + returns + u')';
+    block += QStringLiteral(" AS\n");
+    // Declared ahead first, then defined in the order the routine defines
+    // them: each is declared before any definition calls it, as in the
+    // routine.
+    std::vector<const TSubRoutineDeclaration*> defined;
+    for (const TSubRoutineDeclaration& declaration : VisibleSubRoutines(routine)) {
+        if (!declaration.AheadText.isEmpty())
+            block += declaration.AheadText + u'\n';
+        if (!declaration.Text.isEmpty())
+            defined.push_back(&declaration);
+    }
+    std::stable_sort(defined.begin(), defined.end(),
+                     [](const auto* a, const auto* b) { return a->TextOffset < b->TextOffset; });
+    for (const TSubRoutineDeclaration* declaration : defined)
+        block += declaration->Text + u'\n';
+    return block + QStringLiteral("BEGIN\n") + body + QStringLiteral("\nEND");
+}
+
+} // namespace
+
+QString SubRoutineCommandBlock(const TDebugProcedure& routine, const QString& statement)
+{
+    return SubRoutineBlock(routine, QStringLiteral("TAMRIN_ROWS INTEGER"),
+                           statement.trimmed() +
+                               QStringLiteral(";\nTAMRIN_ROWS = ROW_COUNT;\nSUSPEND;"));
+}
+
+QString SubRoutineSelectBlock(const TDebugProcedure& routine, const QString& select,
+                              const std::vector<TDebugVariable*>& targets)
+{
+    QStringList columns;
+    QStringList into;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const QString type = ServerTypeText(*targets[i]);
+        if (type.isEmpty())
+            throw EDebuggerError(QStringLiteral("The type of %1 cannot be named, so the statement "
+                                                "calling a sub-routine cannot be run.")
+                                     .arg(targets[i]->Name));
+        const QString name = QStringLiteral("TAMRIN_C%1").arg(i + 1);
+        columns << name + u' ' + type;
+        into << u':' + name;
+    }
+    return SubRoutineBlock(routine, columns.join(QStringLiteral(", ")),
+                           QStringLiteral("FOR ") + select.trimmed() + QStringLiteral("\nINTO ") +
+                               into.join(QStringLiteral(", ")) + QStringLiteral("\nDO SUSPEND;"));
+}
+
+QString WithValuesWrittenIn(TDebugProcedure& routine, const QString& sql)
+{
+    TIBSQLTokenizer tokenizer;
+    tokenizer.GetWordFactory()->SetStopAtDot(false);
+    tokenizer.SetText(sql);
+    TTokenString tokens(&tokenizer, toIgnoreWhiteSpace | toIgnoreComments);
+    QString written;
+    qsizetype copied = 0;
+    for (int i = 0; i + 1 < tokens.Count(); ++i) {
+        const TToken& colon = *tokens.Items(i);
+        const TToken& name = *tokens.Items(i + 1);
+        if (colon.Value != QLatin1String(":") || name.Offset != colon.Offset + 1 ||
+            (name.Kind != TokenKind::Word && name.Kind != TokenKind::Ident))
+            continue;
+        const TDebugVariable* variable = routine.FindVariable(name.Value);
+        if (!variable)
+            continue;
+        written +=
+            sql.mid(copied, colon.Offset - copied) + u' ' + ValueToTypedSQLLiteral(*variable);
+        copied = name.Offset + name.Value.size();
+        ++i;
+    }
+    return written + sql.mid(copied);
 }

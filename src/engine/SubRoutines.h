@@ -62,3 +62,20 @@ const TSubRoutineDeclaration* FindSubRoutine(const std::vector<TSubRoutineDeclar
 // interpreted (its arguments evaluated first); false, with result untouched,
 // when text calls none.
 bool SubstituteSubFunctionCalls(TDebugProcedure& routine, const QString& text, QString& result);
+
+// Statements the server runs that call sub-routines are sent inside an
+// EXECUTE BLOCK declaring the routine's sub-routines as the routine does,
+// with the variables' values written in.
+
+// The block running statement, a data statement with its variables
+// written in as values (see WithValuesWrittenIn); its one row gives the
+// rows the statement affected.
+QString SubRoutineCommandBlock(const TDebugProcedure& routine, const QString& statement);
+// The block giving the rows of select (its variables written in as
+// values), each column typed as the target it goes into. Raises when a
+// target's type cannot be named.
+QString SubRoutineSelectBlock(const TDebugProcedure& routine, const QString& select,
+                              const std::vector<TDebugVariable*>& targets);
+// sql with every parameter that names a variable of routine (":NAME")
+// replaced by the variable's value as a literal of its type.
+QString WithValuesWrittenIn(TDebugProcedure& routine, const QString& sql);

@@ -761,6 +761,12 @@ private:
             return;
         }
         const int nameIndex = FIndex;
+        const int declareIndex = Is(nameIndex - 2, u"DECLARE") ? nameIndex - 2 : nameIndex;
+        const auto textUpTo = [this, declareIndex](int last) {
+            const TToken* start = Token(declareIndex);
+            const TToken* end = Token(last);
+            return FSource.mid(start->Offset, end->Offset + end->Value.size() - start->Offset);
+        };
         TSubRoutineDeclaration declaration;
         declaration.Name = TokenTextAt(FIndex);
         declaration.Function = function;
@@ -791,6 +797,7 @@ private:
         const TSubRoutineDeclaration* earlier =
             FindSubRoutine(FRoutine.SubRoutines, declaration.Name, function);
         if (Is(FIndex, u";")) {
+            declaration.AheadText = textUpTo(FIndex);
             if (earlier)
                 AddMessage(LevelError, InfoAt(nameIndex),
                            DebugMessages::IdentifierRedeclared(DequoteText(declaration.Name)));
@@ -830,11 +837,15 @@ private:
         const TToken* end = Token(last);
         declaration.Source =
             FSource.mid(start->Offset, end->Offset + end->Value.size() - start->Offset);
+        declaration.Text = textUpTo(last);
+        declaration.TextOffset = Token(declareIndex)->Offset;
         FIndex = last + 1;
         if (earlier) {
             auto& kept = const_cast<TSubRoutineDeclaration&>(*earlier);
             kept.Parameters = std::move(declaration.Parameters);
             kept.Source = std::move(declaration.Source);
+            kept.Text = std::move(declaration.Text);
+            kept.TextOffset = declaration.TextOffset;
         } else {
             FRoutine.SubRoutines.push_back(std::move(declaration));
         }
@@ -973,11 +984,24 @@ private:
     // A statement the server runs whole, between from and to, may not call
     // a sub-routine: the server knows it only inside the routine, and the
     // debugger runs the statement outside it.
-    void RefuseSubRoutinesIn(int from, int to)
+    void RefuseSubRoutinesIn(int from, int to, bool functionsEvaluated = false)
     {
+        for (int i : SubRoutinesIn(from, to, functionsEvaluated))
+            AddMessage(LevelError, InfoAt(i),
+                       QStringLiteral("A call of the sub-routine %1 inside an SQL statement is "
+                                      "not supported by the debugger.")
+                           .arg(DequoteText(TokenTextAt(i))));
+    }
+
+    // Where a sub-routine is called (or a sub-procedure read) between from
+    // and to; without the sub-functions called when functionsEvaluated (the
+    // debugger evaluates those texts itself).
+    std::vector<int> SubRoutinesIn(int from, int to, bool functionsEvaluated = false)
+    {
+        std::vector<int> found;
         const std::vector<TSubRoutineDeclaration>& declared = VisibleSubRoutines(FRoutine);
         if (declared.empty())
-            return;
+            return found;
         for (int i = from; i < to; ++i) {
             if (!IsName(i) || Is(i - 1, u".") || Is(i - 1, u":"))
                 continue;
@@ -987,13 +1011,11 @@ private:
             if (!called && !read)
                 continue;
             const QString name = TokenTextAt(i);
-            if ((called && FindSubRoutine(declared, name, true)) ||
+            if ((called && !functionsEvaluated && FindSubRoutine(declared, name, true)) ||
                 FindSubRoutine(declared, name, false))
-                AddMessage(LevelError, InfoAt(i),
-                           QStringLiteral("A call of the sub-routine %1 inside an SQL statement is "
-                                          "not supported by the debugger.")
-                               .arg(DequoteText(name)));
+                found.push_back(i);
         }
+        return found;
     }
 
     // Skips a declaration the debugger does not take, to its semicolon
@@ -1331,8 +1353,10 @@ private:
         }
         statement->SetName(name);
         const bool subProcedure = FindSubRoutine(VisibleSubRoutines(FRoutine), name, false);
+        // The debugger evaluates the arguments of a call itself, sub-functions
+        // and all.
         if (!subProcedure)
-            RefuseSubRoutinesIn(FIndex + 1, StatementEnd(FIndex));
+            RefuseSubRoutinesIn(FIndex + 1, StatementEnd(FIndex), true);
         if (!subProcedure && !FSchema.StoredProcedureExists(name) &&
             DequoteText(name).compare(FRoutine.RoutineName, Qt::CaseInsensitive) != 0)
             AddMessage(LevelError, InfoAt(FIndex),
@@ -1729,7 +1753,11 @@ private:
     template <class T> void ParseDML()
     {
         const int keyword = FIndex;
-        RefuseSubRoutinesIn(keyword, StatementEnd(keyword));
+        const int end = StatementEnd(keyword);
+        // A statement calling sub-routines is sent inside an EXECUTE BLOCK
+        // that declares them, unless it writes a cursor's row or returns
+        // values.
+        const bool inBlock = !SubRoutinesIn(keyword, end).empty();
         QString text;
         ParseExpression({QStringLiteral(";"), QStringLiteral("RETURNING")}, text, false, false);
         if (!Is(FIndex, u"RETURNING")) {
@@ -1737,8 +1765,13 @@ private:
             T* statement = Create<T>(keyword, text);
             if constexpr (std::is_base_of_v<TDebugDMLCommandStatement, T>)
                 statement->CurrentOf = cursor;
+            if (inBlock && cursor)
+                RefuseSubRoutinesIn(keyword, end);
+            else
+                statement->RunsInBlock = inBlock;
             return;
         }
+        RefuseSubRoutinesIn(keyword, end);
         for (int i = keyword; i + 1 < FIndex; ++i)
             if (Is(i, u"CURRENT") && Is(i + 1, u"OF"))
                 AddMessage(LevelError, InfoAt(i),
@@ -1865,9 +1898,13 @@ private:
         ParseExpression(ends, text, false, false);
         std::unique_ptr<TSelectedProcedure> selected = SelectedProcedure(query, FIndex);
         // A sub-procedure read by a select runs in the debugger, its
-        // arguments evaluated as an interpreted call's are.
-        if (!selected || !FindSubRoutine(VisibleSubRoutines(FRoutine), selected->Name, false))
-            RefuseSubRoutinesIn(query, FIndex);
+        // arguments evaluated as an interpreted call's are. Any other query
+        // calling sub-routines is sent inside an EXECUTE BLOCK that declares
+        // them.
+        const int queryEnd = FIndex;
+        const bool inBlock =
+            (!selected || !FindSubRoutine(VisibleSubRoutines(FRoutine), selected->Name, false)) &&
+            !SubRoutinesIn(query, queryEnd).empty();
         TInterpretedDebugStatement* statement = nullptr;
         TDebugForSelectDoStatement* loop = nullptr;
         if (isFor) {
@@ -1875,6 +1912,7 @@ private:
         } else {
             auto* single = Create<TDebugSelectIntoDMLStatement>(keyword, text);
             single->Selected = std::move(selected);
+            single->RunsInBlock = inBlock;
             statement = single;
         }
         if (Is(FIndex, u"INTO")) {
@@ -1901,6 +1939,12 @@ private:
         }
         if (loop && !loop->AsCursor)
             loop->Selected = std::move(selected);
+        // A loop's cursor named AS CURSOR is written through by name, which
+        // no cursor inside a block can be.
+        if (loop && inBlock && loop->AsCursor)
+            RefuseSubRoutinesIn(query, queryEnd);
+        else if (loop)
+            loop->RunsInBlock = inBlock;
         if (loop) {
             if (!Is(FIndex, u"DO")) {
                 Expected(QStringLiteral("\"DO\""), FIndex);

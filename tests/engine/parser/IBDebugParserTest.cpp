@@ -724,9 +724,10 @@ TEST(IBDebugParser, DeclarationsWithInitialValuesAndTypesFromTheDatabase)
 
 // Sub-routines: their parameters with types and defaults, a function's
 // result, the body as their source (a CASE inside it, a cursor before its
-// BEGIN), one declared ahead and defined later; calls of them where the
-// server would have to run them are refused, a call of a sub-procedure is
-// not "not defined in database".
+// BEGIN), one declared ahead and defined later, with their texts as
+// written; a statement the server runs that calls them is marked to run
+// inside a block declaring them, unless it returns values (refused); a
+// call of a sub-procedure is not "not defined in database".
 TEST(IBDebugParser, SubRoutineDeclarations)
 {
     TParse parse;
@@ -748,6 +749,7 @@ TEST(IBDebugParser, SubRoutineDeclarations)
         "  EXECUTE PROCEDURE LATER (TWICE(2)) RETURNING_VALUES :X;\n"
         "  INSERT INTO T (X) VALUES (TWICE(3));\n"
         "  SELECT X FROM LATER(1) WHERE X > 0 INTO :X;\n"
+        "  INSERT INTO T (X) VALUES (TWICE(4)) RETURNING X INTO :X;\n"
         "END"));
     const std::vector<TSubRoutineDeclaration>& subs = parse.Routine->SubRoutines;
     ASSERT_EQ(subs.size(), 2u);
@@ -773,15 +775,22 @@ TEST(IBDebugParser, SubRoutineDeclarations)
         (QStringList{"LATER A 0 INTEGER []", "LATER B 1 INTEGER []", "TWICE A 0 NUMERIC(9,2) []",
                      "TWICE \"b\" 0 VARCHAR(5) ['x']", "TWICE RETURN 3 VARCHAR(12) []"}));
     EXPECT_EQ(subs[1].Parameters[1].TextType.CharacterSet, QStringLiteral("UTF8"));
-    EXPECT_EQ(parse.Errors(),
-              (QStringList{"A call of the sub-routine TWICE inside an SQL statement is not "
-                           "supported by the debugger.",
-                           "A call of the sub-routine LATER inside an SQL statement is not "
-                           "supported by the debugger."}));
+    EXPECT_EQ(subs[0].AheadText,
+              QStringLiteral("DECLARE PROCEDURE LATER (A INTEGER) RETURNS (B INTEGER);"));
+    EXPECT_EQ(subs[0].Text, QStringLiteral("DECLARE PROCEDURE LATER (A INTEGER) RETURNS (B "
+                                           "INTEGER)\nAS BEGIN B = A; END"));
+    EXPECT_TRUE(subs[1].AheadText.isEmpty());
+    EXPECT_TRUE(subs[1].Text.startsWith(QLatin1String("DECLARE FUNCTION TWICE (A NUMERIC(9,2)")));
+    EXPECT_LT(subs[1].TextOffset, subs[0].TextOffset);
+    EXPECT_TRUE(parse.Node<TDebugInsertDMLStatement>(2)->RunsInBlock);
+    EXPECT_TRUE(parse.Node<TDebugSelectIntoDMLStatement>(3)->RunsInBlock);
+    EXPECT_EQ(parse.Errors(), QStringList{"A call of the sub-routine TWICE inside an SQL statement "
+                                          "is not supported by the debugger."});
     EXPECT_EQ(Tree(*parse.Routine),
               QStringLiteral("SET [TWICE ( 1 )]\nCALL [EXECUTE PROCEDURE]\n"
                              "INSERT [INSERT INTO T ( X ) VALUES ( TWICE ( 3 ) )]\n"
-                             "SELECT [SELECT X FROM LATER ( 1 ) WHERE X > 0]"));
+                             "SELECT [SELECT X FROM LATER ( 1 ) WHERE X > 0]\n"
+                             "SELECT [INSERT INTO T ( X ) VALUES ( TWICE ( 4 ) ) RETURNING X]"));
 }
 
 // A FOR SELECT that reads only a procedure's rows names the procedure, the
@@ -830,7 +839,7 @@ TEST(IBDebugParser, LoopsReadingAProcedure)
     parse.Run(QStringLiteral("BEGIN FOR SELECT X FROM P INTO :R AS CURSOR C DO R = 1; END"));
     EXPECT_EQ(parse.Node<TDebugForSelectDoStatement>(0)->Selected, nullptr);
     // A singleton select reads a procedure the same way; a sub-procedure may
-    // be read by either, but not by a query the server runs.
+    // be read by either, and by a query the server runs inside a block.
     TParse sub;
     sub.Parameter(QStringLiteral("R"), DebugVariableKind::Output);
     sub.Run(QStringLiteral("DECLARE PROCEDURE GEN RETURNS (G INTEGER) AS BEGIN G = 1; SUSPEND; "
@@ -838,13 +847,14 @@ TEST(IBDebugParser, LoopsReadingAProcedure)
                            "BEGIN FOR SELECT G FROM GEN INTO :R DO R = 1; "
                            "SELECT G FROM GEN INTO :R; "
                            "SELECT G FROM GEN WHERE G > 0 INTO :R; END"));
-    EXPECT_EQ(sub.Errors(), QStringList{"A call of the sub-routine GEN inside an SQL statement is "
-                                        "not supported by the debugger."});
+    EXPECT_EQ(sub.Errors(), QStringList());
     auto* single = sub.Node<TDebugSelectIntoDMLStatement>(1);
     ASSERT_NE(single, nullptr);
     ASSERT_NE(single->Selected, nullptr);
     EXPECT_EQ(single->Selected->Name, QStringLiteral("GEN"));
+    EXPECT_FALSE(single->RunsInBlock);
     EXPECT_EQ(sub.Node<TDebugSelectIntoDMLStatement>(2)->Selected, nullptr);
+    EXPECT_TRUE(sub.Node<TDebugSelectIntoDMLStatement>(2)->RunsInBlock);
 }
 
 // A declaration with a domain takes its default and NOT NULL; TYPE OF takes

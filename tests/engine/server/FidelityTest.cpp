@@ -283,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"CALL_SITES", {{"MODE", "1"}}}, TCase{"CALL_SITES", {{"MODE", "2"}}},
         TCase{"CALL_SITES", {{"MODE", "3"}}}, TCase{"CALL_SITES", {{"MODE", "4"}}},
         TCase{"CALL_SITES", {{"MODE", "5"}}}, TCase{"CALL_SITES", {{"MODE", "6"}}},
-        TCase{"CALL_SITES", {{"MODE", "7"}}}),
+        TCase{"CALL_SITES", {{"MODE", "7"}}}, TCase{"SUB_IN_STATEMENTS", {{"MODE", "1"}}},
+        TCase{"SUB_IN_STATEMENTS", {{"MODE", "2"}}}),
     [](const ::testing::TestParamInfo<TCase>& info) {
         std::string name = info.param.Procedure;
         std::replace(name.begin(), name.end(), '.', '_');
@@ -480,15 +481,12 @@ TEST(SubRoutineFidelity, TraceIntoEntersTheSubProcedure)
     };
     const TOutcome traced = debug(true);
     ASSERT_TRUE(traced.ParserErrors.isEmpty()) << traced.ParserErrors.join(u'\n').toStdString();
-    EXPECT_EQ(traced.Finished,
-              (QStringList{QStringLiteral("SUB_ROUTINES.SQUARE"),
-                           QStringLiteral("SUB_ROUTINES.LOG_STEP"),
-                           QStringLiteral("SUB_ROUTINES.SQUARE"),
-                           QStringLiteral("SUB_ROUTINES.SQUARE"),
-                           QStringLiteral("SUB_ROUTINES.FACT"),
-                           QStringLiteral("SUB_ROUTINES.CHECKED"),
-                           QStringLiteral("SUB_ROUTINES.LOG_STEP"),
-                           QStringLiteral("SUB_ROUTINES")}));
+    EXPECT_EQ(
+        traced.Finished,
+        (QStringList{QStringLiteral("SUB_ROUTINES.SQUARE"), QStringLiteral("SUB_ROUTINES.LOG_STEP"),
+                     QStringLiteral("SUB_ROUTINES.SQUARE"), QStringLiteral("SUB_ROUTINES.SQUARE"),
+                     QStringLiteral("SUB_ROUTINES.FACT"), QStringLiteral("SUB_ROUTINES.CHECKED"),
+                     QStringLiteral("SUB_ROUTINES.LOG_STEP"), QStringLiteral("SUB_ROUTINES")}));
     const TOutcome run = debug(false);
     EXPECT_EQ(run.Finished, QStringList{QStringLiteral("SUB_ROUTINES")});
     EXPECT_EQ(run.Rows, traced.Rows);

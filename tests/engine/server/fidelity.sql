@@ -1499,5 +1499,62 @@ BEGIN
   END
 END
 ^
+/* Statements the server runs that call sub-routines: sent inside an
+   EXECUTE BLOCK that declares them as the routine does. An INSERT and an
+   UPDATE
+   calling a sub-function, a singleton SELECT and a FOR SELECT over more
+   than a sub-procedure, a call whose argument calls a sub-function, and a
+   singleton SELECT finding two rows. */
+CREATE PROCEDURE SUB_IN_STATEMENTS (MODE INTEGER)
+RETURNS (STEP VARCHAR(60), V INTEGER)
+AS
+DECLARE FUNCTION TWICE (X INTEGER) RETURNS INTEGER
+AS
+BEGIN
+  RETURN X * 2;
+END
+DECLARE PROCEDURE PAIRS (N INTEGER) RETURNS (A INTEGER, B INTEGER)
+AS
+DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= N) DO
+  BEGIN
+    A = I;
+    B = I * 2;
+    SUSPEND;
+    I = I + 1;
+  END
+END
+BEGIN
+  INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR LOG_ID, 'twice ' || TWICE(:MODE));
+  V = ROW_COUNT;
+  STEP = 'insert';
+  SUSPEND;
+  UPDATE LOG SET MSG = MSG || ' ' || TWICE(CHAR_LENGTH(MSG)) WHERE ID <= TWICE(:MODE) + 100;
+  V = ROW_COUNT;
+  STEP = 'update';
+  SUSPEND;
+  SELECT SUM(B) FROM PAIRS(:MODE + 1) WHERE A > 0 INTO :V;
+  STEP = 'select';
+  SUSPEND;
+  FOR SELECT P.B FROM PAIRS(3) P WHERE P.A <> :MODE ORDER BY P.B DESC INTO :V DO
+  BEGIN
+    STEP = 'loop';
+    SUSPEND;
+  END
+  EXECUTE PROCEDURE SHARED_NAME (TWICE(:MODE) + 1) RETURNING_VALUES :V;
+  STEP = 'call';
+  SUSPEND;
+  IF (MODE = 2) THEN
+    SELECT A FROM PAIRS(:MODE) WHERE A > 0 INTO :V;
+  STEP = 'end';
+  SUSPEND;
+  WHEN ANY DO
+  BEGIN
+    STEP = 'caught ' || SQLCODE;
+    SUSPEND;
+  END
+END
+^
 COMMIT
 ^
