@@ -2,6 +2,7 @@
 
 #include "engine/DebugCallStatements.h"
 #include "engine/DebugProcedure.h"
+#include "engine/DebugValues.h"
 #include "tokenizer/IBTokenizer.h"
 #include "tokenizer/SQLTokenizer.h"
 
@@ -153,6 +154,10 @@ TInterpretedDebugStatement* TFunctionCallSite::CallEnded(TDebugProcedure& callee
             result.Result = *variable;
             FStatement.Routine()->FunctionResults.push_back(std::move(result));
             // The statement has not run yet: the caller stays at it.
+            FStatement.Routine()->ReportMessage(
+                &FStatement, QStringLiteral("Function"),
+                QStringLiteral("%1 returned %2; the line goes on at the next step.")
+                    .arg(callee.RoutineName, ValueToDisplayText(variable->Value)));
             return &FStatement;
         }
     throw EDebuggerInternalError(

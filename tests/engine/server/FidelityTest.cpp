@@ -437,6 +437,10 @@ TEST(EnteredFunctionsFidelity, TraceIntoStopsInEachFunctionTheExpressionRuns)
     EXPECT_EQ(run.Tables, traced.Tables);
     EXPECT_TRUE(traced.Rows.contains(QStringLiteral("STEP=String:handled -836; V=Integer:22")))
         << traced;
+    // What an entered function returned is told where the caller stays.
+    EXPECT_EQ(traced.Messages.count(
+                  QStringLiteral("Function: F_QUAD returned 22; the line goes on at the next step.")),
+              1);
 }
 
 // Run reaches a breakpoint in a function an expression calls, and stops
