@@ -3,6 +3,7 @@
 #include "db/ConnectivityFactory.h"
 #include "db/DBSession.h"
 #include "db/firebird/DBW_InterBase.h"
+#include "db/firebird/FbError.h"
 #include "schema/DBW_DBObjects.h"
 #include "schema/interbase/IBSSchema.h"
 #include "schema/interbase/IBVersion.h"
@@ -236,6 +237,14 @@ bool TMemoryPasswordStore::DeletePassword(const QString& key)
 QString PasswordFromEnvironment()
 {
     return qEnvironmentVariable(PasswordEnvironmentVariable);
+}
+
+bool IsLoginRefused(const std::exception& error)
+{
+    // isc_login: "Your user name and password are not defined."
+    constexpr std::int64_t LoginRefused = 335544472;
+    const auto* server = dynamic_cast<const EIBCError*>(&error);
+    return server && server->GdsCode() == LoginRefused;
 }
 
 // --- registration properties ------------------------------------------------

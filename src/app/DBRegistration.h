@@ -111,6 +111,9 @@ private:
 // keyring: TAMRIN_PASSWORD. Empty when it is not set.
 inline constexpr const char* PasswordEnvironmentVariable = "TAMRIN_PASSWORD";
 QString PasswordFromEnvironment();
+// Whether error is the server refusing a login (user name or password
+// wrong or missing): the place to ask for them.
+bool IsLoginRefused(const std::exception& error);
 
 // --- registration properties ------------------------------------------------
 

@@ -603,16 +603,20 @@ void TfrmMain::ConnectDatabase(TDBRegistration* registration, bool expand)
         return;
     QString userName;
     QString password;
-    if (registration->Properties().PromptForPassword()) {
+    const auto askLogin = [&] {
         TLoginRequest login;
         login.UserName = registration->Properties().UserName();
         login.Password = registration->StoredPassword();
         if (!ShowLoginDialog(login))
-            return;
+            return false;
         userName = login.UserName;
         password = login.Password;
-    }
-    {
+        return true;
+    };
+    const bool prompted = registration->Properties().PromptForPassword();
+    if (prompted && !askLogin())
+        return;
+    const auto connectAndRead = [&] {
         TWaitWindow wait(QStringLiteral("Connecting..."));
         registration->Connect(userName, password);
         wait.SetText(QStringLiteral("Fetching metadata..."));
@@ -624,6 +628,21 @@ void TfrmMain::ConnectDatabase(TDBRegistration* registration, bool expand)
             throw;
         }
         FDatabasesModel->DatabaseChanged(registration);
+    };
+    bool refused = false;
+    try {
+        connectAndRead();
+    } catch (const std::exception& error) {
+        // A registration whose password was not kept (no keyring) asks for
+        // it when the server wants one.
+        if (prompted || !IsLoginRefused(error))
+            throw;
+        refused = true;
+    }
+    if (refused) {
+        if (!askLogin())
+            return;
+        connectAndRead();
     }
     if (expand)
         treeDatabases->expand(FDatabasesModel->DatabaseIndex(registration));

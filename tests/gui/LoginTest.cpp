@@ -134,3 +134,32 @@ TEST_F(LoginTest, TheStoredPasswordIsOfferedAndAClearedFieldMeansEmpty)
     EXPECT_EQ(window.DatabasesModel().rowCount(server), 2);
     DoubleClick(server);
 }
+
+// A registration that does not ask for the login but whose password was not
+// kept (no keyring): the server's refusal brings the login dialog instead
+// of an error, and the password typed there connects.
+TEST_F(LoginTest, ARefusedLoginWithoutAKeptPasswordAsksForIt)
+{
+    FServer->Properties().SetPromptForPassword(false);
+    FRegistrations->Save();
+    TfrmMain& window = OpenMainWindow();
+    const QModelIndex server = TreeIndex({"Server"});
+
+    auto asked = AnswerLogin(nullptr);
+    DoubleClick(server);
+    EXPECT_TRUE(*asked);
+    EXPECT_FALSE(FServer->IsConnected());
+    EXPECT_EQ(FAnswers->Count(), 0);
+
+    const QString right = FbTest::Password();
+    QString shownUser;
+    asked = AnswerLogin(&right, &shownUser);
+    DoubleClick(server);
+    EXPECT_TRUE(*asked);
+    EXPECT_EQ(shownUser, FbTest::User());
+    EXPECT_TRUE(FServer->IsConnected());
+    EXPECT_EQ(window.DatabasesModel().rowCount(server), 2);
+    EXPECT_EQ(FAnswers->Count(), 0);
+    EXPECT_TRUE(FPasswords->Entries().empty());
+    DoubleClick(server);
+}
