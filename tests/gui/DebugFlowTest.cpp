@@ -892,3 +892,68 @@ TEST_F(DebugFlowTest, F7EntersASubProcedureInATabOfItsOwn)
     ASSERT_EQ(end.Outputs.size(), 1u);
     EXPECT_EQ(end.Outputs[0].Text, QStringLiteral("8"));
 }
+
+// F7 on an assignment that calls a stored function enters the function in a
+// tab of its own, with a call stack line and its argument; Shift+F8 goes
+// back to the line, which has not run yet and says what the function gave,
+// and the next F8 runs it with that result. F8 alone never enters.
+TEST_F(DebugFlowTest, F7EntersTheFunctionAnAssignmentCalls)
+{
+    TfrmMain& window = ConnectDemo(
+        {QStringLiteral("create function DOUBLED (X integer) returns integer as\n"
+                        "begin\n"
+                        "  return X * 2;\n"
+                        "end"),
+         QStringLiteral("create procedure USES_DOUBLED (N integer) returns (V integer) as\n"
+                        "begin\n"
+                        "  V = 0;\n"
+                        "  V = DOUBLED(N) + 1;\n"
+                        "  V = DOUBLED(V);\n"
+                        "end")});
+    DebugProcedure(QStringLiteral("USES_DOUBLED"), [](TfrmEditProcedureParamValues& dialog) {
+        Type(dialog, 0, QStringLiteral("5"));
+    });
+    ASSERT_EQ(State(), TSessionState::Paused);
+    F* outer = Active();
+    ASSERT_NE(outer, nullptr);
+    const int calling = LineOf(*outer, QStringLiteral("V = DOUBLED(N) + 1;"));
+    for (int steps = 0; outer->ExecutionLine() != calling && steps < 5; ++steps)
+        Press(Qt::Key_F8);
+    ASSERT_EQ(outer->ExecutionLine(), calling);
+
+    Press(Qt::Key_F7);
+    EXPECT_EQ(window.Flow().TabRoutines(), QStringList({"USES_DOUBLED", "DOUBLED"}));
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("DOUBLED"));
+    ASSERT_EQ(CallStack().size(), 2);
+    EXPECT_TRUE(CallStack()[0].startsWith(QStringLiteral("DOUBLED(5)")))
+        << CallStack().join(u'|').toStdString();
+    EXPECT_EQ(Variable(QStringLiteral("X")).value(0), QStringLiteral("5"));
+    Shot(window, QStringLiteral("debug-trace-into-function"));
+
+    Press(Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(ActiveTabText(), QStringLiteral("USES_DOUBLED"));
+    EXPECT_EQ(CallStack().size(), 1);
+    EXPECT_EQ(outer->ExecutionLine(), calling);
+    EXPECT_EQ(Variable(QStringLiteral("V")).value(0), QStringLiteral("0"));
+    const TSessionMessages& messages = window.DebugViews().Messages->Model().Messages();
+    const auto returned =
+        std::find_if(messages.begin(), messages.end(), [](const TSessionMessage& message) {
+            return message.Category == QStringLiteral("Function");
+        });
+    ASSERT_NE(returned, messages.end());
+    EXPECT_EQ(returned->Text,
+              QStringLiteral("DOUBLED returned 10; the line goes on at the next step."));
+    EXPECT_EQ(returned->Line, calling);
+    Shot(window, QStringLiteral("debug-back-from-function"));
+    Press(Qt::Key_F8);
+    EXPECT_EQ(Variable(QStringLiteral("V")).value(0), QStringLiteral("11"));
+    // Step Over runs the next call unseen.
+    Press(Qt::Key_F8);
+    EXPECT_EQ(CallStack().size(), 1);
+    EXPECT_EQ(Variable(QStringLiteral("V")).value(0), QStringLiteral("22"));
+    Press(Qt::Key_F9);
+    const TEndSnapshot& end = window.Session().End();
+    EXPECT_FALSE(end.Exception);
+    ASSERT_EQ(end.Outputs.size(), 1u);
+    EXPECT_EQ(end.Outputs[0].Text, QStringLiteral("22"));
+}
