@@ -929,16 +929,29 @@ void TInterpretedDebugger::DoTraceInto()
 
 bool TInterpretedDebugger::EntersFunctionIn(TInterpretedDebugStatement& statement)
 {
-    return FunctionCallAt(&statement) != nullptr;
+    return NextFunctionCall(&statement).has_value();
 }
 
 TFunctionCallSite* TInterpretedDebugger::FunctionCallAt(TInterpretedDebugStatement* statement)
 {
-    if (!FEnteringFunctions || !statement)
+    std::optional<TCallInText> call = NextFunctionCall(statement);
+    if (!call)
         return nullptr;
+    const QString callText =
+        statement->EvaluatedExpression().mid(call->Start, call->End - call->Start);
+    FFunctionCalls.push_back(
+        std::make_unique<TFunctionCallSite>(*statement, std::move(*call), callText));
+    return FFunctionCalls.back().get();
+}
+
+std::optional<TCallInText>
+TInterpretedDebugger::NextFunctionCall(TInterpretedDebugStatement* statement)
+{
+    if (!FEnteringFunctions || !statement)
+        return std::nullopt;
     const QString text = statement->EvaluatedExpression();
     if (text.isEmpty() || !text.contains(QLatin1Char('(')))
-        return nullptr;
+        return std::nullopt;
     TDebugProcedure& caller = *statement->Routine();
     const auto entered = static_cast<std::size_t>(std::count_if(
         caller.FunctionResults.begin(), caller.FunctionResults.end(),
@@ -961,12 +974,9 @@ TFunctionCallSite* TInterpretedDebugger::FunctionCallAt(TInterpretedDebugStateme
             continue;
         if (enterable++ < entered)
             continue;
-        const QString callText = text.mid(call.Start, call.End - call.Start);
-        FFunctionCalls.push_back(
-            std::make_unique<TFunctionCallSite>(*statement, std::move(call), callText));
-        return FFunctionCalls.back().get();
+        return std::move(call);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void TInterpretedDebugger::TraceCall(bool enterFunctions)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -311,6 +312,8 @@ private:
     // whose result is not in yet. Null when there is none, or the move
     // under way enters none.
     TFunctionCallSite* FunctionCallAt(TInterpretedDebugStatement* statement);
+    // The call FunctionCallAt makes the site of.
+    std::optional<TCallInText> NextFunctionCall(TInterpretedDebugStatement* statement);
     // Trace Into the current statement; enterFunctions for the user's own
     // Trace Into and runs that trace, not for the calls a Step Over
     // interprets.
