@@ -5,11 +5,11 @@
 #include "engine/DebugRoutines.h"
 #include "engine/DebugSuspendExitStatements.h"
 #include "engine/DebugTrigger.h"
+#include "engine/DebugValues.h"
 #include "engine/EvaluationCache.h"
 #include "engine/FunctionCalls.h"
 #include "engine/SubRoutines.h"
 #include "tokenizer/SQLTokenizer.h"
-#include "engine/DebugValues.h"
 
 #include <algorithm>
 #include <typeinfo>
