@@ -9,9 +9,11 @@
 #include "engine/EvaluationCache.h"
 #include "engine/FunctionCalls.h"
 #include "engine/SubRoutines.h"
+#include "support/ServerClock.h"
 #include "tokenizer/SQLTokenizer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <typeinfo>
 
 namespace {
@@ -541,6 +543,8 @@ void TInterpretedDebugger::StartExecute()
            QStringLiteral("No Execution Tree generated."));
     CheckParsed(OuterProcedure);
     TDebugger::StartExecute();
+    FProfileOf.clear();
+    FProfile.clear();
     OutermostRuntime = AddRuntimeCopy(OuterProcedure);
     CurrentStatement = OutermostRuntime;
     CurrentRuntime = OutermostRuntime;
@@ -585,6 +589,44 @@ void TInterpretedDebugger::StepStatement()
     if (CurrentStatement->Suspends() && OnSuspend && !CurrentRuntime->RunsUnseen)
         OnSuspend(CurrentProcedure, CurrentRuntime);
     TInterpretedDebugStatement* const stepped = CurrentStatement;
+    // The routine's own first step (its variables taking their initial
+    // values) is no line's; an entered call has none either.
+    TLineProfile unlined;
+    TLineProfile* counted = &unlined;
+    if (stepped != CurrentRuntime) {
+        TLineProfile*& line = FProfileOf[stepped];
+        if (!line)
+            line = &FProfile[CurrentProcedure][stepped->Line()];
+        counted = line;
+    }
+    TLineProfile& profile = *counted;
+    ++profile.Hits;
+    const auto started = std::chrono::steady_clock::now();
+    const std::int64_t serverBefore = ServerClock::Elapsed();
+    const std::int64_t outerInner = FInnerNanoseconds;
+    const std::int64_t outerInnerServer = FInnerServerNanoseconds;
+    FInnerNanoseconds = 0;
+    FInnerServerNanoseconds = 0;
+    struct TTimed
+    {
+        TInterpretedDebugger& Debugger;
+        TLineProfile& Profile;
+        std::chrono::steady_clock::time_point Started;
+        std::int64_t ServerBefore;
+        std::int64_t OuterInner;
+        std::int64_t OuterInnerServer;
+        ~TTimed()
+        {
+            const std::int64_t spent = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now() - Started)
+                                           .count();
+            const std::int64_t server = ServerClock::Elapsed() - ServerBefore;
+            Profile.Nanoseconds += spent - Debugger.FInnerNanoseconds;
+            Profile.ServerNanoseconds += server - Debugger.FInnerServerNanoseconds;
+            Debugger.FInnerNanoseconds = OuterInner + spent;
+            Debugger.FInnerServerNanoseconds = OuterInnerServer + server;
+        }
+    } timed{*this, profile, started, serverBefore, outerInner, outerInnerServer};
     TInterpretedDebugStatement* const next = stepped->Step();
     // The results of the functions entered from the statement went into
     // its expression, or the statement failed: they are spent either way.
@@ -1049,6 +1091,10 @@ void TInterpretedDebugger::TraceCall(bool enterFunctions)
     }
 
     site->CallStarted(*copy);
+    // The call statement ran, as one stepped over does; a line calling a
+    // function runs at its own step, when its results are in.
+    if (site->Wants() != TCallWants::Result)
+        ++FProfile[CurrentProcedure][call.Line()].Hits;
     callerItem->PausedLine = call.Line();
     EnterCall(routine, copy, call.Line());
     CountArrival();
@@ -1225,6 +1271,8 @@ void TInterpretedDebugger::ResetExecute()
     OutermostRuntime = nullptr;
     FRuntimeRoutines.clear();
     FFunctionCalls.clear();
+    FProfileOf.clear();
+    FProfile.clear();
     FKeptOnRaise = false;
     FBackAtCall = false;
     // The breakpoints belong to the open routines, not to the runtime copy

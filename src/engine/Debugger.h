@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class TDBW_Transaction;
@@ -232,6 +233,20 @@ private:
     std::shared_ptr<TEvaluationCache> FEvaluation;
 };
 
+// What the statements beginning on one line of a routine cost since the
+// debugging started: how often they ran, and their own time (without that
+// of the statements they made run, such as a called routine's) in
+// nanoseconds on the client's clock, of which ServerNanoseconds waiting for
+// the server.
+struct TLineProfile
+{
+    int Hits = 0;
+    std::int64_t Nanoseconds = 0;
+    std::int64_t ServerNanoseconds = 0;
+};
+// A routine's lines (0-based) that ran.
+using TRoutineProfile = std::map<int, TLineProfile>;
+
 class TInterpretedDebugger : public TDebugger
 {
 public:
@@ -279,6 +294,9 @@ public:
     {
         return FRuntimeRoutines;
     }
+    // The lines of every routine that ran (called ones too, seen or not),
+    // by design routine; started again by StartExecute and ResetExecute.
+    const std::map<const TDebugProcedure*, TRoutineProfile>& Profile() const { return FProfile; }
 
 protected:
     void DoStepOver() override;
@@ -368,6 +386,13 @@ private:
     // The current statement called a function that has returned: the
     // statement is where it was, not arrived at again.
     bool FBackAtCall = false;
+    std::map<const TDebugProcedure*, TRoutineProfile> FProfile;
+    // Where each statement stepped counts, found once.
+    std::unordered_map<const TInterpretedDebugStatement*, TLineProfile*> FProfileOf;
+    // The time of the steps made inside the step under way, which is not
+    // its own; and the server's share of it.
+    std::int64_t FInnerNanoseconds = 0;
+    std::int64_t FInnerServerNanoseconds = 0;
     std::atomic<bool> FPauseRequested{false};
     // A call stepped over is being interpreted unseen.
     bool FInterpretingUnseen = false;

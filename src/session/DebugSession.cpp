@@ -585,6 +585,7 @@ TStopSnapshot TDebugSession::ExecuteMove(TMove move, TDebugProcedure* targetRout
         stop.Frames = BuildFrames();
         stop.Variables = BuildVariables(0);
         stop.Breakpoints = BuildBreakpoints();
+        stop.Profile = BuildProfile();
         stop.Watches = watches;
         // Evaluated here, on the worker, so that a front end never waits for
         // the server to show them.

@@ -422,6 +422,7 @@ private:
     TFrameSnapshots BuildFrames() const;
     TVariableSnapshots BuildVariables(int frame) const;
     TBreakpointSnapshots BuildBreakpoints() const;
+    TProfileSnapshots BuildProfile() const;
     TEndSnapshot BuildEnd() const;
     TSessionValues ContextValues(bool old) const;
     int BreakpointIdAtCurrentStatement() const;

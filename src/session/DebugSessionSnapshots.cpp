@@ -4,16 +4,16 @@
 
 #include "session/DebugSession.h"
 
+#include "engine/DebugDates.h"
 #include "engine/DebugProcedure.h"
 #include "engine/DebugRoutines.h"
 #include "engine/DebugStatementInterfaces.h"
+#include "engine/DebugValues.h"
 #include "engine/interbase/IBDebugSources.h"
 #include "engine/interbase/IBDebugger.h"
 #include "session/SessionFailure.h"
 #include "session/SessionValues.h"
 #include "tokenizer/SQLTokenizer.h"
-#include "engine/DebugValues.h"
-#include "engine/DebugDates.h"
 
 #include <algorithm>
 
@@ -274,4 +274,23 @@ TSessionValue TDebugSession::Modify(const QString& name, const QString& expressi
     // Watches that read the variable show its new value.
     RefreshWatches();
     return stored;
+}
+
+TProfileSnapshots TDebugSession::BuildProfile() const
+{
+    TProfileSnapshots profile;
+    if (!FDebugger)
+        return profile;
+    for (const auto& [routine, lines] : FDebugger->Profile()) {
+        TRoutineProfileSnapshot snapshot;
+        snapshot.Routine = routine->RoutineName;
+        for (const auto& [line, counted] : lines)
+            snapshot.Lines.push_back(
+                {line, counted.Hits, counted.Nanoseconds, counted.ServerNanoseconds});
+        profile.push_back(std::move(snapshot));
+    }
+    // In the order of the routines' names, whatever their addresses.
+    std::sort(profile.begin(), profile.end(),
+              [](const auto& a, const auto& b) { return a.Routine < b.Routine; });
+    return profile;
 }

@@ -271,6 +271,25 @@ struct TRaiseSnapshot
 };
 
 // What a move ended with; carried by TDebugSession::stopped.
+// What the statements beginning on one line (0-based) of a routine cost
+// since the start: how often they ran, and their own time in nanoseconds on
+// the client's clock, of which ServerNanoseconds waiting for the server.
+struct TLineProfileSnapshot
+{
+    int Line = -1;
+    int Hits = 0;
+    std::int64_t Nanoseconds = 0;
+    std::int64_t ServerNanoseconds = 0;
+};
+
+// The lines of one routine that ran (called ones too), in line order.
+struct TRoutineProfileSnapshot
+{
+    QString Routine;
+    std::vector<TLineProfileSnapshot> Lines;
+};
+using TProfileSnapshots = std::vector<TRoutineProfileSnapshot>;
+
 struct TStopSnapshot
 {
     TStopReason Reason = TStopReason::Step;
@@ -282,6 +301,9 @@ struct TStopSnapshot
     TVariableSnapshots Variables; // of the current call
     TWatchSnapshots Watches;
     TBreakpointSnapshots Breakpoints; // with their hit counts
+    // Every routine that ran since the start, its lines with their counts
+    // and times; empty again after a reset.
+    TProfileSnapshots Profile;
     // The move failed: what the engine said. The position is where it stood.
     bool Failed = false;
     TSessionFailure Failure = TSessionFailure::Debugger;

@@ -1785,3 +1785,47 @@ TEST_F(SessionTest, LostConnectionEndsInAClearState)
 }
 
 } // namespace
+
+// Each stop carries the lines of every routine that ran, with their counts:
+// a loop's body once per pass; a called procedure's lines when Trace Into
+// ran it, none when the server did; and nothing again after a reset.
+TEST_F(SessionTest, EveryStopCarriesTheLinesThatRan)
+{
+    TDebugSession session;
+    Connect(session);
+    const auto hits = [](const TRoutineProfileSnapshot& routine) {
+        QList<int> counted;
+        for (const TLineProfileSnapshot& line : routine.Lines)
+            counted << line.Hits;
+        return counted;
+    };
+    Prepare(session, QStringLiteral("SPIN"), {{QStringLiteral("N"), QStringLiteral("4")}});
+    Do(session, [&] { session.RunToEnd(false); });
+    TProfileSnapshots profile = session.LastStop().Profile;
+    ASSERT_EQ(profile.size(), 1u);
+    EXPECT_EQ(profile[0].Routine, QStringLiteral("SPIN"));
+    // I = 0 once, the WHILE once (its tests belong to the body's steps),
+    // the body four times.
+    EXPECT_EQ(hits(profile[0]), (QList<int>{1, 1, 4}));
+    for (const TLineProfileSnapshot& line : profile[0].Lines)
+        EXPECT_GT(line.Nanoseconds, 0);
+    Do(session, [&] { session.Reset(); });
+    EXPECT_TRUE(session.LastStop().Profile.empty());
+    session.Stop();
+
+    for (const bool traceInto : {false, true}) {
+        SCOPED_TRACE(traceInto ? "Trace Into" : "Run");
+        Prepare(session, QStringLiteral("OUTER_CALL"),
+                {{QStringLiteral("V"), QStringLiteral("5")}});
+        Do(session, [&] { session.RunToEnd(traceInto); });
+        profile = session.LastStop().Profile;
+        ASSERT_EQ(profile.size(), traceInto ? 2u : 1u);
+        EXPECT_EQ(profile[traceInto ? 1 : 0].Routine, QStringLiteral("OUTER_CALL"));
+        EXPECT_EQ(hits(profile[traceInto ? 1 : 0]), (QList<int>{1, 1, 1}));
+        if (traceInto) {
+            EXPECT_EQ(profile[0].Routine, QStringLiteral("INNER_DOUBLE"));
+            EXPECT_EQ(hits(profile[0]), QList<int>{1});
+        }
+        session.Stop();
+    }
+}

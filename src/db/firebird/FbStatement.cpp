@@ -11,6 +11,7 @@
 #include "db/firebird/FbSqlText.h"
 #include "db/firebird/FbTrace.h"
 #include "db/firebird/FbTransaction.h"
+#include "support/ServerClock.h"
 
 #include <utility>
 
@@ -151,6 +152,7 @@ void TFbStatement::Unprepare()
 
 void TFbStatement::Prepare(const QString& sql)
 {
+    const ServerClock::TCall serverCall;
     const TFbTransactionState& transaction = ActiveTransaction();
     if (FCursorOpen)
         Close();
@@ -361,6 +363,7 @@ void TFbStatement::WriteBlobs()
 
 void TFbStatement::Execute()
 {
+    const ServerClock::TCall serverCall;
     CheckPrepared();
     if (IsSelect(StatementType())) {
         Open();
@@ -396,6 +399,7 @@ void TFbStatement::Execute()
 
 void TFbStatement::Open()
 {
+    const ServerClock::TCall serverCall;
     CheckPrepared();
     // A text that starts with SELECT or WITH is a query, which spares the
     // server a question on every evaluation.
@@ -443,6 +447,7 @@ void TFbStatement::SetCursorName(const QString& name)
 
 bool TFbStatement::Fetch()
 {
+    const ServerClock::TCall serverCall;
     if (!FCursorOpen)
         throw EFbError(QStringLiteral("The cursor is not open"));
     FHasRow = false;
@@ -475,6 +480,7 @@ bool TFbStatement::Fetch()
 
 void TFbStatement::Close()
 {
+    const ServerClock::TCall serverCall;
     if (!FCursorOpen)
         return;
     FCursorOpen = false;

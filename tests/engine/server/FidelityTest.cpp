@@ -470,6 +470,62 @@ TEST(EnteredFunctionsFidelity, RunStopsOnceAtABreakpointInAFunction)
     EXPECT_TRUE(run.Rows.contains(QStringLiteral("STEP=String:quad; V=Integer:22"))) << run;
 }
 
+// Every run counts how often the statements of each line ran, with their
+// own time and the server's share of it: the body of a loop of three passes
+// three times, a branch never taken not at all, a function Trace Into
+// entered at each of its eight calls (none when the server ran them), the
+// line of a call once.
+TEST(EnteredFunctionsFidelity, EveryRunCountsItsLines)
+{
+    struct TCounted
+    {
+        QString Routine;
+        QString Text;
+    };
+    const auto hitsOf = [](const TIBDebugger& debugger, const TCounted& wanted) {
+        for (const auto& [routine, lines] : debugger.Profile()) {
+            if (routine->RoutineName != wanted.Routine)
+                continue;
+            const QStringList source = routine->GetDebugSource().split(u'\n');
+            for (const auto& [line, profile] : lines)
+                if (source.value(line).trimmed() == wanted.Text)
+                    return profile;
+        }
+        return TLineProfile{};
+    };
+    const TCounted body{QStringLiteral("ENTERED_FUNCTIONS"), QStringLiteral("I = I + 1;")};
+    const TCounted never{QStringLiteral("ENTERED_FUNCTIONS"), QStringLiteral("STEP = 'big';")};
+    const TCounted taken{QStringLiteral("ENTERED_FUNCTIONS"), QStringLiteral("STEP = 'small';")};
+    const TCounted call{QStringLiteral("ENTERED_FUNCTIONS"), QStringLiteral("V = F_QUAD(N);")};
+    const TCounted insert{QStringLiteral("F_DOUBLE"),
+                          QStringLiteral("INSERT INTO LOG (ID, MSG) VALUES (NEXT VALUE FOR "
+                                         "LOG_ID, 'double ' || :X);")};
+    for (const bool traceInto : {true, false}) {
+        SCOPED_TRACE(traceInto ? "Trace Into" : "Run");
+        FbTest::TTempFolder folder;
+        TDebugDatabase db(TAccess::Embedded, Fixtures().Copy(folder), Fixtures().Dialect());
+        bool checked = false;
+        db.AtEnd = [&](const TIBDebugger& debugger) {
+            checked = true;
+            EXPECT_EQ(hitsOf(debugger, body).Hits, 3);
+            EXPECT_EQ(hitsOf(debugger, never).Hits, 0);
+            EXPECT_EQ(hitsOf(debugger, taken).Hits, 1);
+            EXPECT_EQ(hitsOf(debugger, call).Hits, 1);
+            EXPECT_GT(hitsOf(debugger, taken).Nanoseconds, 0);
+            const TLineProfile inserted = hitsOf(debugger, insert);
+            EXPECT_EQ(inserted.Hits, traceInto ? 8 : 0);
+            if (traceInto) {
+                // The insert's time is the server's, most of it.
+                EXPECT_GT(inserted.ServerNanoseconds, 0);
+                EXPECT_LE(inserted.ServerNanoseconds, inserted.Nanoseconds);
+            }
+        };
+        db.Debug(QStringLiteral("ENTERED_FUNCTIONS"), {{"N", "5"}}, traceInto,
+                 TEvaluationMode::Prepared);
+        EXPECT_TRUE(checked);
+    }
+}
+
 // A sub-procedure is entered by Trace Into as a routine of its own, named
 // after the routine declaring it; Run interprets it unseen, as the server
 // runs it only from inside that routine. Trace Into enters the sub-functions

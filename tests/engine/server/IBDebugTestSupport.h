@@ -247,6 +247,8 @@ public:
     std::function<void(TIBDebugger&)> AtStart;
     // Called where a run without Trace Into stops before the end.
     std::function<void(const TIBDebugger&)> AtStop;
+    // Called at the end, before the debugger is reset.
+    std::function<void(const TIBDebugger&)> AtEnd;
 
     void ReadCommitted(TOutcome& outcome)
     {
@@ -353,6 +355,8 @@ public:
                                     : info.SQLCODE + QLatin1Char('/') + info.GDSCODE;
         }
         outcome.Tables = TableContents(*Db.Connection, *transaction);
+        if (AtEnd)
+            AtEnd(debugger);
         transaction->Rollback();
         debugger.ResetExecute();
         ReadCommitted(outcome);
